@@ -24,7 +24,7 @@ function(pb_module name)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${M_DIR}/*.cpp)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
+      target_link_libraries(${name}_tests PRIVATE ${name} pb::httplib GTest::gmock GTest::gtest_main)
       target_compile_definitions(${name}_tests PRIVATE
         PB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PB_BINARY_DIR="${PROJECT_BINARY_DIR}")
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST

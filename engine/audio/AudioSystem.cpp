@@ -1,0 +1,218 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+std::unique_ptr<AudioSystem> AudioSystem::instance_;
+std::vector<AudioSource*> AudioSystem::sources_;
+std::vector<AudioClip*> AudioSystem::buffers_;
+bool AudioSystem::servicing_ = false;
+
+namespace {
+// The memory renderer mixes in slices so that streams are refilled between them even when
+// one frame covers a long time.
+constexpr int kSliceFrames = 1024;
+
+// Audio is mixed first thing in a frame, so that what was started last frame has been heard
+// for this frame's time step when behaviours look at it.
+const bool kInstalled = [] {
+    App::RegisterSystem("audio", [](App& app) {
+        app.AddFrameHook(FramePhase::Input, [] {
+            if (AudioSystem::isOpen()) AudioSystem::Get().Update(Time::unscaledDeltaTime());
+        }, -1000);
+    });
+    return true;
+}();
+
+bool HeadlessAudio() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+}
+}  // namespace
+
+AudioSystem& AudioSystem::Get() {
+    if (!instance_) Open(HeadlessAudio() ? Backend::Memory : Backend::Device);
+    return *instance_;
+}
+
+bool AudioSystem::isOpen() { return instance_ != nullptr; }
+
+AudioSystem& AudioSystem::Open(Backend backend) {
+    Shutdown();
+    instance_.reset(new AudioSystem());
+    AudioSystem& s = *instance_;
+    bool ok = false;
+    if (backend == Backend::Device) {
+        ok = s.OpenDevice();
+        if (!ok) Log::Warning("Audio: no output device, sound is mixed into memory and discarded");
+    }
+    if (!ok) ok = s.OpenMemory();
+    if (!ok) Log::Error("Audio: OpenAL could not be started, no sound will play");
+    return s;
+}
+
+void AudioSystem::Shutdown() {
+    if (!instance_) return;
+    instance_->Close();
+    instance_.reset();
+}
+
+AudioSystem::~AudioSystem() { Close(); }
+
+bool AudioSystem::OpenDevice() {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) return false;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return false;
+    }
+    device_ = device;
+    context_ = context;
+    backend_ = Backend::Device;
+    floatFormat_ = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
+    directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+    return true;
+}
+
+bool AudioSystem::OpenMemory() {
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return false;
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!openLoopback || !render) return false;
+    ALCdevice* device = openLoopback(nullptr);
+    if (!device) return false;
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
+                            ALC_FREQUENCY,            kMixRate,
+                            0};
+    ALCcontext* context = alcCreateContext(device, attrs);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return false;
+    }
+    device_ = device;
+    context_ = context;
+    renderFn_ = reinterpret_cast<void*>(render);
+    backend_ = Backend::Memory;
+    floatFormat_ = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
+    directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+    mixBuffer_.resize(static_cast<std::size_t>(kSliceFrames) * kMixChannels);
+    return true;
+}
+
+void AudioSystem::Close() {
+    if (!context_) return;
+    // Sources and clips outlive the device: free their OpenAL objects while the context is
+    // current, then let them start afresh on the next device.
+    for (AudioSource* s : std::vector<AudioSource*>(sources_))
+        if (s) s->ReleaseVoices();
+    for (AudioClip* c : std::vector<AudioClip*>(buffers_)) c->ReleaseBuffer();
+    buffers_.clear();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(context_));
+    alcCloseDevice(static_cast<ALCdevice*>(device_));
+    context_ = nullptr;
+    device_ = nullptr;
+    renderFn_ = nullptr;
+}
+
+void AudioSystem::Register(AudioSource* source) {
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+}
+
+void AudioSystem::Unregister(AudioSource* source) {
+    auto it = std::find(sources_.begin(), sources_.end(), source);
+    if (it == sources_.end()) return;
+    if (servicing_) *it = nullptr;  // compacted after the walk
+    else sources_.erase(it);
+}
+
+void AudioSystem::RegisterBuffer(AudioClip* clip) {
+    if (std::find(buffers_.begin(), buffers_.end(), clip) == buffers_.end()) buffers_.push_back(clip);
+}
+
+void AudioSystem::UnregisterBuffer(AudioClip* clip) {
+    buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), clip), buffers_.end());
+}
+
+void AudioSystem::StopVoicesOf(const AudioClip* clip) {
+    for (AudioSource* s : sources_)
+        if (s) s->StopClip(clip);
+}
+
+void AudioSystem::ServiceSources() {
+    servicing_ = true;
+    // Sources added while walking (by end-of-clip handlers) wait for the next walk.
+    const std::size_t count = sources_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (sources_[i]) sources_[i]->Service();
+    servicing_ = false;
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), nullptr), sources_.end());
+}
+
+void AudioSystem::RenderFrames(int frames) {
+    if (!renderFn_ || frames <= 0) return;
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(renderFn_);
+    render(static_cast<ALCdevice*>(device_), mixBuffer_.data(), frames);
+    renderedFrames_ += static_cast<std::uint64_t>(frames);
+    if (capture_)
+        captured_.insert(captured_.end(), mixBuffer_.begin(),
+                         mixBuffer_.begin() + static_cast<std::ptrdiff_t>(frames) * kMixChannels);
+}
+
+void AudioSystem::Advance(double seconds) {
+    if (backend_ != Backend::Memory || !renderFn_ || !(seconds > 0.0)) return;
+    pendingFrames_ += seconds * kMixRate;
+    // Frame times arrive as floats: a step of 0.01 s is 479.99998 frames. Whatever is within
+    // a thousandth of a frame of a whole one counts as it; the remainder (possibly a hair
+    // below zero) carries over.
+    auto frames = static_cast<long long>(std::floor(pendingFrames_ + 1e-3));
+    pendingFrames_ -= static_cast<double>(frames);
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<long long>(frames, kSliceFrames));
+        RenderFrames(n);
+        frames -= n;
+        if (frames > 0) ServiceSources();
+    }
+}
+
+void AudioSystem::Update(float unscaledDeltaTime) {
+    if (!context_) return;
+    ServiceSources();
+    if (backend_ == Backend::Memory) {
+        Advance(unscaledDeltaTime);
+        ServiceSources();
+    }
+}
+
+void AudioSystem::SetCapture(bool on) {
+    capture_ = on;
+    if (!on) captured_.clear();
+}
+
+std::vector<float> AudioSystem::TakeCaptured() {
+    std::vector<float> out;
+    out.swap(captured_);
+    return out;
+}
+
+}  // namespace Engine

@@ -1,0 +1,166 @@
+#include "foundation/platform/OpusAudioClip.h"
+
+#include <opusfile.h>
+
+#include <algorithm>
+#include <mutex>
+#include <span>
+
+#include "engine/audio/AudioClip.h"
+
+namespace {
+constexpr int kOpusRate = 48000;
+constexpr int kStreamAboveSeconds = 5;
+}  // namespace
+
+// One open decoder. Every call takes the lock, so closing waits for a read in progress on
+// another thread, and calls after closing find no file and do nothing.
+struct OpusAudioClip::Decoder {
+    std::mutex mutex;
+    OggOpusFile* file = nullptr;
+    std::vector<std::uint8_t> bytes;  // backs `file` when opened from memory
+    int channels = 0;
+    bool downmix = false;  // more than two channels, or links that differ: read as stereo
+};
+
+namespace {
+
+using Decoder = OpusAudioClip::Decoder;
+
+// The decoding plug-in's calls, on opusfile.
+
+std::shared_ptr<Decoder> OpusOpen(std::shared_ptr<Decoder> d, int& channels, int& pcmSize,
+                                  int& seekable, int& error) {
+    channels = 0;
+    pcmSize = 0;
+    seekable = 0;
+    if (!d->file) return nullptr;
+    OggOpusFile* f = d->file;
+    const ogg_int64_t total = op_pcm_total(f, -1);
+    if (total < 0 || total > 0x7fffffff) {
+        error = total < 0 ? static_cast<int>(total) : OP_EIMPL;
+        op_free(f);
+        d->file = nullptr;
+        return nullptr;
+    }
+    const int links = op_link_count(f);
+    int ch = op_channel_count(f, 0);
+    bool same = true;
+    for (int i = 1; i < links; ++i) same = same && op_channel_count(f, i) == ch;
+    d->downmix = ch > 2 || !same;
+    d->channels = d->downmix ? 2 : ch;
+    channels = d->channels;
+    pcmSize = static_cast<int>(total);
+    seekable = op_seekable(f) ? 1 : 0;
+    error = 0;
+    return d;
+}
+
+std::shared_ptr<Decoder> OpusOpenFile(const std::string& path, int& channels, int& pcmSize,
+                                      int& seekable, int& error) {
+    auto d = std::make_shared<Decoder>();
+    error = 0;
+    d->file = op_open_file(path.c_str(), &error);
+    if (!d->file) {
+        if (error == 0) error = OP_EFAULT;
+        return nullptr;
+    }
+    return OpusOpen(std::move(d), channels, pcmSize, seekable, error);
+}
+
+std::shared_ptr<Decoder> OpusOpenMemory(std::vector<std::uint8_t> bytes, int& channels,
+                                        int& pcmSize, int& seekable, int& error) {
+    auto d = std::make_shared<Decoder>();
+    d->bytes = std::move(bytes);
+    error = 0;
+    d->file = op_open_memory(d->bytes.data(), d->bytes.size(), &error);
+    if (!d->file) {
+        if (error == 0) error = OP_ENOTFORMAT;
+        return nullptr;
+    }
+    return OpusOpen(std::move(d), channels, pcmSize, seekable, error);
+}
+
+// Interleaved samples into `buffer`, as many as wanted unless the sound ends first; returns
+// how many were written. opusfile hands out at most one packet per call, so this reads on
+// until the buffer is full.
+int OpusRead(Decoder& d, float* buffer, int wanted) {
+    std::lock_guard lock(d.mutex);
+    if (!d.file || d.channels <= 0) return 0;
+    wanted -= wanted % d.channels;
+    int written = 0;
+    int holes = 0;
+    while (written < wanted) {
+        const int r = d.downmix ? op_read_float_stereo(d.file, buffer + written, wanted - written)
+                                : op_read_float(d.file, buffer + written, wanted - written, nullptr);
+        if (r == OP_HOLE && ++holes < 16) continue;  // a gap in the data: skip it
+        if (r <= 0) break;
+        written += r * d.channels;
+    }
+    return written;
+}
+
+void OpusSeek(Decoder& d, int pcmOffset) {
+    std::lock_guard lock(d.mutex);
+    if (d.file) op_pcm_seek(d.file, std::max(pcmOffset, 0));
+}
+
+void OpusClose(Decoder& d) {
+    std::lock_guard lock(d.mutex);
+    if (d.file) op_free(d.file);
+    d.file = nullptr;
+}
+
+}  // namespace
+
+bool OpusAudioClip::opusInitialized = false;
+
+void OpusAudioClip::InitializeClass() {
+    // No asset manager to hand over here: packaged files are opened by path.
+    opusInitialized = true;
+}
+
+OpusAudioClip::OpusAudioClip(const std::string& path) {
+    InitializeClass();
+    int channels = 0, pcmSize = 0, seekable = 0;
+    opus = OpusOpenFile(path, channels, pcmSize, seekable, error);
+    if (error == 0 && opus) MakeClip(channels, pcmSize);
+}
+
+OpusAudioClip::OpusAudioClip(std::vector<std::uint8_t> bytes) {
+    InitializeClass();
+    int channels = 0, pcmSize = 0, seekable = 0;
+    opus = OpusOpenMemory(std::move(bytes), channels, pcmSize, seekable, error);
+    if (error == 0 && opus) MakeClip(channels, pcmSize);
+}
+
+OpusAudioClip::~OpusAudioClip() { Unload(); }
+
+void OpusAudioClip::MakeClip(int channels, int pcmSize) {
+    const bool stream = pcmSize > kStreamAboveSeconds * kOpusRate;
+    std::shared_ptr<Decoder> d = opus;
+    clip = Engine::AudioClip::Create(
+        "test", pcmSize, channels, kOpusRate, stream,
+        [d](std::span<float> data) {
+            const int n = OpusRead(*d, data.data(), static_cast<int>(data.size()));
+            // Past what the decoder wrote is silence, never what the buffer held before.
+            std::fill(data.begin() + std::clamp<std::ptrdiff_t>(n, 0, std::ssize(data)), data.end(), 0.0f);
+        },
+        [d](int position) { OpusSeek(*d, position); });
+    if (!clip) {
+        OpusClose(*opus);
+        opus.reset();
+        error = OP_EFAULT;
+    }
+}
+
+void OpusAudioClip::Unload() {
+    if (clip) {
+        clip->Destroy();
+        clip.reset();
+    }
+    if (opus) {
+        OpusClose(*opus);
+        opus.reset();
+    }
+}
