@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+class Object;
+
+namespace detail {
+// Shared by an object and every Ref to it; `object` is cleared when the object is destroyed.
+struct ObjectToken {
+    Object* object = nullptr;
+};
+}  // namespace detail
+
+// Base of everything that has an identity in the engine: game objects, components and
+// engine-owned resources. Refs (engine/core/Ref.h) observe an object through its token.
+class Object {
+public:
+    virtual ~Object();
+    Object& operator=(const Object&) = delete;
+
+    virtual const std::string& name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+    int GetInstanceID() const { return instanceId_; }
+    // Readable name of the dynamic type, for log lines.
+    std::string TypeName() const;
+
+    // False once the object has been destroyed (its memory may already be gone for game
+    // objects and components; this is for resources kept alive by other owners).
+    bool IsAlive() const { return token_->object != nullptr; }
+    const std::shared_ptr<detail::ObjectToken>& token() const { return token_; }
+
+    // Game objects and components are destroyed at the end of the frame, or `delay` scaled
+    // seconds later. Other objects get OnDestroyObject() at that point instead.
+    static void Destroy(Object* obj, float delay = 0.0f);
+    // At once; for tests and teardown. Never call it on the object whose callback is running.
+    static void DestroyImmediate(Object* obj);
+    // Moves a root game object (or the object of a component) out of its engine scene so
+    // that loading another scene does not destroy it.
+    static void DontDestroyOnLoad(Object* obj);
+
+protected:
+    Object();
+    explicit Object(std::string name);
+    // A copy gets a new identity and token; only the name is taken over.
+    Object(const Object& other);
+
+    // Called when a resource object (neither a game object nor a component) is destroyed.
+    // The default only makes Refs to it read null; owners of GPU or audio memory release it here.
+    virtual void OnDestroyObject();
+
+    // Makes Refs read null. Called once, when the object is destroyed.
+    void Invalidate() { token_->object = nullptr; }
+
+private:
+    friend class World;
+    std::string name_;
+    int instanceId_;
+    std::shared_ptr<detail::ObjectToken> token_;
+};
+
+void Destroy(Object* obj, float delay = 0.0f);
+void DestroyImmediate(Object* obj);
+void DontDestroyOnLoad(Object* obj);
+
+}  // namespace Engine
