@@ -1,1 +1,72 @@
-int main() { return 0; }
+// picturebook: the single-book edition of the picture-book player.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "engine/core/Core.h"
+#include "engine/io/Folders.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ScreenCapture.h"
+
+namespace {
+
+// The first engine scene: a camera that clears the screen until a book is shown.
+void BuildStartScene() {
+    auto* go = Engine::GameObject::Create("Main Camera");
+    auto* camera = go->AddComponent<Engine::Camera>();
+    camera->SetOrthographic(true);
+    camera->SetClearFlags(Engine::CameraClearFlags::SolidColor);
+    camera->SetBackgroundColor(Engine::Color(0.98f, 0.95f, 0.86f, 1.0f));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    args = Engine::Folders::ApplyCommandLine(args);
+
+    Options options;
+    if (auto error = Options::Parse(args, options)) {
+        if (error->empty()) {
+            std::fputs(Options::Usage(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "picturebook: %s\n%s", error->c_str(), Options::Usage());
+        return 2;
+    }
+
+    Engine::App app;
+    Engine::DisplaySettings settings;
+    settings.backend = options.nullRenderer ? Engine::RenderBackend::Null : Engine::RenderBackend::GL;
+    settings.headless = options.headless;
+    settings.width = options.width;
+    settings.height = options.height;
+    std::string error;
+    auto renderer = Engine::RenderSystem::Create(settings, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "picturebook: cannot start the renderer: %s\n", error.c_str());
+        return 1;
+    }
+    if (renderer->display().headless() && !options.headless)
+        std::fprintf(stderr, "picturebook: no display available, running headless\n");
+
+    BuildStartScene();
+
+    if (options.frames > 0) {
+        if (!options.screenshot.empty()) {
+            if (!Engine::ScreenCapture::RenderFramesToFile(app, options.frames, options.screenshot)) return 1;
+            std::printf("picturebook: wrote %s\n", options.screenshot.c_str());
+            return 0;
+        }
+        for (int i = 0; i < options.frames && !app.quitRequested(); ++i) app.Step(1.0f / 60.0f);
+        return 0;
+    }
+    if (renderer->display().headless()) {
+        std::fprintf(stderr, "picturebook: headless without --frames; give --frames N (and --screenshot FILE)\n");
+        return 2;
+    }
+    app.SetTargetFrameRate(60);
+    return app.Run();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of picturebook.
+struct Options {
+    bool headless = false;
+    bool nullRenderer = false;
+    int frames = -1;             // -1: run until the window is closed
+    int width = 1024;
+    int height = 768;
+    std::string screenshot;      // written after the last frame
+    std::string book;            // a book folder; empty: the packaged book
+
+    // Parses args (without the program name). Returns an error text for bad input.
+    static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
+    static const char* Usage();
+};
