@@ -1,0 +1,150 @@
+#include "engine/render/Display.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/core/Log.h"
+
+namespace Engine {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+bool InitVideo(const char* driver, std::string& error) {
+  // Hints are process-wide: a headless display before this one must not pick our driver.
+  if (driver)
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+  else
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> Display::Create(const DisplaySettings& s, std::string* error) {
+  if (s.backend == RenderBackend::Null) {
+    std::unique_ptr<Display> d(new Display());
+    d->backend_ = RenderBackend::Null;
+    d->width_ = std::clamp(s.width, 1, kMaxSide);
+    d->height_ = std::clamp(s.height, 1, kMaxSide);
+    d->headless_ = true;
+    d->rendererName_ = "null";
+    return d;
+  }
+  const char* env = std::getenv("SDL_VIDEODRIVER");
+  const bool envOffscreen = env && std::string(env) == "offscreen";
+  std::string why;
+  if (!s.headless && !envOffscreen) {
+    if (auto d = Open(s, false, &why)) return d;
+    Log::Warning("Display: no window could be opened (" + why + "); running headless");
+  }
+  auto d = Open(s, true, &why);
+  if (!d && error) *error = why;
+  return d;
+}
+
+std::unique_ptr<Display> Display::Open(const DisplaySettings& s, bool headless, std::string* error) {
+  std::unique_ptr<Display> d(new Display());
+  d->backend_ = s.backend;
+  d->width_ = std::clamp(s.width, 1, kMaxSide);
+  d->height_ = std::clamp(s.height, 1, kMaxSide);
+  d->headless_ = headless;
+  std::string sdlError;
+  if (!InitVideo(headless ? "offscreen" : nullptr, sdlError)) {
+    if (error) *error = "SDL video: " + sdlError;
+    return nullptr;
+  }
+  d->sdlVideo_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "offscreen" && !headless) {
+    Log::Warning("Display: no display server found; running headless");
+    d->headless_ = true;
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  // Frames are drawn into an own framebuffer and copied to the window, which needs no depth.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (d->headless_) flags |= SDL_WINDOW_HIDDEN;
+  else if (s.resizable) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  d->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d->width_, d->height_, flags);
+  if (!d->window_) {
+    if (error) *error = std::string("SDL window: ") + SDL_GetError();
+    return nullptr;
+  }
+  d->context_ = SDL_GL_CreateContext(d->window_);
+  if (!d->context_) {
+    if (error) *error = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(d->window_, static_cast<SDL_GLContext>(d->context_));
+  if (epoxy_gl_version() < 30) {
+    if (error) *error = "OpenGL ES 3.0 is not available (version " + std::to_string(epoxy_gl_version()) + ")";
+    return nullptr;
+  }
+  if (!d->headless_) SDL_GL_SetSwapInterval(s.vsync ? 1 : 0);
+  if (const GLubyte* r = glGetString(GL_RENDERER)) d->rendererName_ = reinterpret_cast<const char*>(r);
+  if (!d->headless_) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(d->window_, &w, &h);
+    if (w > 0 && h > 0) {
+      d->width_ = w;
+      d->height_ = h;
+    }
+  }
+  return d;
+}
+
+Display::~Display() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Display::SetSize(int width, int height) {
+  width = std::clamp(width, 1, kMaxSide);
+  height = std::clamp(height, 1, kMaxSide);
+  if (window_) SDL_SetWindowSize(window_, width, height);
+  width_ = width;
+  height_ = height;
+  if (window_ && !headless_) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w > 0 && h > 0) {
+      width_ = w;
+      height_ = h;
+    }
+  }
+}
+
+bool Display::Poll() {
+  if (!window_ || headless_) return false;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w <= 0 || h <= 0 || (w == width_ && h == height_)) return false;
+  width_ = w;
+  height_ = h;
+  return true;
+}
+
+void Display::Swap() {
+  if (window_ && !headless_) SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace Engine

@@ -1,0 +1,275 @@
+#include "engine/render/Mesh.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+
+namespace Engine {
+
+Mesh::Mesh() : subMeshes_(1) {}
+
+Mesh::Mesh(std::string n) : Object(std::move(n)), subMeshes_(1) {}
+
+Mesh::Mesh(const Mesh& other)
+    : Object(other),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      colors_(other.colors_),
+      subMeshes_(other.subMeshes_),
+      bounds_(other.bounds_),
+      dynamic_(other.dynamic_) {
+  for (int i = 0; i < kUVChannels; ++i) {
+    uvs_[i] = other.uvs_[i];
+    uvDims_[i] = other.uvDims_[i];
+  }
+}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+  if (this != &other) {
+    SetName(other.name());
+    vertices_ = other.vertices_;
+    normals_ = other.normals_;
+    colors_ = other.colors_;
+    for (int i = 0; i < kUVChannels; ++i) {
+      uvs_[i] = other.uvs_[i];
+      uvDims_[i] = other.uvDims_[i];
+    }
+    subMeshes_ = other.subMeshes_;
+    bounds_ = other.bounds_;
+    dynamic_ = other.dynamic_;
+    TouchVertices();
+    TouchIndices();
+  }
+  return *this;
+}
+
+Mesh::~Mesh() = default;
+
+void Mesh::OnDestroyObject() {
+  Clear();
+  gpu_.reset();
+  Object::OnDestroyObject();
+}
+
+void Mesh::Clear() {
+  vertices_.clear();
+  normals_.clear();
+  colors_.clear();
+  for (int i = 0; i < kUVChannels; ++i) {
+    uvs_[i].clear();
+    uvDims_[i] = 0;
+  }
+  subMeshes_.assign(1, {});
+  bounds_ = Bounds();
+  TouchVertices();
+  TouchIndices();
+}
+
+bool Mesh::CheckLength(std::size_t n, const char* what) const {
+  if (n == 0 || n == vertices_.size()) return true;
+  Log::Error(std::string("Mesh.") + what + " is out of bounds: " + std::to_string(n) + " values for " +
+             std::to_string(vertices_.size()) + " vertices (mesh '" + name() + "')");
+  return false;
+}
+
+void Mesh::SetVertices(std::span<const Vector3> v) {
+  vertices_.assign(v.begin(), v.end());
+  const std::size_t n = vertices_.size();
+  // Other attributes follow the vertex count so the buffers always line up.
+  if (!normals_.empty()) normals_.resize(n, Vector3(0, 0, 0));
+  if (!colors_.empty()) colors_.resize(n, Color32(255, 255, 255, 255));
+  for (int i = 0; i < kUVChannels; ++i)
+    if (!uvs_[i].empty()) uvs_[i].resize(n, Vector4(0, 0, 0, 1));
+  TouchVertices();
+}
+
+void Mesh::SetNormals(std::span<const Vector3> n) {
+  if (!CheckLength(n.size(), "normals")) return;
+  normals_.assign(n.begin(), n.end());
+  TouchVertices();
+}
+
+std::vector<Color> Mesh::colors() const {
+  std::vector<Color> out;
+  out.reserve(colors_.size());
+  for (const Color32& c : colors_) out.emplace_back(c);
+  return out;
+}
+
+void Mesh::SetColors(std::span<const Color32> c) {
+  if (!CheckLength(c.size(), "colors")) return;
+  colors_.assign(c.begin(), c.end());
+  TouchVertices();
+}
+
+void Mesh::SetColors(std::span<const Color> c) {
+  if (!CheckLength(c.size(), "colors")) return;
+  colors_.resize(c.size());
+  for (std::size_t i = 0; i < c.size(); ++i) colors_[i] = Color32(c[i]);
+  TouchVertices();
+}
+
+std::vector<Vector2> Mesh::GetUVs(int channel) const {
+  std::vector<Vector2> out;
+  if (channel < 0 || channel >= kUVChannels) return out;
+  out.reserve(uvs_[channel].size());
+  for (const Vector4& v : uvs_[channel]) out.emplace_back(v.x, v.y);
+  return out;
+}
+
+std::vector<Vector4> Mesh::GetUVs4(int channel) const {
+  if (channel < 0 || channel >= kUVChannels) return {};
+  return uvs_[channel];
+}
+
+const std::vector<Vector4>& Mesh::uvData(int channel) const {
+  static const std::vector<Vector4> kEmpty;
+  if (channel < 0 || channel >= kUVChannels) return kEmpty;
+  return uvs_[channel];
+}
+
+int Mesh::uvDimension(int channel) const {
+  if (channel < 0 || channel >= kUVChannels || uvs_[channel].empty()) return 0;
+  return uvDims_[channel];
+}
+
+void Mesh::SetUVs(int channel, std::span<const Vector2> uvs) {
+  if (channel < 0 || channel >= kUVChannels) {
+    Log::Error("Mesh.SetUVs: channel " + std::to_string(channel) + " out of range 0..3");
+    return;
+  }
+  if (!CheckLength(uvs.size(), "uv")) return;
+  auto& dst = uvs_[channel];
+  dst.resize(uvs.size());
+  for (std::size_t i = 0; i < uvs.size(); ++i) dst[i] = Vector4(uvs[i].x, uvs[i].y, 0.0f, 1.0f);
+  uvDims_[channel] = 2;
+  TouchVertices();
+}
+
+void Mesh::SetUVs(int channel, std::span<const Vector4> uvs) { SetUVs(channel, uvs, 4); }
+
+void Mesh::SetUVs(int channel, std::span<const Vector4> uvs, int dimension) {
+  if (channel < 0 || channel >= kUVChannels) {
+    Log::Error("Mesh.SetUVs: channel " + std::to_string(channel) + " out of range 0..3");
+    return;
+  }
+  if (!CheckLength(uvs.size(), "uv")) return;
+  uvs_[channel].assign(uvs.begin(), uvs.end());
+  uvDims_[channel] = dimension == 2 ? 2 : 4;
+  TouchVertices();
+}
+
+void Mesh::SetSubMeshCount(int count) {
+  subMeshes_.resize(static_cast<std::size_t>(std::max(count, 1)));
+  TouchIndices();
+}
+
+bool Mesh::SetIndices(std::vector<std::uint32_t> indices, int subMesh, bool calculateBounds) {
+  if (subMesh < 0 || subMesh >= subMeshCount()) {
+    Log::Error("Mesh.SetTriangles: sub-mesh " + std::to_string(subMesh) + " out of range (count " +
+               std::to_string(subMeshCount()) + ", mesh '" + name() + "')");
+    return false;
+  }
+  if (indices.size() % 3 != 0) {
+    Log::Error("Mesh.SetTriangles: index count " + std::to_string(indices.size()) +
+               " is not a multiple of 3 (mesh '" + name() + "')");
+    return false;
+  }
+  for (std::uint32_t i : indices)
+    if (i >= vertices_.size()) {
+      Log::Error("Mesh.SetTriangles: index " + std::to_string(i) + " out of range for " +
+                 std::to_string(vertices_.size()) + " vertices (mesh '" + name() + "')");
+      return false;
+    }
+  subMeshes_[static_cast<std::size_t>(subMesh)] = std::move(indices);
+  TouchIndices();
+  if (calculateBounds) RecalculateBounds();
+  return true;
+}
+
+void Mesh::SetTriangles(std::span<const int> indices, int subMesh, bool calculateBounds) {
+  std::vector<std::uint32_t> v;
+  v.reserve(indices.size());
+  for (int i : indices) {
+    if (i < 0) {
+      Log::Error("Mesh.SetTriangles: negative index (mesh '" + name() + "')");
+      return;
+    }
+    v.push_back(static_cast<std::uint32_t>(i));
+  }
+  SetIndices(std::move(v), subMesh, calculateBounds);
+}
+
+void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int subMesh, bool calculateBounds) {
+  SetIndices(std::vector<std::uint32_t>(indices.begin(), indices.end()), subMesh, calculateBounds);
+}
+
+void Mesh::SetTriangles(std::span<const int> indices) {
+  SetSubMeshCount(1);
+  SetTriangles(indices, 0, true);
+}
+
+std::vector<int> Mesh::GetTriangles(int subMesh) const {
+  const auto& src = GetIndices(subMesh);
+  return std::vector<int>(src.begin(), src.end());
+}
+
+const std::vector<std::uint32_t>& Mesh::GetIndices(int subMesh) const {
+  static const std::vector<std::uint32_t> kEmpty;
+  if (subMesh < 0 || subMesh >= subMeshCount()) return kEmpty;
+  return subMeshes_[static_cast<std::size_t>(subMesh)];
+}
+
+std::vector<int> Mesh::triangles() const {
+  std::vector<int> out;
+  out.reserve(indexCount());
+  for (const auto& s : subMeshes_) out.insert(out.end(), s.begin(), s.end());
+  return out;
+}
+
+std::uint32_t Mesh::subMeshIndexStart(int subMesh) const {
+  std::uint32_t start = 0;
+  for (int i = 0; i < subMesh && i < subMeshCount(); ++i) start += static_cast<std::uint32_t>(subMeshes_[i].size());
+  return start;
+}
+
+std::uint32_t Mesh::indexCount() const {
+  std::uint32_t n = 0;
+  for (const auto& s : subMeshes_) n += static_cast<std::uint32_t>(s.size());
+  return n;
+}
+
+void Mesh::RecalculateBounds() {
+  if (vertices_.empty()) {
+    bounds_ = Bounds();
+    return;
+  }
+  Vector3 mn = vertices_[0], mx = vertices_[0];
+  for (const Vector3& v : vertices_) {
+    mn = Vector3::Min(mn, v);
+    mx = Vector3::Max(mx, v);
+  }
+  bounds_.SetMinMax(mn, mx);
+}
+
+void Mesh::RecalculateNormals() {
+  std::vector<Vector3> n(vertices_.size(), Vector3(0, 0, 0));
+  for (const auto& s : subMeshes_) {
+    for (std::size_t i = 0; i + 2 < s.size(); i += 3) {
+      const Vector3& a = vertices_[s[i]];
+      const Vector3& b = vertices_[s[i + 1]];
+      const Vector3& c = vertices_[s[i + 2]];
+      // Clockwise triangles (as seen by the viewer) face the viewer in this left-handed space.
+      const Vector3 face = Vector3::Cross(b - a, c - a);
+      n[s[i]] += face;
+      n[s[i + 1]] += face;
+      n[s[i + 2]] += face;
+    }
+  }
+  for (Vector3& v : n) v = v.normalized();
+  normals_ = std::move(n);
+  TouchVertices();
+}
+
+}  // namespace Engine

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/math/Bounds.h"
+#include "engine/math/Color.h"
+#include "engine/math/Color32.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+#include "engine/core/Object.h"
+#include "engine/render/GpuData.h"
+
+namespace Engine {
+
+// Geometry: positions, normals, colours, four UV channels and sub-meshes of 32-bit triangle
+// indices. Setters copy the data. Attribute arrays other than positions must be empty or as
+// long as the positions; a wrong length is logged and ignored, as is a triangle list with an
+// index outside the vertices. Changing the positions resizes the other attributes to match.
+// Shared through std::shared_ptr; the GPU copy is updated lazily when drawn.
+class Mesh : public Object {
+ public:
+  static constexpr int kUVChannels = 4;
+
+  Mesh();
+  explicit Mesh(std::string name);
+  Mesh(const Mesh& other);
+  Mesh& operator=(const Mesh& other);
+  ~Mesh() override;
+
+  static std::shared_ptr<Mesh> Create(std::string name = {}) { return std::make_shared<Mesh>(std::move(name)); }
+
+  // Empties vertices, attributes and sub-meshes (one empty sub-mesh is left).
+  void Clear();
+
+  int vertexCount() const { return static_cast<int>(vertices_.size()); }
+  const std::vector<Vector3>& vertices() const { return vertices_; }
+  void SetVertices(std::span<const Vector3> v);
+
+  const std::vector<Vector3>& normals() const { return normals_; }
+  void SetNormals(std::span<const Vector3> n);
+
+  // Colours are stored as bytes per channel (floats are clamped and rounded).
+  const std::vector<Color32>& colors32() const { return colors_; }
+  std::vector<Color> colors() const;
+  void SetColors(std::span<const Color32> c);
+  void SetColors(std::span<const Color> c);
+
+  // UV channel 0..3 (uv, uv2, uv3, uv4); two or four components per channel.
+  std::vector<Vector2> GetUVs(int channel) const;
+  std::vector<Vector4> GetUVs4(int channel) const;
+  void SetUVs(int channel, std::span<const Vector2> uvs);
+  void SetUVs(int channel, std::span<const Vector4> uvs);
+  // Four floats per vertex, of which the first `dimension` (2 or 4) reach the shader.
+  void SetUVs(int channel, std::span<const Vector4> uvs, int dimension);
+  // 0 when the channel is empty, else 2 or 4.
+  int uvDimension(int channel) const;
+  std::vector<Vector2> uv() const { return GetUVs(0); }
+  std::vector<Vector2> uv2() const { return GetUVs(1); }
+  void SetUV(std::span<const Vector2> uvs) { SetUVs(0, uvs); }
+  void SetUV2(std::span<const Vector2> uvs) { SetUVs(1, uvs); }
+  // Raw channel data, always four floats per vertex (z = 0, w = 1 for two-component data).
+  const std::vector<Vector4>& uvData(int channel) const;
+
+  int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  // Growing adds empty sub-meshes; shrinking drops the last ones. At least 1.
+  void SetSubMeshCount(int count);
+  void SetTriangles(std::span<const int> indices, int subMesh, bool calculateBounds = true);
+  void SetTriangles(std::span<const std::uint32_t> indices, int subMesh, bool calculateBounds = true);
+  // Replaces all sub-meshes by one.
+  void SetTriangles(std::span<const int> indices);
+  std::vector<int> GetTriangles(int subMesh) const;
+  const std::vector<std::uint32_t>& GetIndices(int subMesh) const;
+  // Every sub-mesh's triangles, one after the other.
+  std::vector<int> triangles() const;
+  // First index of each sub-mesh within the concatenated index buffer.
+  std::uint32_t subMeshIndexStart(int subMesh) const;
+  std::uint32_t indexCount() const;
+
+  const Bounds& bounds() const { return bounds_; }
+  void SetBounds(const Bounds& b) { bounds_ = b; }
+  void RecalculateBounds();
+  // Smooth normals: each vertex gets the normalised sum of its triangles' face normals.
+  void RecalculateNormals();
+
+  // Hint that the mesh changes often (streamed buffer usage).
+  void MarkDynamic() { dynamic_ = true; }
+  bool isDynamic() const { return dynamic_; }
+
+  // Change counters for the backends.
+  std::uint64_t vertexVersion() const { return vertexVersion_; }
+  std::uint64_t indexVersion() const { return indexVersion_; }
+  GpuSlot& gpu() const { return gpu_; }
+
+ protected:
+  // Destroy(mesh) empties it and frees the GPU copy.
+  void OnDestroyObject() override;
+
+ private:
+  bool CheckLength(std::size_t n, const char* what) const;
+  bool SetIndices(std::vector<std::uint32_t> indices, int subMesh, bool calculateBounds);
+  void TouchVertices() { ++vertexVersion_; }
+  void TouchIndices() { ++indexVersion_; }
+
+  std::vector<Vector3> vertices_;
+  std::vector<Vector3> normals_;
+  std::vector<Color32> colors_;
+  std::vector<Vector4> uvs_[kUVChannels];
+  int uvDims_[kUVChannels] = {0, 0, 0, 0};
+  std::vector<std::vector<std::uint32_t>> subMeshes_;
+  Bounds bounds_;
+  bool dynamic_ = false;
+  std::uint64_t vertexVersion_ = 1;
+  std::uint64_t indexVersion_ = 1;
+  mutable GpuSlot gpu_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,28 @@
+// Textured, tinted by _Color and the vertex colour, straight alpha.
+@shader Engine/Unlit
+@blend alpha
+@zwrite off
+@ztest lequal
+@cull off
+@batch on
+@default _Color 1 1 1 1
+@default _MainTex white
+
+@vertex
+uniform vec4 _MainTex_ST;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  gl_Position = _MVP * vec4(a_Position, 1.0);
+  v_uv = a_TexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  v_color = a_Color;
+}
+
+@fragment
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec2 v_uv;
+in vec4 v_color;
+void main() {
+  fragColor = texture(_MainTex, v_uv) * _Color * v_color;
+}

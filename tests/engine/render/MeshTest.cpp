@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/LogCapture.h"
+#include "engine/render/Mesh.h"
+
+using namespace Engine;
+
+TEST(Mesh, SettersCopyTheData) {
+  Mesh m;
+  std::vector<Vector3> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  m.SetVertices(v);
+  v[0] = {9, 9, 9};
+  EXPECT_EQ(m.vertices()[0], Vector3(0, 0, 0));
+  std::vector<Color32> c = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+  m.SetColors(c);
+  c[1] = {};
+  EXPECT_EQ(m.colors32()[1], Color32(5, 6, 7, 8));
+  std::vector<int> t = {0, 1, 2};
+  m.SetTriangles(t, 0);
+  t[0] = 2;
+  EXPECT_EQ(m.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Mesh, ColoursFromFloatsAreRoundedBytes) {
+  Mesh m;
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}};
+  m.SetVertices(v);
+  const Color c[] = {Color(1, 0.5f, 0, 0.2f), Color(2, -1, 0.8f, 1)};
+  m.SetColors(c);
+  EXPECT_EQ(m.colors32()[0], Color32(255, 128, 0, 51));
+  EXPECT_EQ(m.colors32()[1], Color32(255, 0, 204, 255));
+  EXPECT_NEAR(m.colors()[1].b, 0.8f, 1.0f / 255);
+}
+
+TEST(Mesh, UvChannelsKeepTheirDimension) {
+  Mesh m;
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  m.SetVertices(v);
+  const Vector2 uv[] = {{0, 0}, {1, 0}, {1, 1}};
+  const Vector4 uv4[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+  m.SetUVs(0, uv);
+  m.SetUVs(3, uv4);
+  EXPECT_EQ(m.uvDimension(0), 2);
+  EXPECT_EQ(m.uvDimension(1), 0);
+  EXPECT_EQ(m.uvDimension(3), 4);
+  EXPECT_EQ(m.GetUVs(0)[2], Vector2(1, 1));
+  EXPECT_EQ(m.GetUVs4(3)[1], Vector4(5, 6, 7, 8));
+  EXPECT_EQ(m.uvData(0)[1], Vector4(1, 0, 0, 1));
+  LogCapture logs;
+  m.SetUVs(4, uv);
+  EXPECT_TRUE(logs.Contains("channel 4", LogLevel::Error));
+}
+
+TEST(Mesh, WrongLengthsAndIndicesAreRefused) {
+  Mesh m("m");
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  m.SetVertices(v);
+  const int good[] = {0, 1, 2};
+  m.SetTriangles(good, 0);
+  LogCapture logs;
+  const Vector2 shortUv[] = {{0, 0}};
+  m.SetUVs(0, shortUv);
+  EXPECT_EQ(m.uvDimension(0), 0);
+  const Color32 shortColors[] = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+  m.SetColors(shortColors);
+  EXPECT_TRUE(m.colors32().empty());
+  const int outside[] = {0, 1, 3};
+  m.SetTriangles(outside, 0);
+  const int notTriangles[] = {0, 1};
+  m.SetTriangles(notTriangles, 0);
+  const int negative[] = {0, -1, 2};
+  m.SetTriangles(negative, 0);
+  m.SetTriangles(good, 5);
+  EXPECT_EQ(m.GetTriangles(0), (std::vector<int>{0, 1, 2}));  // unchanged
+  EXPECT_EQ(logs.Count(LogLevel::Error), 6u);
+}
+
+TEST(Mesh, SubMeshesAndConcatenatedIndices) {
+  Mesh m;
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  m.SetVertices(v);
+  m.SetSubMeshCount(3);
+  const int a[] = {0, 1, 2};
+  const int b[] = {0, 2, 3, 3, 2, 1};
+  m.SetTriangles(a, 0);
+  m.SetTriangles(b, 2);
+  EXPECT_EQ(m.subMeshCount(), 3);
+  EXPECT_TRUE(m.GetTriangles(1).empty());
+  EXPECT_EQ(m.subMeshIndexStart(2), 3u);
+  EXPECT_EQ(m.indexCount(), 9u);
+  EXPECT_EQ(m.triangles(), (std::vector<int>{0, 1, 2, 0, 2, 3, 3, 2, 1}));
+  m.SetSubMeshCount(1);
+  EXPECT_EQ(m.triangles(), (std::vector<int>{0, 1, 2}));
+  m.SetSubMeshCount(0);
+  EXPECT_EQ(m.subMeshCount(), 1);  // never below one
+}
+
+TEST(Mesh, BoundsFollowTheVertices) {
+  Mesh m;
+  const Vector3 v[] = {{-1, 2, 0}, {3, -2, 1}, {0, 0, -5}};
+  m.SetVertices(v);
+  m.RecalculateBounds();
+  EXPECT_EQ(m.bounds().min(), Vector3(-1, -2, -5));
+  EXPECT_EQ(m.bounds().max(), Vector3(3, 2, 1));
+  // SetTriangles recalculates bounds by default.
+  const Vector3 w[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  m.SetVertices(w);
+  const int t[] = {0, 1, 2};
+  m.SetTriangles(t, 0);
+  EXPECT_EQ(m.bounds().center, Vector3(1, 1, 0));
+  m.Clear();
+  m.RecalculateBounds();
+  EXPECT_EQ(m.bounds().size(), Vector3(0, 0, 0));
+  EXPECT_EQ(m.vertexCount(), 0);
+}
+
+TEST(Mesh, RecalculateNormalsFacesTheViewerOfClockwiseTriangles) {
+  Mesh m;
+  // Seen from -z (the default camera side), 0 -> 1 -> 2 runs clockwise.
+  const Vector3 v[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+  m.SetVertices(v);
+  const int t[] = {0, 1, 2, 2, 1, 3};
+  m.SetTriangles(t, 0);
+  m.RecalculateNormals();
+  ASSERT_EQ(m.normals().size(), 4u);
+  for (const Vector3& n : m.normals()) EXPECT_EQ(n, Vector3(0, 0, -1));
+}
+
+TEST(Mesh, ShrinkingVerticesResizesAttributes) {
+  Mesh m;
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  const Color32 c[] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
+  const Vector2 uv[] = {{0, 0}, {1, 0}, {1, 1}};
+  m.SetVertices(v);
+  m.SetColors(c);
+  m.SetUVs(1, uv);
+  const auto before = m.vertexVersion();
+  const Vector3 two[] = {{0, 0, 0}, {1, 0, 0}};
+  m.SetVertices(two);
+  EXPECT_EQ(m.colors32().size(), 2u);
+  EXPECT_EQ(m.GetUVs(1).size(), 2u);
+  EXPECT_GT(m.vertexVersion(), before);
+  m.MarkDynamic();
+  EXPECT_TRUE(m.isDynamic());
+}
+
+TEST(Mesh, CopyIsIndependent) {
+  Mesh a("a");
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  a.SetVertices(v);
+  const int t[] = {0, 1, 2};
+  a.SetTriangles(t, 0);
+  Mesh b(a);
+  EXPECT_NE(b.GetInstanceID(), a.GetInstanceID());
+  EXPECT_EQ(b.name(), "a");
+  const Vector3 w[] = {{5, 5, 5}, {1, 0, 0}, {1, 1, 0}};
+  b.SetVertices(w);
+  EXPECT_EQ(a.vertices()[0], Vector3(0, 0, 0));
+  EXPECT_EQ(b.GetTriangles(0), a.GetTriangles(0));
+}
