@@ -6,6 +6,7 @@
 #include "app/Options.h"
 #include "engine/core/Core.h"
 #include "engine/io/Folders.h"
+#include "engine/platform/DeviceInfo.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "picturebook: cannot start the renderer: %s\n", error.c_str());
         return 1;
     }
+    // OpenGL ES 3.0 is the engine's shader level 35.
+    Engine::DeviceInfo::SetGraphicsDevice(renderer->display().rendererName(),
+                                          renderer->backend() == Engine::RenderBackend::GL ? 35 : 0);
     if (renderer->display().headless() && !options.headless)
         std::fprintf(stderr, "picturebook: no display available, running headless\n");
 
