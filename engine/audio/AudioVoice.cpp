@@ -22,6 +22,9 @@ AudioVoice::~AudioVoice() { Release(); }
 
 bool AudioVoice::Acquire() {
     if (source_ != 0) return true;
+    // Opens the audio system on the first sound of the process; without a context no source
+    // can be made and that sound would be lost.
+    AudioSystem& system = AudioSystem::Get();
     alGetError();
     alGenSources(1, &source_);
     if (alGetError() != AL_NO_ERROR) {
@@ -34,7 +37,7 @@ bool AudioVoice::Acquire() {
     alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(source_, AL_ROLLOFF_FACTOR, 0.0f);
     alSourcef(source_, AL_MAX_GAIN, 16.0f);
-    if (AudioSystem::Get().hasDirectChannels()) alSourcei(source_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    if (system.hasDirectChannels()) alSourcei(source_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     return true;
 }
 

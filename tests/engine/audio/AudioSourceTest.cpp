@@ -307,6 +307,19 @@ TEST(AudioSystem, DeviceBackendFallsBackToMemoryWhenThereIsNoDevice) {
     EXPECT_FALSE(AudioSystem::isOpen());
 }
 
+TEST(AudioSystem, FirstSoundOfTheProcessOpensTheSystemAndPlays) {
+    App app;
+    AudioSystem::Shutdown();
+    ASSERT_FALSE(AudioSystem::isOpen());
+    GameObject* go = GameObject::Create("first");
+    AudioSource* source = go->AddComponent<AudioSource>();
+    source->SetClip(Sine(0.5f, 48000, true));
+    source->Play();
+    EXPECT_TRUE(AudioSystem::isOpen());
+    EXPECT_TRUE(source->isPlaying());
+    AudioSystem::Shutdown();
+}
+
 TEST(AudioSystem, MemoryRendererCarriesFractionsOfASample) {
     AudioTest::MemoryDevice device;
     for (int i = 0; i < 60; ++i) device.system().Advance(1.0 / 60.0);
