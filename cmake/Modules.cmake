@@ -8,11 +8,18 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU")
   target_compile_options(pb_options INTERFACE -Wno-maybe-uninitialized)
 endif()
 
-# pb_module(NAME DIR dir DEPS ...): a static library of dir/*.cpp (an interface
-# library while the folder has no sources), and NAME_tests from tests/dir/*.cpp.
+# pb_module(NAME DIR dir... DEPS ...): a static library of the dirs' *.cpp (an interface
+# library while they have no sources), and NAME_tests from tests/<dir>/*.cpp of every dir.
 function(pb_module name)
-  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${M_DIR}/*.cpp)
+  cmake_parse_arguments(M "" "" "DIR;DEPS" ${ARGN})
+  set(srcs)
+  set(tsrcs)
+  foreach(dir IN LISTS M_DIR)
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${found})
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+    list(APPEND tsrcs ${found})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC pb_options ${M_DEPS})
@@ -20,16 +27,13 @@ function(pb_module name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE pb_options ${M_DEPS})
   endif()
-  if(PB_TESTS)
-    file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${M_DIR}/*.cpp)
-    if(tsrcs)
-      add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE ${name} pb::httplib GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${name}_tests PRIVATE
-        PB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PB_BINARY_DIR="${PROJECT_BINARY_DIR}")
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
-    endif()
+  if(PB_TESTS AND tsrcs)
+    add_executable(${name}_tests ${tsrcs})
+    target_link_libraries(${name}_tests PRIVATE ${name} pb::httplib GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name}_tests PRIVATE
+      PB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PB_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
   endif()
 endfunction()
 

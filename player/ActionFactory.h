@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace ZozuVeradi {
+
+namespace Actions {
+class BaseAction;
+}
+
+// The action classes by the type names of book data ("TapTween", "Group" ...). The
+// action classes live in a library above the tree and register their makers here at
+// start-up (Actions::ActionTypes::RegisterAll). Scene::ParseActions uses it.
+class ActionFactory {
+public:
+    struct TypeInfo {
+        std::string_view typeName;  // as in book data
+        const char* className;      // full class name, for log lines
+    };
+
+    using Creator = std::function<std::shared_ptr<Actions::BaseAction>()>;
+
+    // The 58 action type names.
+    static std::span<const TypeInfo> Types();
+    // Null for a name outside the table (matched exactly, case-sensitive).
+    static const TypeInfo* Find(std::string_view typeName);
+
+    // Replaces the maker of a listed type; false (nothing stored) for other names.
+    static bool Register(std::string_view typeName, Creator creator);
+    static void Unregister(std::string_view typeName);
+    static bool IsRegistered(std::string_view typeName);
+
+    template <class T>
+    static bool RegisterClass(std::string_view typeName) {
+        return Register(typeName, [] { return std::shared_ptr<Actions::BaseAction>(std::make_shared<T>()); });
+    }
+
+    // A new action for a listed type, null for other names. A listed type without a maker
+    // logs "Not Implemented: " + its class name and gives null.
+    static std::shared_ptr<Actions::BaseAction> Create(std::string_view typeName);
+};
+
+}  // namespace ZozuVeradi

@@ -1,0 +1,110 @@
+#pragma once
+// What the player and its asset manager call on the managers and neighbours that live beside
+// them: the transition pipeline, the HUD, the audio tags, render order, the material pool,
+// screen orientation and the user's state. Each is an interface so that the player runs with
+// whichever of them the app has put in place; a missing one is skipped.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ZozuVeradi {
+
+class Node;
+class Scene;
+
+// The transition pipeline (SceneSwitch) as the player drives it.
+class ISceneSwitch {
+ public:
+  enum class Direction : int32_t { Forward = 0, Backward = 1 };
+  // The player's default transition (set on the player's object).
+  enum class Effect : int32_t { Fade = 0, FlipBook = 1, FlipScreen = 2 };
+
+  virtual ~ISceneSwitch() = default;
+  // Readies the pipeline for the book just built, before its assets load.
+  virtual void Initialize() = 0;
+  // From oldScene (may be null) to newScene (may be null, may equal oldScene). onMiddle runs
+  // once the new scene is in place, onComplete at the very end; each exactly once.
+  virtual void Switch(Scene* oldScene, Scene* newScene, Direction direction,
+                      std::function<void()> onMiddle, std::function<void()> onComplete) = 0;
+};
+
+// The HUD's loading bar and life cycle.
+class IHUD {
+ public:
+  virtual ~IHUD() = default;
+  virtual void SetLoading(bool loading) = 0;
+  virtual void SetLoadingProgress(float progress) = 0;
+  virtual void Initialize() = 0;
+  virtual void Unload() = 0;
+  virtual void HideHint() = 0;
+};
+
+// The player's audio tags and one-shot sounds.
+class IAudioManager {
+ public:
+  virtual ~IAudioManager() = default;
+  virtual void Initialize() = 0;
+  virtual void Set(const std::string& tag, bool on) = 0;
+  virtual void RemoveAll() = 0;
+  virtual void RemoveEvents() = 0;
+  virtual void StopSoundShots() = 0;
+  virtual void SetSoundFXVolume(float volume) = 0;
+  virtual void SetMusicVolume(float volume) = 0;
+};
+
+class IRenderOrderManager {
+ public:
+  virtual ~IRenderOrderManager() = default;
+  virtual void RemoveAll() = 0;
+};
+
+class IMaterialPool {
+ public:
+  virtual ~IMaterialPool() = default;
+  virtual void RemoveAll() = 0;
+};
+
+class IScreenOrientationManager {
+ public:
+  virtual ~IScreenOrientationManager() = default;
+  virtual int32_t GetOrientation() const = 0;
+  virtual void SetOrientation(int32_t orientation) = 0;
+};
+
+// The two values of the user's preferences that the player reads.
+class IUserPreferences {
+ public:
+  virtual ~IUserPreferences() = default;
+  // The user's interface language; empty when none was chosen.
+  virtual std::string Language() const = 0;
+  virtual bool IsTutorialHandHintComplete() const = 0;
+};
+
+// A message receiver action as the player's CallMethod sees it.
+class IMessageReceiver {
+ public:
+  virtual ~IMessageReceiver() = default;
+  virtual const std::string& ReceiverMethod() const = 0;
+  // Set from the action's start until it stops or is reset.
+  virtual bool ReceiverActive() const = 0;
+  // Runs the receiver's "Complete" relations.
+  virtual void RunReceiver() = 0;
+};
+
+// A HUD button that pages through the book, as the player's UpdateHudState sees it.
+class IPageButton {
+ public:
+  enum class Kind { Other, Next, Previous };
+  virtual ~IPageButton() = default;
+  virtual Kind PageButtonKind() const = 0;
+  virtual Node* PageButtonNode() const = 0;
+};
+
+// Hooks that libraries above the player fill at start-up.
+struct PlayerHooks {
+  // Clears the mesh components' shared colour and vertex caches.
+  static inline std::function<void()> clearMeshCache;
+};
+
+}  // namespace ZozuVeradi

@@ -1,0 +1,167 @@
+#include "player/actions/BaseAction.h"
+
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "foundation/tween/Tween.h"
+#include "player/BookData.h"
+#include "player/Node.h"
+#include "player/Project.h"
+#include "player/Scene.h"
+
+namespace ZozuVeradi::Actions {
+
+namespace {
+
+// Each App starts its frame count afresh, so the guard starts afresh with it.
+[[maybe_unused]] const bool kGuardReset = [] {
+    Engine::App::RegisterSystem("action-cycle-guard", [](Engine::App&) {
+        BaseAction::renderedFrameCount = -1;
+        BaseAction::recursionCount = 0;
+    });
+    return true;
+}();
+
+// Clears the target's calling action also when its entry point throws.
+struct CallingScope {
+    BaseAction& target;
+    CallingScope(BaseAction& t, BaseAction* caller) : target(t) { target.callingAction = caller; }
+    ~CallingScope() { target.callingAction = nullptr; }
+};
+
+}  // namespace
+
+BaseAction::BaseAction() = default;
+BaseAction::~BaseAction() = default;
+
+void BaseAction::Initialize(const MapPtr& data) {
+    if (ListPtr list = BookData::List(data, "relations")) {
+        auto rels = std::make_shared<std::vector<Relation>>();
+        rels->reserve(list->size());
+        for (const Value& entry : *list)
+            if (entry.IsMap()) rels->push_back(Relation::FromData(entry.AsMap()));
+        relations = std::move(rels);
+    }
+    if (data) {
+        if (const Value* t = data->Find("time"))
+            time = t->IsNumber() ? static_cast<float>(t->ToDouble()) : 0.0f;
+    }
+    if (ListPtr list = BookData::List(data, "objects")) {
+        auto ids = std::make_shared<std::vector<int32_t>>();
+        ids->reserve(list->size());
+        for (const Value& entry : *list)
+            if (entry.IsNumber()) ids->push_back(BookData::ToInt(entry, 0));
+        targetObjectIds = std::move(ids);
+    }
+    targetObjectId = BookData::Int(data, "object", -1);
+}
+
+void BaseAction::Initialize(const BaseAction& source) {
+    relations = source.relations;
+    time = source.time;
+    targetObjectId = source.targetObjectId;
+    targetObjectIds = source.targetObjectIds;
+}
+
+void BaseAction::Prepare() {
+    callingAction = nullptr;
+    Project* p = project.Get();
+    if (targetObjectId >= 0) targetNode = p ? p->GetNode(targetObjectId) : nullptr;
+    targetNodes.clear();
+    if (targetObjectIds && p) {
+        targetNodes.reserve(targetObjectIds->size());
+        for (int32_t nodeId : *targetObjectIds)
+            if (Node* n = p->GetNode(nodeId)) targetNodes.emplace_back(n);
+    }
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i]) actions[i]->Prepare();
+}
+
+void BaseAction::Awake() {
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i]) actions[i]->Awake();
+}
+
+void BaseAction::AutoStart() {
+    callingAction = nullptr;
+    if (autoStart) Start();
+    if (passAutoStartToChildren) {
+        for (std::size_t i = 0; i < actions.size(); ++i)
+            if (actions[i]) actions[i]->AutoStart();
+    }
+}
+
+void BaseAction::InvokeMethod(const std::string& name) {
+    if (name == "Start" || name == "On") Start();
+    else if (name == "Stop" || name == "Off") Stop();
+    else if (name == "In") In();
+}
+
+void BaseAction::StopPlaying() {}
+
+void BaseAction::In() {}
+
+void BaseAction::Start() { InvokeRelations("Start"); }
+
+void BaseAction::Stop() {
+    StopPlaying();
+    InvokeRelations("Stop");
+}
+
+void BaseAction::Complete() {
+    StopPlaying();
+    InvokeRelations("Complete");
+}
+
+void BaseAction::ResetAction() {
+    StopPlaying();
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i]) actions[i]->ResetAction();
+}
+
+void BaseAction::Pause() {
+    if (Scene* s = scene.Get()) Tween::Pause(Tween::TagList{s->tweenSceneTag});
+}
+
+void BaseAction::Unpause() {
+    if (Scene* s = scene.Get()) Tween::Unpause(Tween::TagList{s->tweenSceneTag});
+}
+
+void BaseAction::Update() {}
+
+bool BaseAction::HasRelation(std::string_view exitPoint) const {
+    if (!relations) return false;
+    for (const Relation& r : *relations)
+        if (r.exitPoint == exitPoint) return true;
+    return false;
+}
+
+void BaseAction::InvokeRelations(std::string_view exitPoint) {
+    // The array as it is now; a target that replaces our relations does not upset the walk.
+    std::shared_ptr<const std::vector<Relation>> rels = relations;
+    if (!rels) return;
+    for (const Relation& r : *rels) {
+        if (r.exitPoint != exitPoint) continue;
+        std::shared_ptr<BaseAction> target;
+        if (r.HasCachedAction()) {
+            target = r.action.lock();
+        } else if (Project* p = project.Get()) {
+            target = p->GetAction(r.actionId);
+        }
+        if (!target) continue;
+
+        auto frame = static_cast<int64_t>(Engine::Time::frameCount());
+        if (frame != renderedFrameCount) {
+            recursionCount = 0;
+            renderedFrameCount = frame;
+        }
+        if (++recursionCount > MAX_RECURSION_COUNT) {
+            Engine::Log::Error("Actions cycling detected");
+            return;
+        }
+        CallingScope calling(*target, this);
+        target->InvokeMethod(r.inPoint);
+    }
+}
+
+}  // namespace ZozuVeradi::Actions

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/input/EventTrigger.h"
+#include "engine/math/Color32.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+#include "engine/physics/TriggerHandler.h"
+#include "foundation/formats/Value.h"
+#include "player/INodeMesh.h"
+#include "player/IPhysicsRaycastable.h"
+#include "player/IRenderOrder.h"
+#include "player/components/BaseComponent.h"
+
+namespace Engine {
+class Collider;
+class Material;
+class Mesh;
+class MeshCollider;
+class MeshFilter;
+class MeshRenderer;
+}  // namespace Engine
+
+namespace ZozuVeradi {
+class Scene;
+}
+
+namespace ZozuVeradi::Components {
+
+// The drawable mesh of a node and the base of most visual components: geometry from book
+// data (per locale, or a plain quad), shared textured materials from the material pool with
+// per-instance copies on demand, a renderer ordered by the render-order manager, opacity and
+// visibility combined with the node hierarchy, mask clipping, a lazily made double-sided
+// collider, and the pointer and trigger events that a page's actions subscribe to.
+class MeshComponent : public BaseComponent,
+                      public IPhysicsRaycastable,
+                      public IRenderOrder,
+                      public INodeMesh,
+                      public Engine::ITriggerHandler {
+public:
+    using Listener = Engine::TriggerEvent::Listener;
+    using ListenerKey = Engine::TriggerEvent::Key;
+    using MaterialPtr = std::shared_ptr<Engine::Material>;
+
+    MeshComponent();
+    ~MeshComponent() override;
+
+    // ---- initialisation ----
+    // From the component's data table (geometry keys are removed once the mesh holds them).
+    // A table whose only entry is "original" (see OriginalValue) copies that component.
+    void Initialize(const MapPtr& data) override;
+    // As a copy of another mesh component: shares its pool materials, owns its own mesh.
+    virtual void Initialize(MeshComponent* m);
+    void Reset() override;
+
+    // The value to put under "original" so that a new component copies `m`; FromOriginal
+    // finds the component again (null when it is gone or the value is something else).
+    static Value OriginalValue(const MeshComponent* m);
+    static MeshComponent* FromOriginal(const Value& value);
+
+    // ---- IPhysicsRaycastable ----
+    Scene* GetScene() const override;
+    int32_t GetSortingOrder() const override;
+
+    // ---- IRenderOrder ----
+    int32_t VirtualRenderOrder() const override;
+    int32_t SortingOrder() const override { return sortingOrder; }
+    void SetSortingOrder(int32_t value) override { sortingOrder = value; }
+    int32_t RendererSortingOrder() const override;
+    void SetRendererSortingOrder(int32_t value) override;
+
+    // ---- visibility and opacity ----
+    // Combined visibility and opacity of the node and its ancestors (INodeMesh).
+    void UpdateVisibility(bool visible, float opacity) override;
+    bool Visible() const { return internalVisible; }
+    virtual void SetVisible(bool value);
+    // The node is visible and the renderer exists and is enabled.
+    bool VisibleInHierarchy() const;
+    virtual bool IsEmpty() const;
+    float DefaultOpacity() const { return defaultOpacity; }
+    // Clamped to 0..1.
+    void SetDefaultOpacity(float value) override;
+    float GetDefaultOpacity() const override { return defaultOpacity; }
+    void SetHierarchyIndices(int32_t index, int32_t parentIndex) override;
+
+    // ---- collider ----
+    int32_t ColliderReferenceCount() const { return colliderReferenceCount; }
+    void SetColliderReferenceCount(int32_t value);
+    Engine::MeshCollider* GetCollider() const;
+    const std::shared_ptr<Engine::Mesh>& GetMesh() const { return mesh; }
+
+    // ---- materials and masks ----
+    // Per-instance copies of `materials`, made (and shown by the renderer) on first use.
+    const std::vector<MaterialPtr>& MaterialsClone();
+    bool HasMaterialsClone() const { return materialsClone.has_value(); }
+    // maskRect: min x, min y, max x, max y in world units; only with "clipping".
+    virtual void SetMask(const Engine::Vector4& maskRect);
+    void RemoveMask();
+
+    // One frame of a vector-animation character.
+    void SetSWFProperties(float pivotX, float pivotY, float rotate0, float rotate1, float scaleX, float scaleY,
+                          Engine::Color32 frameColor);
+
+    // ---- pointer and trigger events ----
+    // Subscribes a listener (identified by key, whose owner must be set) to one kind of
+    // pointer event on this object; each call also needs the collider once more.
+    void AddEvent(Engine::EventTriggerType triggerType, ListenerKey key, Listener action);
+    void RemoveEvent(Engine::EventTriggerType triggerType, ListenerKey key);
+    Engine::Event<Engine::Collider*> onTriggerEnter;
+    Engine::Event<Engine::Collider*> onTriggerExit;
+    void OnTriggerEnter(Engine::Collider* other) override;
+    void OnTriggerExit(Engine::Collider* other) override;
+
+    // ---- shared scratch arrays (valid until the next request of the same length) ----
+    static void ClearCache();
+    static const std::vector<Engine::Color32>& GetColorsArray(int count, Engine::Color32 color);
+    static std::vector<Engine::Vector3>& GetVerticesArray(int count);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // ---- fields ----
+    float initialOpacity = 1.0f;
+    float defaultOpacity = 1.0f;
+    Engine::Ref<Engine::MeshRenderer> meshRenderer;
+    Engine::Ref<Engine::MeshCollider> meshCollider;
+    Engine::Ref<Engine::MeshFilter> meshFilter;
+    std::shared_ptr<Engine::Mesh> mesh;
+    std::shared_ptr<Engine::Mesh> colliderMesh;
+    Engine::Color32 color{255, 255, 255, 255};
+    std::vector<MaterialPtr> materials;
+    std::optional<std::vector<MaterialPtr>> materialsClone;
+    bool internalVisible = true;
+    bool rendererEnabled = true;
+    int32_t renderOrder = 0;
+    int32_t sortingOrder = 0;
+    int32_t rendererSortingOrder = 0;
+    int32_t shiftSortingOrder = 0;
+    int32_t hierarchyIndex = 0;
+    int32_t hieraryIndexParent = 0;
+    int32_t hierarchyIndexOverride = -1;
+    static std::unordered_map<int, std::vector<Engine::Color32>> colorsCache;
+    static std::unordered_map<int, std::vector<Engine::Vector3>> verticesCache;
+    bool clipping = false;
+    bool autoFill = false;
+    bool visible = true;
+    int32_t colliderReferenceCount = 0;
+    std::optional<std::vector<Engine::Vector3>> swfOriginalVertices;
+
+protected:
+    virtual void CreateRenderer(const MapPtr& data);
+    virtual void CreateCollider();
+    virtual void CreateColliderMesh();
+    virtual std::string GetShaderName(const MapPtr& data);
+    virtual void CreateMesh(const MapPtr& data);
+    virtual void TextureLoaded(const MaterialPtr& material, int index);
+
+    // Called by the material pool whenever a texture of material slot `index` changes.
+    void OnTextureChanged(const MaterialPtr& material, int index);
+    // Shows the copies when they exist, else the materials.
+    void ShowMaterials();
+    // Creates and enables the collider when wanted, else disables it.
+    void ApplyColliderState(bool wanted);
+    // The layer of the component's object for the type of its node's scene.
+    void ApplySceneLayer();
+    Scene* NodeScene() const;
+
+private:
+    bool NodeShown() const;
+    // Slot `index` of `materials` from the player's material pool; null without a pool or shader.
+    MaterialPtr RegisterMaterial(const std::string& shaderName, const std::string& key,
+                                 const std::optional<std::string>& key2, int index);
+};
+
+}  // namespace ZozuVeradi::Components

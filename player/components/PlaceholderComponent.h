@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "player/components/BaseComponent.h"
+
+namespace ZozuVeradi::Components {
+
+// Stands in for a component class that is not built yet: it logs "Not Implemented: " +
+// the class name when it is initialised and otherwise does nothing. It sets none of the
+// node's link fields.
+class PlaceholderComponent : public BaseComponent {
+public:
+    // className: the full name of the class it stands in for.
+    explicit PlaceholderComponent(std::string className);
+    PlaceholderComponent(const PlaceholderComponent& other);
+    ENGINE_CLONEABLE(PlaceholderComponent)
+
+    void Initialize(const MapPtr& data) override;
+
+    const std::string& className() const { return className_; }
+
+private:
+    std::string className_;
+};
+
+}  // namespace ZozuVeradi::Components

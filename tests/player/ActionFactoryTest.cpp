@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "player/actions/PlaceholderAction.h"
+#include "tests/player/BookTreeFixture.h"
+
+using namespace booktree;
+using ZozuVeradi::ActionFactory;
+
+namespace {
+class ActionFactoryTest : public TreeTest {};
+}  // namespace
+
+TEST_F(ActionFactoryTest, TableHoldsTheFiftyEightTypeNames) {
+    std::set<std::string> names, classes;
+    for (const auto& t : ActionFactory::Types()) {
+        names.insert(std::string(t.typeName));
+        classes.insert(t.className);
+    }
+    EXPECT_EQ(names.size(), 58u);
+    EXPECT_EQ(classes.size(), 58u);
+    struct Case {
+        const char* typeName;
+        const char* className;
+    };
+    for (Case c : {Case{"Animate", "ZozuVeradi.Actions.AnimateAction"},
+                   Case{"UITextState", "ZozuVeradi.Actions.UITextStateAction"},
+                   Case{"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction"},
+                   Case{"Move", "ZozuVeradi.Actions.MoveByPathAction"},
+                   Case{"Particle", "ZozuVeradi.Actions.ParticlesAction"},
+                   Case{"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction"},
+                   Case{"SceneAction", "ZozuVeradi.Actions.SceneAction"},
+                   Case{"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction"},
+                   Case{"TapTween", "ZozuVeradi.Actions.TapAction"},
+                   Case{"TimeLine", "ZozuVeradi.Actions.TimelineAction"},
+                   Case{"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction"},
+                   Case{"ToolTip", "ZozuVeradi.Actions.HintAction"},
+                   Case{"Url", "ZozuVeradi.Actions.OpenURL"}}) {
+        const auto* info = ActionFactory::Find(c.typeName);
+        ASSERT_NE(info, nullptr) << c.typeName;
+        EXPECT_STREQ(info->className, c.className);
+    }
+    for (const char* other : {"Tap", "taptween", "AnimateAction", "Scene", ""})
+        EXPECT_EQ(ActionFactory::Find(other), nullptr) << other;
+}
+
+TEST_F(ActionFactoryTest, EveryListedTypeIsMadeAfterRegisterAll) {
+    // Types whose class is built make that class; every other type makes a stand-in that
+    // knows the class it stands for.
+    int standIns = 0;
+    for (const auto& t : ActionFactory::Types()) {
+        auto a = ActionFactory::Create(t.typeName);
+        ASSERT_NE(a, nullptr) << t.typeName;
+        if (auto* standIn = dynamic_cast<ZozuVeradi::Actions::PlaceholderAction*>(a.get())) {
+            EXPECT_EQ(standIn->className(), t.className);
+            ++standIns;
+        }
+    }
+    EXPECT_GT(standIns, 0);
+    // Making one logs nothing; the stand-in logs when it is made from data.
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
+}
+
+TEST_F(ActionFactoryTest, RegisterRefusesNamesOutsideTheTableAndMissingMakersLog) {
+    EXPECT_FALSE(ActionFactory::RegisterClass<ProbeAction>("Teleport"));
+    EXPECT_EQ(ActionFactory::Create("Teleport"), nullptr);
+    ActionFactory::Unregister("Video");
+    probedActions.push_back("Video");  // restored by TearDown
+    EXPECT_EQ(ActionFactory::Create("Video"), nullptr);
+    EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Actions.VideoAction", Engine::LogLevel::Error));
+}
