@@ -10,16 +10,34 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
+#include "player/BookReport.h"
+#include "player/HUD.h"
+#include "player/HUDFactory.h"
+#include "player/Player.h"
+#include "player/actions/ActionTypes.h"
 
 namespace {
 
-// The first engine scene: a camera that clears the screen until a book is shown.
-void BuildStartScene() {
+// The first engine scene: a camera that clears the screen until a book is shown, and the
+// player with its two HUDs.
+ZozuVeradi::Player* BuildStartScene() {
     auto* go = Engine::GameObject::Create("Main Camera");
     auto* camera = go->AddComponent<Engine::Camera>();
     camera->SetOrthographic(true);
+    camera->SetDepth(-1.0f);
     camera->SetClearFlags(Engine::CameraClearFlags::SolidColor);
     camera->SetBackgroundColor(Engine::Color(0.98f, 0.95f, 0.86f, 1.0f));
+
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+    auto* player = Engine::GameObject::Create("Player")->AddComponent<ZozuVeradi::Player>();
+    ZozuVeradi::HUDFactory::Options hud;
+    hud.player = player;
+    hud.fonts = player->fonts;
+    player->hud = ZozuVeradi::HUDFactory::Create(hud);
+    hud.name = "PopupHUD";
+    hud.cameraDepth = ZozuVeradi::HUDFactory::kPopupHudCameraDepth;
+    player->popupHud = ZozuVeradi::HUDFactory::Create(hud);
+    return player;
 }
 
 }  // namespace
@@ -56,7 +74,12 @@ int main(int argc, char** argv) {
     if (renderer->display().headless() && !options.headless)
         std::fprintf(stderr, "picturebook: no display available, running headless\n");
 
-    BuildStartScene();
+    ZozuVeradi::Player* player = BuildStartScene();
+    const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
+    const auto result = ZozuVeradi::BookReport::Load(app, *player, book);
+    std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), stdout);
+    std::fflush(stdout);
+    if (!result.loaded && options.frames > 0) return 1;
 
     if (options.frames > 0) {
         if (!options.screenshot.empty()) {
