@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/foundation/formats/HexBytes.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,31 +11,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Hex(const std::string& text) {
-  Bytes out;
-  unsigned v;
-  int n;
-  const char* p = text.c_str();
-  while (std::sscanf(p, "%2x%n", &v, &n) == 1) {
-    out.push_back(static_cast<uint8_t>(v));
-    p += n;
-    while (*p == ' ') ++p;
-  }
-  return out;
-}
-
-std::string ToHex(const Bytes& b) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < b.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02X", b[i]);
-    if (i) s += ' ';
-    s += buf;
-  }
-  return s;
-}
+using hexbytes::Bytes;
+using hexbytes::Hex;
+using hexbytes::ToHex;
 
 // A message: the 6-byte header with both size classes 0, then the value's bytes.
 Bytes Msg(const std::string& body) {
