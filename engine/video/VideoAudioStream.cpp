@@ -106,21 +106,7 @@ bool VideoAudioStream::DecodeMore() {
             continue;
         }
         if (r == AVERROR_EOF || r != AVERROR(EAGAIN) || draining_) return false;
-        for (;;) {
-            const int rr = av_read_frame(fmt_, packet_);
-            if (rr < 0) {
-                draining_ = true;
-                avcodec_send_packet(codec_, nullptr);
-                break;
-            }
-            if (packet_->stream_index == stream_) {
-                const int sr = avcodec_send_packet(codec_, packet_);
-                av_packet_unref(packet_);
-                if (sr < 0 && sr != AVERROR(EAGAIN)) return false;
-                break;
-            }
-            av_packet_unref(packet_);
-        }
+        if (!VideoDecoder::FeedNextPacket(fmt_, codec_, packet_, stream_, draining_)) return false;
     }
 }
 

@@ -93,22 +93,7 @@ bool VideoDecoder::Next(double& pts) {
         if (r == AVERROR_EOF) return false;
         if (r != AVERROR(EAGAIN)) return false;
         if (draining_) return false;
-        // Feed the decoder the next packet of our track.
-        for (;;) {
-            const int rr = av_read_frame(fmt_, packet_);
-            if (rr < 0) {
-                draining_ = true;
-                avcodec_send_packet(codec_, nullptr);
-                break;
-            }
-            if (packet_->stream_index == stream_) {
-                const int sr = avcodec_send_packet(codec_, packet_);
-                av_packet_unref(packet_);
-                if (sr < 0 && sr != AVERROR(EAGAIN)) return false;
-                break;
-            }
-            av_packet_unref(packet_);
-        }
+        if (!VideoDecoder::FeedNextPacket(fmt_, codec_, packet_, stream_, draining_)) return false;
     }
 }
 
@@ -134,6 +119,24 @@ bool VideoDecoder::Rewind() {
     decoded_ = 0;
     haveFrame_ = false;
     return r >= 0;
+}
+
+bool VideoDecoder::FeedNextPacket(AVFormatContext* fmt, AVCodecContext* codec, AVPacket* packet, int stream,
+                                  bool& draining) {
+    for (;;) {
+        if (av_read_frame(fmt, packet) < 0) {
+            // End of the file: flush the decoder.
+            draining = true;
+            avcodec_send_packet(codec, nullptr);
+            return true;
+        }
+        if (packet->stream_index == stream) {
+            const int sent = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            return sent >= 0 || sent == AVERROR(EAGAIN);
+        }
+        av_packet_unref(packet);
+    }
 }
 
 }  // namespace Engine

@@ -42,6 +42,10 @@ public:
     // Opens `path` for reading with only the file protocol allowed.
     static int OpenInput(AVFormatContext** fmt, const std::string& path);
     static std::string ErrorText(int code);
+    // Sends the next packet of `stream` to the decoder; at the end of the file it starts
+    // draining instead. False when the decoder refuses the packet.
+    static bool FeedNextPacket(AVFormatContext* fmt, AVCodecContext* codec, AVPacket* packet, int stream,
+                               bool& draining);
 
 private:
     VideoDecoder() = default;
