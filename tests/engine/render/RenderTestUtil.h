@@ -30,14 +30,14 @@ namespace RenderTest {
 inline std::string GoldenDir() { return std::string(PB_SOURCE_DIR) + "/tests/engine/render/golden"; }
 
 // Compares an image (file order, rows from the top) with golden/<name>, channel by channel.
-// When the golden file is missing or PB_UPDATE_GOLDEN=1, the image is written as the new
-// golden instead (and the test notes it), so it can be reviewed before it is committed.
+// With PB_UPDATE_GOLDEN=1 the image is written as the new golden instead, to be reviewed
+// before it is committed; a missing golden fails.
 inline ::testing::AssertionResult MatchesGolden(const Engine::Image& image, const std::string& name, int tolerance = 3,
                                                 const std::string& goldenDir = GoldenDir()) {
   namespace fs = std::filesystem;
   const fs::path path = fs::path(goldenDir) / name;
   const char* update = std::getenv("PB_UPDATE_GOLDEN");
-  if (!fs::exists(path) || (update && std::string(update) == "1")) {
+  if (update && std::string(update) == "1") {
     fs::create_directories(path.parent_path());
     const auto bytes = Engine::ImageCodec::EncodePng(image);
     std::ofstream out(path, std::ios::binary);
@@ -45,6 +45,8 @@ inline ::testing::AssertionResult MatchesGolden(const Engine::Image& image, cons
     std::cout << "[ golden ] wrote " << path << "\n";
     return ::testing::AssertionSuccess();
   }
+  if (!fs::exists(path))
+    return ::testing::AssertionFailure() << "no golden " << path << " (PB_UPDATE_GOLDEN=1 writes it)";
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto golden = Engine::ImageCodec::Decode(bytes);
