@@ -44,9 +44,9 @@ public:
     bool startCalled() const { return started_; }
 
 protected:
-    Behaviour() = default;
+    Behaviour() { behaviour_ = this; }
     // Copies `enabled`; a copy starts its own life cycle.
-    Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+    Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) { behaviour_ = this; }
 
 private:
     friend class World;

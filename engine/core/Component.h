@@ -11,6 +11,7 @@
 
 namespace Engine {
 
+class Behaviour;
 class GameObject;
 class Transform;
 
@@ -70,6 +71,8 @@ private:
     friend class GameObject;
     friend class World;
     GameObject* gameObject_ = nullptr;
+    // Set by Behaviour's constructors, so the frame loop finds behaviours without a cast.
+    Behaviour* behaviour_ = nullptr;
     bool destroying_ = false;
 };
 

@@ -59,7 +59,7 @@ void World::ForEachComponent(GameObject* go, const std::function<void(Component*
     for (auto& r : snapshot) {
         Component* c = r.Get();
         if (!c) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->awoken_) continue;
+        if (auto* b = c->behaviour_; b && !b->awoken_) continue;
         Guard(c, "callback", [&] { fn(c); });
     }
 }
@@ -84,7 +84,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> go, Transform* parent) {
 }
 
 void World::ComponentAdded(Component* c) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) UpdateBehaviour(b);
+    if (auto* b = c->behaviour_) UpdateBehaviour(b);
 }
 
 void World::UpdateBehaviour(Behaviour* b) {
@@ -117,7 +117,7 @@ void World::RefreshSubtree(GameObject* go) {
     Ref<GameObject> self(go);
     std::vector<Ref<Behaviour>> behaviours;
     for (auto& c : go->components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+        if (auto* b = c->behaviour_) behaviours.emplace_back(b);
     for (auto& r : behaviours)
         if (Behaviour* b = r.Get()) UpdateBehaviour(b);
     if (!self) return;
@@ -199,7 +199,7 @@ void World::CollectRunning(std::vector<Ref<Behaviour>>& out) const {
         stack.pop_back();
         if (!g->activeSelf_ || g->constructing_ || g->destroying_) continue;
         for (auto& c : g->components_) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->started_ && b->onEnableCalled_) out.emplace_back(b);
+            if (auto* b = c->behaviour_; b && b->started_ && b->onEnableCalled_) out.emplace_back(b);
         }
         const auto& kids = g->transform_->children_;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
@@ -248,7 +248,7 @@ void World::Broadcast(const std::function<void(Behaviour*)>& fn) {
         stack.pop_back();
         if (!g->activeSelf_ || g->constructing_ || g->destroying_) continue;
         for (auto& c : g->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_ && !b->destroying_) all.emplace_back(b);
+            if (auto* b = c->behaviour_; b && b->awoken_ && !b->destroying_) all.emplace_back(b);
         const auto& kids = g->transform_->children_;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
     }
@@ -324,7 +324,7 @@ void World::DestroyGameObject(GameObject* go) {
     std::vector<Ref<Behaviour>> behaviours;
     for (GameObject* g : subtree)
         for (auto& c : g->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+            if (auto* b = c->behaviour_) behaviours.emplace_back(b);
     for (auto& r : behaviours)
         if (Behaviour* b = r.Get()) UpdateBehaviour(b);
     for (auto& r : behaviours) {
@@ -365,7 +365,7 @@ void World::DestroyGameObject(GameObject* go) {
 void World::DestroyComponent(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go || c->destroying_ || go->destroying_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = c->behaviour_) {
         Ref<Behaviour> alive(b);
         b->destroying_ = true;
         UpdateBehaviour(b);
