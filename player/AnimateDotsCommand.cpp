@@ -29,4 +29,17 @@ void AnimateDotsCommand::Pulse(const Dots& dots, float f, float minAlpha, float 
     }
 }
 
+void AnimateDotsCommand::StartPulse(float minAlpha, float maxAlpha, bool scale) {
+    const Dots targets = dots;
+    animationTween = Tween::Value(animationTime)
+                         ->From(0.0f)
+                         .To(1.0f)
+                         .Ease(Tween::EaseType::linear)
+                         .Loop()
+                         .OnUpdate(std::function<void(float)>([targets, minAlpha, maxAlpha, scale](float f) {
+                             Pulse(targets, f, minAlpha, maxAlpha, scale);
+                         }))
+                         .Start();
+}
+
 }  // namespace DotsAnimations

@@ -33,6 +33,8 @@ protected:
     // Sets each dot's opacity (and with `scale` its size) for cycle position f in 0..1: the
     // pulse runs along the row once per cycle, neighbours a fraction 1/n apart.
     static void Pulse(const Dots& dots, float f, float minAlpha, float maxAlpha, bool scale);
+    // Starts the endless linear cycle that drives Pulse, one cycle per animationTime.
+    void StartPulse(float minAlpha, float maxAlpha, bool scale);
 };
 
 }  // namespace DotsAnimations

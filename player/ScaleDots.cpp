@@ -5,18 +5,6 @@ namespace DotsAnimations {
 ScaleDots::ScaleDots(Dots dots_, float animationTime_, float minAlpha, float maxAplha)
     : AnimateDotsCommand(nullptr, std::move(dots_), animationTime_), _minAlpha(minAlpha), _maxAplha(maxAplha) {}
 
-void ScaleDots::Animate() {
-    const Dots targets = dots;
-    const float lo = _minAlpha;
-    const float hi = _maxAplha;
-    animationTween = Tween::Value(animationTime)
-                         ->From(0.0f)
-                         .To(1.0f)
-                         .Ease(Tween::EaseType::linear)
-                         .Loop()
-                         .OnUpdate(std::function<void(float)>(
-                             [targets, lo, hi](float f) { Pulse(targets, f, lo, hi, true); }))
-                         .Start();
-}
+void ScaleDots::Animate() { StartPulse(_minAlpha, _maxAplha, true); }
 
 }  // namespace DotsAnimations
