@@ -8,20 +8,10 @@ using namespace RenderTest;
 
 namespace {
 
-class CameraMath : public ::testing::Test {
+class CameraMath : public RenderTest::RenderFixture {
  protected:
   void SetUp() override {
-    DisplaySettings s;
-    s.backend = RenderBackend::Null;
-    s.width = 200;
-    s.height = 100;
-    rs = RenderSystem::Create(s);
-    ASSERT_TRUE(rs);
-    app = std::make_unique<App>();
-  }
-  void TearDown() override {
-    app.reset();
-    rs.reset();
+    StartRenderer(RenderBackend::Null, 200, 100);
   }
   Camera* Make(Vector3 position, Vector3 euler = {}) {
     auto* go = GameObject::Create("cam");
@@ -29,8 +19,6 @@ class CameraMath : public ::testing::Test {
     go->transform()->SetEulerAngles(euler);
     return go->AddComponent<Camera>();
   }
-  std::unique_ptr<RenderSystem> rs;
-  std::unique_ptr<App> app;
 };
 
 void ExpectVec(Vector3 got, Vector3 want, float tol = 1e-3f) {

@@ -12,22 +12,12 @@ using namespace RenderTest;
 
 namespace {
 
-class DrawOrder : public ::testing::Test {
+class DrawOrder : public RenderTest::RenderFixture {
  protected:
   void SetUp() override {
-    DisplaySettings s;
-    s.backend = RenderBackend::Null;
-    s.width = 320;
-    s.height = 240;
-    rs = RenderSystem::Create(s);
-    ASSERT_TRUE(rs);
-    app = std::make_unique<App>();
+    StartRenderer(RenderBackend::Null, 320, 240);
     transparent = Material::Create("Engine/Unlit");
     opaque = Material::Create("Engine/UnlitOpaque");
-  }
-  void TearDown() override {
-    app.reset();
-    rs.reset();
   }
   void Frame() { app->Step(1.0f / 60.0f); }
   std::vector<std::string> Names() const {
@@ -36,8 +26,6 @@ class DrawOrder : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<RenderSystem> rs;
-  std::unique_ptr<App> app;
   std::shared_ptr<Material> transparent, opaque;
 };
 

@@ -14,27 +14,13 @@ using namespace RenderTest;
 
 namespace {
 
-class GLRender : public ::testing::Test {
+class GLRender : public RenderTest::RenderFixture {
  protected:
   void SetUp() override {
-    DisplaySettings s;
-    s.backend = RenderBackend::GL;
-    s.headless = true;
-    s.width = 64;
-    s.height = 64;
-    std::string error;
-    rs = RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs) << error;
-    app = std::make_unique<App>();
-  }
-  void TearDown() override {
-    app.reset();
-    rs.reset();
+    StartRenderer(RenderBackend::GL, 64, 64);
   }
   void Frame() { app->Step(1.0f / 60.0f); }
 
-  std::unique_ptr<RenderSystem> rs;
-  std::unique_ptr<App> app;
 };
 
 }  // namespace

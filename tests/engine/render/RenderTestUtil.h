@@ -27,6 +27,29 @@
 
 namespace RenderTest {
 
+// Base of render test fixtures: a render system of the given backend and size, then an App;
+// both are dropped in TearDown, the App first.
+class RenderFixture : public ::testing::Test {
+ protected:
+  void StartRenderer(Engine::RenderBackend backend, int width, int height) {
+    Engine::DisplaySettings s;
+    s.backend = backend;
+    s.headless = true;
+    s.width = width;
+    s.height = height;
+    std::string error;
+    rs = Engine::RenderSystem::Create(s, &error);
+    ASSERT_TRUE(rs) << error;
+    app = std::make_unique<Engine::App>();
+  }
+  void TearDown() override {
+    app.reset();
+    rs.reset();
+  }
+  std::unique_ptr<Engine::RenderSystem> rs;
+  std::unique_ptr<Engine::App> app;
+};
+
 inline std::string GoldenDir() { return std::string(PB_SOURCE_DIR) + "/tests/engine/render/golden"; }
 
 // Compares an image (file order, rows from the top) with golden/<name>, channel by channel.

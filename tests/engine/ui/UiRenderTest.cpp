@@ -55,28 +55,16 @@ Canvas* MakeCanvas(const char* name, int order) {
     return c;
 }
 
-class UiDrawOrder : public ::testing::Test {
+class UiDrawOrder : public RenderTest::RenderFixture {
 protected:
     void SetUp() override {
-        DisplaySettings s;
-        s.backend = RenderBackend::Null;
-        s.width = 320;
-        s.height = 240;
-        rs = RenderSystem::Create(s);
-        ASSERT_TRUE(rs);
-        app = std::make_unique<App>();
-    }
-    void TearDown() override {
-        app.reset();
-        rs.reset();
+        StartRenderer(RenderBackend::Null, 320, 240);
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
         for (const DrawRecord& d : rs->frameDraws()) out.push_back(DrawnName(d));
         return out;
     }
-    std::unique_ptr<RenderSystem> rs;
-    std::unique_ptr<App> app;
 };
 
 }  // namespace
@@ -130,25 +118,11 @@ TEST_F(UiDrawOrder, CameraCanvasSortsWithMeshRenderers) {
 
 namespace {
 
-class UiGolden : public ::testing::Test {
+class UiGolden : public RenderTest::RenderFixture {
 protected:
     void SetUp() override {
-        DisplaySettings s;
-        s.backend = RenderBackend::GL;
-        s.headless = true;
-        s.width = 160;
-        s.height = 120;
-        std::string error;
-        rs = RenderSystem::Create(s, &error);
-        ASSERT_TRUE(rs) << error;
-        app = std::make_unique<App>();
+        StartRenderer(RenderBackend::GL, 160, 120);
     }
-    void TearDown() override {
-        app.reset();
-        rs.reset();
-    }
-    std::unique_ptr<RenderSystem> rs;
-    std::unique_ptr<App> app;
 };
 
 }  // namespace
