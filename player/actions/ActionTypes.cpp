@@ -4,8 +4,17 @@
 #include <string>
 
 #include "player/ActionFactory.h"
+#include "player/actions/ConditionAction.h"
+#include "player/actions/CounterAction.h"
+#include "player/actions/GroupAction.h"
+#include "player/actions/HideShowAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/PlaceholderAction.h"
+#include "player/actions/RandomAction.h"
+#include "player/actions/SequenceAction.h"
+#include "player/actions/SetParentAction.h"
+#include "player/actions/TimerAction.h"
+#include "player/actions/TunnelAction.h"
 #include "player/components/ComponentTypes.h"
 
 namespace ZozuVeradi::Actions {
@@ -14,6 +23,15 @@ void ActionTypes::RegisterAll() {
     Components::ComponentTypes::RegisterAll();
     if (!ActionFactory::IsRegistered("ReceiverMessage"))
         ActionFactory::RegisterClass<MessageReceiverAction>("ReceiverMessage");
+    if (!ActionFactory::IsRegistered("Group")) ActionFactory::RegisterClass<GroupAction>("Group");
+    if (!ActionFactory::IsRegistered("Sequence")) ActionFactory::RegisterClass<SequenceAction>("Sequence");
+    if (!ActionFactory::IsRegistered("Random")) ActionFactory::RegisterClass<RandomAction>("Random");
+    if (!ActionFactory::IsRegistered("Counter")) ActionFactory::RegisterClass<CounterAction>("Counter");
+    if (!ActionFactory::IsRegistered("Timer")) ActionFactory::RegisterClass<TimerAction>("Timer");
+    if (!ActionFactory::IsRegistered("Tunnel")) ActionFactory::RegisterClass<TunnelAction>("Tunnel");
+    if (!ActionFactory::IsRegistered("Condition")) ActionFactory::RegisterClass<ConditionAction>("Condition");
+    if (!ActionFactory::IsRegistered("HideShow")) ActionFactory::RegisterClass<HideShowAction>("HideShow");
+    if (!ActionFactory::IsRegistered("SetParent")) ActionFactory::RegisterClass<SetParentAction>("SetParent");
     for (const ActionFactory::TypeInfo& type : ActionFactory::Types()) {
         if (ActionFactory::IsRegistered(type.typeName)) continue;
         std::string className = type.className;

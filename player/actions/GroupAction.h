@@ -1,0 +1,13 @@
+#pragma once
+
+#include "player/actions/BaseAction.h"
+
+namespace ZozuVeradi::Actions {
+
+// Groups nested actions: the one action type whose AutoStart reaches its children.
+class GroupAction : public BaseAction {
+public:
+    GroupAction();
+};
+
+}  // namespace ZozuVeradi::Actions

@@ -1,0 +1,80 @@
+#include "player/actions/RandomAction.h"
+
+#include <memory>
+#include <utility>
+
+#include "player/BookData.h"
+#include "player/Project.h"
+#include "player/actions/ActionCycleGuard.h"
+
+namespace ZozuVeradi::Actions {
+
+std::mt19937& RandomAction::Source() {
+    static std::mt19937 source{std::random_device{}()};
+    return source;
+}
+
+void RandomAction::Seed(uint32_t seed) { Source().seed(seed); }
+
+void RandomAction::Initialize(const MapPtr& data) {
+    BaseAction::Initialize(data);
+    unique = BookData::Bool(data, "unique", false);
+    randomRelations.reset();
+}
+
+void RandomAction::Initialize(const BaseAction& source) {
+    BaseAction::Initialize(source);
+    if (const auto* other = dynamic_cast<const RandomAction*>(&source)) unique = other->unique;
+    // The clone builds its own candidates from the relations it is given later.
+    randomRelations.reset();
+}
+
+void RandomAction::Shuffle(int32_t fixed) {
+    std::vector<Relation>& list = *randomRelations;
+    const auto count = static_cast<int32_t>(list.size());
+    if (count < 2) return;
+    for (int32_t p = count - 1; p >= 1; --p) {
+        std::uniform_int_distribution<int32_t> draw(0, p);
+        const int32_t b = draw(Source());
+        if (p == fixed || b == fixed) continue;
+        std::swap(list[static_cast<std::size_t>(p)], list[static_cast<std::size_t>(b)]);
+    }
+}
+
+void RandomAction::Start() {
+    if (!randomRelations && relations) {
+        randomRelations.emplace();
+        for (const Relation& r : *relations)
+            if (r.exitPoint == "Random") randomRelations->push_back(r);
+        if (unique) {
+            Shuffle(-1);
+            uniqueIndex = 0;
+        }
+    }
+
+    BaseAction::Start();
+
+    if (!randomRelations || randomRelations->empty()) return;
+    const auto count = static_cast<int32_t>(randomRelations->size());
+    int32_t choice = 0;
+    if (!unique) {
+        std::uniform_int_distribution<int32_t> draw(0, count - 1);
+        choice = draw(Source());
+    } else {
+        int32_t i = uniqueIndex;
+        if (i < 0 || i >= count) i = 0;
+        if (count == i + 1) Shuffle(i);
+        choice = i;
+        uniqueIndex = (i + 1 >= count) ? 0 : i + 1;
+    }
+
+    // A copy: the target may start this action again and reshuffle the list.
+    const Relation chosen = (*randomRelations)[static_cast<std::size_t>(choice)];
+    std::shared_ptr<BaseAction> target;
+    if (chosen.HasCachedAction()) target = chosen.action.lock();
+    else if (Project* p = project.Get()) target = p->GetAction(chosen.actionId);
+    if (!target) return;
+    if (ActionCycleGuard::Admit()) target->InvokeMethod(chosen.inPoint);
+}
+
+}  // namespace ZozuVeradi::Actions

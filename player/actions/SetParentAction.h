@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Ref.h"
+#include "player/actions/BaseAction.h"
+
+namespace ZozuVeradi {
+class BaseBehaviour;
+}
+
+namespace ZozuVeradi::Actions {
+
+// Moves the target node under another book object (or under the scene), keeping its
+// world placement; a reset of the action puts it back.
+class SetParentAction : public BaseAction {
+public:
+    void Initialize(const MapPtr& data) override;
+    void Initialize(const BaseAction& source) override;
+    void Prepare() override;
+    void Start() override;
+    void ResetAction() override;
+
+    // The new parent; negative (or not a book object) means the scene.
+    int32_t object2id = -1;
+    // The target's parent when the action was prepared.
+    Engine::Ref<BaseBehaviour> _initialParent;
+
+private:
+    void MoveNode(Node* node, BaseBehaviour* newParent);
+};
+
+}  // namespace ZozuVeradi::Actions

@@ -1,0 +1,10 @@
+#include "player/actions/TunnelAction.h"
+
+namespace ZozuVeradi::Actions {
+
+void TunnelAction::Start() {
+    BaseAction::Start();
+    Complete();
+}
+
+}  // namespace ZozuVeradi::Actions
