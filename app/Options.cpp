@@ -44,17 +44,24 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             auto v = next("--book");
             if (!v || v->empty()) return "--book needs a folder";
             out.book = *v;
+        } else if (a == "--script") {
+            auto v = next("--script");
+            if (!v || v->empty()) return "--script needs a file name";
+            out.script = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
             return "unknown option: " + a;
         }
     }
-    if (!out.screenshot.empty() && out.frames < 0) out.frames = 1;
+    // A script runs as long as its steps need unless --frames asks for more.
+    if (!out.screenshot.empty() && out.frames < 0 && out.script.empty()) out.frames = 1;
     return std::nullopt;
 }
 
 const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
-           "                   [--frames N] [--size WxH] [--screenshot FILE]\n";
+           "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE]\n"
+           "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
+           "(frames from 0 after the book opens; X Y are pixels from the top left)\n";
 }

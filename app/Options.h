@@ -13,6 +13,7 @@ struct Options {
     int height = 768;
     std::string screenshot;      // written after the last frame
     std::string book;            // a book folder; empty: the packaged book
+    std::string script;          // timed steps of a headless run (see Script.h)
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);

@@ -4,43 +4,16 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/Script.h"
 #include "engine/core/Core.h"
 #include "engine/io/Folders.h"
 #include "engine/platform/DeviceInfo.h"
-#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
 #include "player/BookReport.h"
-#include "player/HUD.h"
-#include "player/HUDFactory.h"
 #include "player/Player.h"
+#include "player/PlayerFactory.h"
 #include "player/actions/ActionTypes.h"
-
-namespace {
-
-// The first engine scene: a camera that clears the screen until a book is shown, and the
-// player with its two HUDs.
-ZozuVeradi::Player* BuildStartScene() {
-    auto* go = Engine::GameObject::Create("Main Camera");
-    auto* camera = go->AddComponent<Engine::Camera>();
-    camera->SetOrthographic(true);
-    camera->SetDepth(-1.0f);
-    camera->SetClearFlags(Engine::CameraClearFlags::SolidColor);
-    camera->SetBackgroundColor(Engine::Color(0.98f, 0.95f, 0.86f, 1.0f));
-
-    ZozuVeradi::Actions::ActionTypes::RegisterAll();
-    auto* player = Engine::GameObject::Create("Player")->AddComponent<ZozuVeradi::Player>();
-    ZozuVeradi::HUDFactory::Options hud;
-    hud.player = player;
-    hud.fonts = player->fonts;
-    player->hud = ZozuVeradi::HUDFactory::Create(hud);
-    hud.name = "PopupHUD";
-    hud.cameraDepth = ZozuVeradi::HUDFactory::kPopupHudCameraDepth;
-    player->popupHud = ZozuVeradi::HUDFactory::Create(hud);
-    return player;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -54,6 +27,14 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "picturebook: %s\n%s", error->c_str(), Options::Usage());
         return 2;
+    }
+
+    std::vector<Script::Step> steps;
+    if (!options.script.empty()) {
+        if (auto scriptError = Script::Load(options.script, steps)) {
+            std::fprintf(stderr, "picturebook: %s\n", scriptError->c_str());
+            return 2;
+        }
     }
 
     Engine::App app;
@@ -74,12 +55,24 @@ int main(int argc, char** argv) {
     if (renderer->display().headless() && !options.headless)
         std::fprintf(stderr, "picturebook: no display available, running headless\n");
 
-    ZozuVeradi::Player* player = BuildStartScene();
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+    ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
     const auto result = ZozuVeradi::BookReport::Load(app, *player, book);
     std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), stdout);
     std::fflush(stdout);
-    if (!result.loaded && options.frames > 0) return 1;
+    if (!result.loaded && (options.frames > 0 || !options.script.empty())) return 1;
+
+    if (!options.script.empty()) {
+        bool ok = Script::Run(app, *player, steps, options.frames, renderer->display().height());
+        if (!options.screenshot.empty()) {
+            if (Engine::ScreenCapture::CaptureScreenshot(options.screenshot))
+                std::printf("picturebook: wrote %s\n", options.screenshot.c_str());
+            else
+                ok = false;
+        }
+        return ok ? 0 : 1;
+    }
 
     if (options.frames > 0) {
         if (!options.screenshot.empty()) {

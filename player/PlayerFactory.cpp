@@ -1,0 +1,41 @@
+#include "player/PlayerFactory.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/input/EventSystem.h"
+#include "engine/render/Camera.h"
+#include "player/HUD.h"
+#include "player/HUDFactory.h"
+#include "player/MaterialPool.h"
+#include "player/Player.h"
+
+namespace ZozuVeradi {
+
+Player* PlayerFactory::Create() {
+  auto* go = Engine::GameObject::Create("Main Camera");
+  auto* camera = go->AddComponent<Engine::Camera>();
+  camera->SetOrthographic(true);
+  camera->SetDepth(-1.0f);
+  camera->SetClearFlags(Engine::CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor(Engine::Color(0.98f, 0.95f, 0.86f, 1.0f));
+
+  // Turns pointer input into presses and clicks on the book's objects and the HUDs.
+  Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+
+  Engine::GameObject* playerObject = Engine::GameObject::Create("Player");
+  // Book meshes take their shared materials from the pool; without it they get none and draw
+  // nothing.
+  auto* pool = playerObject->AddComponent<MaterialPool>();
+  auto* player = playerObject->AddComponent<Player>();
+  player->materialPool = pool;
+
+  HUDFactory::Options hud;
+  hud.player = player;
+  hud.fonts = player->fonts;
+  player->hud = HUDFactory::Create(hud);
+  hud.name = "PopupHUD";
+  hud.cameraDepth = HUDFactory::kPopupHudCameraDepth;
+  player->popupHud = HUDFactory::Create(hud);
+  return player;
+}
+
+}  // namespace ZozuVeradi
