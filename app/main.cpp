@@ -15,6 +15,10 @@
 #include "player/PlayerFactory.h"
 #include "player/actions/ActionTypes.h"
 
+namespace {
+constexpr int kHeadlessFrames = 300;
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     args = Engine::Folders::ApplyCommandLine(args);
@@ -54,6 +58,12 @@ int main(int argc, char** argv) {
                                           renderer->backend() == Engine::RenderBackend::GL ? 35 : 0);
     if (renderer->display().headless() && !options.headless)
         std::fprintf(stderr, "picturebook: no display available, running headless\n");
+    // Headless with nothing to stop it: a few seconds of the book, then its last frame.
+    if (renderer->display().headless() && options.frames < 0 && options.script.empty()) {
+        options.frames = kHeadlessFrames;
+        if (options.screenshot.empty())
+            options.screenshot = Engine::Folders::temporaryCachePath() + "/picturebook.png";
+    }
 
     ZozuVeradi::Actions::ActionTypes::RegisterAll();
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
@@ -82,10 +92,6 @@ int main(int argc, char** argv) {
         }
         for (int i = 0; i < options.frames && !app.quitRequested(); ++i) app.Step(1.0f / 60.0f);
         return 0;
-    }
-    if (renderer->display().headless()) {
-        std::fprintf(stderr, "picturebook: headless without --frames; give --frames N (and --screenshot FILE)\n");
-        return 2;
     }
     app.SetTargetFrameRate(60);
     return app.Run();
