@@ -15,6 +15,8 @@ Player* PlayerFactory::Create() {
   auto* camera = go->AddComponent<Engine::Camera>();
   camera->SetOrthographic(true);
   camera->SetDepth(-1.0f);
+  // It only clears the screen behind the book's cameras.
+  camera->SetCullingMask(0);
   camera->SetClearFlags(Engine::CameraClearFlags::SolidColor);
   camera->SetBackgroundColor(Engine::Color(0.98f, 0.95f, 0.86f, 1.0f));
 

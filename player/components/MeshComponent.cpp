@@ -349,7 +349,15 @@ MeshComponent::MaterialPtr MeshComponent::RegisterMaterial(const std::string& sh
     Node* n = node.Get();
     Player* player = n ? n->player.Get() : nullptr;
     MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->materialPool.Get()) : nullptr;
-    if (!pool) return nullptr;
+    if (!pool) {
+        // Without a pool no page mesh gets a material and nothing is drawn: say so once.
+        static bool told = false;
+        if (player && !told) {
+            told = true;
+            Engine::Log::Warning("MeshComponent: the player has no material pool; meshes get no materials");
+        }
+        return nullptr;
+    }
     Engine::Ref<MeshComponent> self(this);
     return pool->Register<int>(n, shaderName, key, key2,
                                std::function<void(MaterialPtr, int)>([self](MaterialPtr material, int i) {
