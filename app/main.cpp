@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "foundation/prefs/Prefs.h"
 #include "app/Script.h"
 #include "engine/core/Core.h"
 #include "engine/io/Folders.h"
@@ -17,6 +18,21 @@
 
 namespace {
 constexpr int kHeadlessFrames = 300;
+
+// The packaged book's reading state is kept between runs in the user's book store.
+constexpr const char* kBookStore = "user-book-prefs";
+constexpr const char* kBookStateKey = "book-state-single";
+
+MapPtr LoadReadingState(Prefs::Data& store) {
+    Value saved = store[kBookStateKey];
+    return saved.IsMap() ? saved.AsMap() : nullptr;
+}
+
+void SaveReadingState(Prefs::Data& store, const ZozuVeradi::Player& player) {
+    if (!player.state) return;
+    store.Set(kBookStateKey, Value(player.state));
+    store.Save();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +84,19 @@ int main(int argc, char** argv) {
     ZozuVeradi::Actions::ActionTypes::RegisterAll();
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
-    const auto result = ZozuVeradi::BookReport::Load(app, *player, book);
+    std::shared_ptr<Prefs::Data> bookStore = Prefs::Load(kBookStore, false);
+    const bool packagedBook = options.book.empty();
+    const auto result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600,
+                                                     packagedBook ? LoadReadingState(*bookStore) : nullptr);
+    // Whatever way the run ends, the packaged book's place is kept for the next one.
+    struct KeepState {
+        Prefs::Data& store;
+        const ZozuVeradi::Player& player;
+        bool enabled;
+        ~KeepState() {
+            if (enabled) SaveReadingState(store, player);
+        }
+    } keepState{*bookStore, *player, packagedBook && result.loaded};
     std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), stdout);
     std::fflush(stdout);
     if (!result.loaded && (options.frames > 0 || !options.script.empty())) return 1;

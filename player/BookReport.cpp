@@ -61,7 +61,7 @@ const char* BookReport::ErrorName(Player::Error error) {
 }
 
 BookReport::Result BookReport::Load(Engine::App& app, Player& player, const std::string& folder, const std::string& id,
-                                    int maxFrames) {
+                                    int maxFrames, MapPtr state) {
   auto result = std::make_shared<Result>();
   auto mutex = std::make_shared<std::mutex>();
   const Engine::Log::SinkHandle sink = Engine::Log::AddSink([result, mutex](Engine::LogLevel, std::string_view line) {
@@ -80,7 +80,8 @@ BookReport::Result BookReport::Load(Engine::App& app, Player& player, const std:
   // The callbacks may outlive this call when the load does not end in time: they hold only
   // the shared result.
   player.Load(
-      id, path, [result] { result->loaded = true; }, [result](Player::Error e) { result->error = e; });
+      id, path, [result] { result->loaded = true; }, [result](Player::Error e) { result->error = e; },
+      std::move(state));
   for (int i = 0; i < maxFrames && !result->loaded && !result->error; ++i) app.Step(1.0f / 60.0f);
   Engine::Log::RemoveSink(sink);
   std::lock_guard<std::mutex> lock(*mutex);

@@ -27,8 +27,9 @@ class BookReport {
 
   // Loads the folder (a relative path is taken from the working directory) and runs frames
   // of `app` until the load has ended, at most maxFrames. The player must be empty.
+  // A given reading state is handed to the load (the player adopts it when it is the book's).
   static Result Load(Engine::App& app, Player& player, const std::string& folder, const std::string& id = "single",
-                     int maxFrames = 600);
+                     int maxFrames = 600, MapPtr state = nullptr);
 
   // What the player holds now, and the result of the load, as text.
   static std::string Describe(const Player& player, const Result& result);
