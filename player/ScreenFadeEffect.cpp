@@ -1,17 +1,23 @@
 #include "player/ScreenFadeEffect.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "foundation/tween/Tween.h"
+#include "player/HUD.h"
 #include "player/Player.h"
 
 namespace ZozuVeradi::SceneSwitchEffects {
 
 namespace {
 
+// The overlay must sit under the HUD's canvas to be drawn; the HUD component itself is on the
+// object above it.
 Engine::Transform* HudTransform(Player* p) {
   auto* c = p ? dynamic_cast<Engine::Component*>(p->hud.Get()) : nullptr;
+  if (auto* hud = dynamic_cast<HUD*>(c))
+    if (Engine::Canvas* canvas = hud->canvas.Get()) return canvas->transform();
   return c ? c->transform() : nullptr;
 }
 

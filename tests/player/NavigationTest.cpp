@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "player/HUD.h"
 #include "player/HUDFactory.h"
 #include "player/PlayerStoreBinding.h"
@@ -466,7 +467,7 @@ TEST_F(NavigationTest, PopupsPauseThePageAndCloseTheActionThatOpenedThem) {
   EXPECT_EQ(IndexOf("popup-action-close:3001"), -1);
 }
 
-TEST_F(NavigationTest, TheFadeOverlayLiesOnTheHud) {
+TEST_F(NavigationTest, TheFadeOverlayLiesOnTheHudCanvas) {
   HUD* hud = HUDFactory::Create({.player = player_});
   Track(hud->gameObject());
   player_->hud = hud;
@@ -475,7 +476,8 @@ TEST_F(NavigationTest, TheFadeOverlayLiesOnTheHud) {
   StepSeconds(0.5f);
   auto* fade = switch_->GetEffect<ScreenFadeEffect>();
   ASSERT_TRUE(fade->go);
-  EXPECT_EQ(fade->go->transform()->parent(), hud->transform());
+  ASSERT_TRUE(hud->canvas);
+  EXPECT_EQ(fade->go->transform()->parent(), hud->canvas->transform());
   Settle();
 }
 

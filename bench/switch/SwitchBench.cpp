@@ -1,0 +1,178 @@
+// A page switch, from Player::NextPage to the switch's end callback (the player's
+// onDoneSceneChange), on the null backend. Page to page the switch runs the effect that
+// animates nothing (the book's default effect is replaced by it after the load), so the time is the switch's own work (stopping the old page, preparing and starting the new one)
+// plus the frames it spans, not a fade's length. The clock is manual: the frames are stepped
+// back to back, and "frames" tells how many one switch took.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/io/Files.h"
+#include "engine/io/Folders.h"
+#include "engine/render/RenderSystem.h"
+#include "foundation/formats/BOR.h"
+#include "player/Player.h"
+#include "player/BaseEffect.h"
+#include "player/PlayerFactory.h"
+#include "player/SceneSwitch.h"
+#include "player/actions/ActionTypes.h"
+
+namespace {
+
+using namespace ZozuVeradi;
+
+constexpr int kPages = 10;
+constexpr int kMeshesPerPage = 100;
+constexpr float kDt = 1.0f / 60.0f;
+
+Value CameraNode(int id) {
+  return Value::Map({"id", id, "name", "Camera", "position", Engine::Vector3(0, 0, -10), "components",
+                     Value::Map({"camera", Value::Map({"projection", "orthographic"})})});
+}
+
+Value MakeBook() {
+  Value scenes = Value::List({Value::Map({"id", 1, "name", "Cover", "type", "mainmenu", "nodes",
+                                          Value::List({CameraNode(2)})})});
+  int nextId = 10;
+  for (int p = 0; p < kPages; ++p) {
+    auto nodes = std::make_shared<ValueList>();
+    nodes->push_back(CameraNode(nextId++));
+    for (int n = 0; n < kMeshesPerPage; ++n)
+      nodes->push_back(Value::Map({"id", nextId++, "name", "Quad " + std::to_string(n), "position",
+                                   Engine::Vector3(-7.0f + 1.4f * float(n % 10), -4.0f + 0.8f * float(n / 10), 0),
+                                   "render_order", n, "components",
+                                   Value::Map({"mesh", Value::Map({"width", 1.0f, "height", 0.6f})})}));
+    const int actionId = nextId++;
+    scenes.AsList()->push_back(Value::Map({"id", nextId++, "name", "Page " + std::to_string(p), "type", "scene2d",
+                                           "nodes", Value(nodes), "actions",
+                                           Value::List({Value::Map({"id", actionId, "type", "Timer",
+                                                                    "autostart", true, "time", 0.5f})})}));
+  }
+  return Value::Map({"converter_version", 2, "uuid", "bench-switch", "name", "Switch", "type", "2d", "files",
+                     Value::NewList(), "groups", Value::NewMap(), "scenes", scenes});
+}
+
+struct World {
+  World() {
+    char tmpl[] = "/tmp/bench-switch-XXXXXX";
+    if (mkdtemp(tmpl)) root = tmpl;
+    Engine::Folders::UseRoot(root);
+    Engine::Log::SetStderrEnabled(false);
+    Engine::DisplaySettings s;
+    s.backend = Engine::RenderBackend::Null;
+    s.headless = true;
+    s.width = 1024;
+    s.height = 768;
+    rs = Engine::RenderSystem::Create(s, &error);
+    if (!rs) return;
+    Actions::ActionTypes::RegisterAll();
+    app = std::make_unique<Engine::App>();
+    const std::string folder = root + "/book";
+    Engine::Files::CreateDirectories(folder);
+    Engine::Files::WriteAtomic(folder + "/out.data", BOR::Encode(MakeBook()));
+    player = PlayerFactory::Create();
+    player->onDoneSceneChange.Add([this] { ++switchesDone; });
+    bool done = false;
+    bool failed = false;
+    player->Load("switch", folder, [&] { done = true; }, [&](Player::Error) { failed = true; });
+    for (int i = 0; i < 600 && !done && !failed; ++i) app->Step(kDt);
+    if (!done) {
+      error = "the book did not load";
+      return;
+    }
+    auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player->sceneSwitch.Get());
+    if (!sceneSwitch) {
+      error = "no scene switch";
+      return;
+    }
+    sceneSwitch->defaultEffect = sceneSwitch->GetEffect<SceneSwitchEffects::BaseEffect>();
+    ready = ToFirstPage();
+    if (!ready) error = "the first page was not shown";
+  }
+  ~World() {
+    app.reset();
+    rs.reset();
+    Engine::Folders::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  // Steps until one more switch has ended; the frames it took, or -1.
+  int StepUntilSwitched(int before) {
+    for (int i = 1; i <= 600; ++i) {
+      app->Step(kDt);
+      if (switchesDone > before) return i;
+    }
+    return -1;
+  }
+  bool ToFirstPage() {
+    const int before = switchesDone;
+    player->SwitchToPage(0);
+    if (StepUntilSwitched(before) < 0) return false;
+    // Let the page's own tweens settle before the next switch.
+    for (int i = 0; i < 30; ++i) app->Step(kDt);
+    return player->GetCurrentPageIndex() == 0;
+  }
+  std::string root;
+  std::string error;
+  std::unique_ptr<Engine::RenderSystem> rs;
+  std::unique_ptr<Engine::App> app;
+  Player* player = nullptr;
+  int switchesDone = 0;
+  bool ready = false;
+};
+
+void BM_NextPage(benchmark::State& state) {
+  World w;
+  if (!w.ready) {
+    state.SkipWithError(w.error.empty() ? "no render system" : w.error.c_str());
+    return;
+  }
+  int64_t frames = 0;
+  int64_t switches = 0;
+  for (auto _ : state) {
+    if (w.player->IsLastPage()) {
+      state.PauseTiming();
+      const bool back = w.ToFirstPage();
+      state.ResumeTiming();
+      if (!back) {
+        state.SkipWithError("cannot go back to the first page");
+        return;
+      }
+    }
+    const int before = w.switchesDone;
+    w.player->NextPage();
+    const int n = w.StepUntilSwitched(before);
+    if (n < 0) {
+      state.SkipWithError("the switch did not end");
+      return;
+    }
+    frames += n;
+    ++switches;
+  }
+  state.counters["frames"] = switches ? double(frames) / double(switches) : 0.0;
+}
+
+// The cost of a frame of a shown page with nothing switching, to set the switch's figure
+// against.
+void BM_IdlePageFrame(benchmark::State& state) {
+  World w;
+  if (!w.ready) {
+    state.SkipWithError(w.error.empty() ? "no render system" : w.error.c_str());
+    return;
+  }
+  for (auto _ : state) w.app->Step(kDt);
+}
+
+}  // namespace
+
+BENCHMARK(BM_NextPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdlePageFrame)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

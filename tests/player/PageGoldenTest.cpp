@@ -1,0 +1,126 @@
+// Screenshots of the packaged book against reviewed pictures: the first scene it shows, and a
+// frame halfway through the fade of a page switch.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RawImage.h"
+#include "player/BookReport.h"
+#include "player/Player.h"
+#include "player/PlayerFactory.h"
+#include "player/Project.h"
+#include "player/SceneSwitch.h"
+#include "player/ScreenFadeEffect.h"
+#include "tests/engine/render/RenderTestUtil.h"
+#include "tests/player/BookTestSupport.h"
+
+namespace {
+
+using namespace ZozuVeradi;
+
+std::string PackagedBook() { return std::string(PB_BINARY_DIR) + "/assets/out"; }
+std::string Goldens() { return std::string(PB_SOURCE_DIR) + "/tests/player/golden"; }
+
+class PageGoldenTest : public booktest::BookTest {
+ protected:
+  void SetUp() override {
+    Engine::DisplaySettings s;
+    s.backend = Engine::RenderBackend::GL;
+    s.headless = true;
+    s.width = 256;
+    s.height = 192;
+    std::string error;
+    rs_ = Engine::RenderSystem::Create(s, &error);
+    ASSERT_TRUE(rs_) << error;
+    BookTest::SetUp();
+    player_ = PlayerFactory::Create();
+  }
+  void TearDown() override {
+    BookTest::TearDown();
+    rs_.reset();
+  }
+
+  // Whether the page camera drew the object `name` with the texture `texture` last frame.
+  bool Drew(const std::string& name, const std::string& texture) const {
+    for (const Engine::DrawRecord& d : rs_->frameDraws()) {
+      if (!d.camera || !d.gameObject || !d.material) continue;
+      if (d.camera->gameObject()->name() != "_Camera" || d.gameObject->name() != name) continue;
+      const auto t = d.material->mainTexture();
+      if (t && t->name() == texture) return true;
+    }
+    return false;
+  }
+
+  // A picture, not one clear colour: a golden of a blank screen proves nothing.
+  static size_t Colours(const Engine::Image& image) {
+    std::set<std::tuple<int, int, int>> colours;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += size_t(image.channels))
+      colours.emplace(image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]);
+    return colours.size();
+  }
+
+  // Mean of the colour channels over the whole image.
+  static double Brightness(const Engine::Image& image) {
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += size_t(image.channels), n += 3)
+      sum += double(image.pixels[i]) + double(image.pixels[i + 1]) + double(image.pixels[i + 2]);
+    return n ? sum / double(n) : 0.0;
+  }
+
+  std::unique_ptr<Engine::RenderSystem> rs_;
+  Player* player_ = nullptr;
+};
+
+TEST_F(PageGoldenTest, FirstShownScene) {
+  ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
+  Step(120);
+  ASSERT_TRUE(player_->project);
+  ASSERT_EQ(player_->GetCurrentScene(), player_->project->mainMenuScene.Get());
+  ASSERT_TRUE(Drew("Picture", "cover")) << "the cover's picture is not drawn";
+  const Engine::Image shot = RenderTest::ScreenImage();
+  EXPECT_GT(Colours(shot), 20u);
+  EXPECT_TRUE(RenderTest::MatchesGolden(shot, "cover.png", 3, Goldens()));
+}
+
+// The fade's overlay hangs from the HUD's root object, outside the HUD canvas, so it is never
+// drawn and the page does not darken. Enable this, and write its golden, once it draws.
+TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
+  ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
+  Step(120);
+  player_->SwitchToPage(0);
+  ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
+  ASSERT_EQ(player_->GetCurrentPageIndex(), 0);
+  // The page's picture is decoded in the background; from then on the clock is the test's.
+  ASSERT_TRUE(StepUntilWall([&] { return Drew("Picture", "page1"); }, 10.0)) << "page 1 does not draw its picture";
+  Step(60);
+  const double before = Brightness(RenderTest::ScreenImage());
+
+  auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player_->sceneSwitch.Get());
+  ASSERT_TRUE(sceneSwitch);
+  auto* fade = sceneSwitch->GetEffect<SceneSwitchEffects::ScreenFadeEffect>();
+  player_->NextPage();
+  auto alpha = [&] {
+    Engine::RawImage* overlay = fade->image.Get();
+    return overlay ? overlay->color().a : 0.0f;
+  };
+  ASSERT_TRUE(StepUntil([&] { return alpha() >= 0.5f; }, 120)) << "the fade never reached half way";
+  EXPECT_LT(alpha(), 0.6f);
+  // Still the old page under the darkening overlay.
+  EXPECT_EQ(player_->GetCurrentPageIndex(), 0);
+  const Engine::Image shot = RenderTest::ScreenImage();
+  // Half-black over the page: about half as bright, and still the page's picture.
+  const double ratio = Brightness(shot) / before;
+  EXPECT_GT(ratio, 0.35) << "the screen went (nearly) black already";
+  EXPECT_LT(ratio, 0.65) << "the fade does not darken the screen";
+  EXPECT_GT(Colours(shot), 20u);
+  EXPECT_TRUE(RenderTest::MatchesGolden(shot, "page1_mid_fade.png", 3, Goldens()));
+}
+
+}  // namespace
