@@ -154,7 +154,7 @@ TEST_F(GLRender, PerspectiveCameraWithDepthTest) {
   // of the tilted quad is in front of the near quad, the left end behind it.
   ExpectNear(PixelAt(*cam, {1.6f, -1.5f, -1.35f}), {255, 0, 255, 255});
   ExpectNear(PixelAt(*cam, {-1.6f, -1.5f, 1.35f}), {255, 255, 0, 255});
-  EXPECT_TRUE(MatchesGolden(ScreenImage(), "perspective_depth.png"));
+  EXPECT_TRUE(MatchesGolden(ScreenImage(), "depth_tested_view.png"));
 }
 
 TEST_F(GLRender, RenderTextureDrawnOntoAQuad) {
