@@ -3,22 +3,11 @@
 // CPU time a frame.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "engine/core/App.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
-#include "engine/io/Files.h"
-#include "engine/io/Folders.h"
-#include "engine/render/RenderSystem.h"
-#include "foundation/formats/BOR.h"
-#include "player/Player.h"
-#include "player/PlayerFactory.h"
-#include "player/actions/ActionTypes.h"
+#include "bench/support/BenchBook.h"
 
 namespace {
 
@@ -26,10 +15,7 @@ using namespace ZozuVeradi;
 
 constexpr int kMeshes = 500;
 
-Value CameraNode(int id) {
-  return Value::Map({"id", id, "name", "Camera", "position", Engine::Vector3(0, 0, -10), "components",
-                     Value::Map({"camera", Value::Map({"projection", "orthographic", "zoom", 1.0f})})});
-}
+using bench::CameraNode;
 
 // A cover and one page; the page holds a camera and a 25 x 20 grid of small quads in view,
 // every one with its own draw order.
@@ -51,56 +37,19 @@ Value MakeBook() {
                      Value::NewList(), "groups", Value::NewMap(), "scenes", scenes});
 }
 
-// A render system, an App and the player showing the page, torn down in reverse order.
-struct World {
-  explicit World(Engine::RenderBackend backend) {
-    char tmpl[] = "/tmp/bench-frame-XXXXXX";
-    if (mkdtemp(tmpl)) root = tmpl;
-    Engine::Folders::UseRoot(root);
-    Engine::Log::SetStderrEnabled(false);
-    Engine::DisplaySettings s;
-    s.backend = backend;
-    s.headless = true;
-    s.width = 1024;
-    s.height = 768;
-    rs = Engine::RenderSystem::Create(s, &error);
-    if (!rs) return;
-    Actions::ActionTypes::RegisterAll();
-    app = std::make_unique<Engine::App>();
-    const std::string folder = root + "/book";
-    Engine::Files::CreateDirectories(folder);
-    Engine::Files::WriteAtomic(folder + "/out.data", BOR::Encode(MakeBook()));
-    player = PlayerFactory::Create();
-    bool done = false;
-    bool failed = false;
-    player->Load("frame", folder, [&] { done = true; }, [&](Player::Error) { failed = true; });
-    for (int i = 0; i < 600 && !done && !failed; ++i) app->Step(1.0f / 60.0f);
-    if (!done) {
-      error = "the book did not load";
-      return;
-    }
+// The book loaded and its page shown, past the switch's last tweens.
+struct World : bench::BenchBook {
+  explicit World(Engine::RenderBackend backend) : BenchBook(backend, MakeBook()) {
+    if (!rs || !loaded()) return;
     player->SwitchToPage(0);
     for (int i = 0; i < 600 && (player->loading || player->GetCurrentPageIndex() != 0); ++i) app->Step(1.0f / 60.0f);
     if (player->GetCurrentPageIndex() != 0) {
       error = "the page was not shown";
       return;
     }
-    // Past the switch's last tweens.
     for (int i = 0; i < 120; ++i) app->Step(1.0f / 60.0f);
     ready = true;
   }
-  ~World() {
-    app.reset();
-    rs.reset();
-    Engine::Folders::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  std::string root;
-  std::string error;
-  std::unique_ptr<Engine::RenderSystem> rs;
-  std::unique_ptr<Engine::App> app;
-  Player* player = nullptr;
   bool ready = false;
 };
 

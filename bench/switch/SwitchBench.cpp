@@ -5,24 +5,12 @@
 // back to back, and "frames" tells how many one switch took.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "engine/core/App.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
-#include "engine/io/Files.h"
-#include "engine/io/Folders.h"
-#include "engine/render/RenderSystem.h"
-#include "foundation/formats/BOR.h"
-#include "player/Player.h"
+#include "bench/support/BenchBook.h"
 #include "player/BaseEffect.h"
-#include "player/PlayerFactory.h"
 #include "player/SceneSwitch.h"
-#include "player/actions/ActionTypes.h"
 
 namespace {
 
@@ -32,10 +20,7 @@ constexpr int kPages = 10;
 constexpr int kMeshesPerPage = 100;
 constexpr float kDt = 1.0f / 60.0f;
 
-Value CameraNode(int id) {
-  return Value::Map({"id", id, "name", "Camera", "position", Engine::Vector3(0, 0, -10), "components",
-                     Value::Map({"camera", Value::Map({"projection", "orthographic"})})});
-}
+using bench::CameraNode;
 
 Value MakeBook() {
   Value scenes = Value::List({Value::Map({"id", 1, "name", "Cover", "type", "mainmenu", "nodes",
@@ -59,34 +44,10 @@ Value MakeBook() {
                      Value::NewList(), "groups", Value::NewMap(), "scenes", scenes});
 }
 
-struct World {
-  World() {
-    char tmpl[] = "/tmp/bench-switch-XXXXXX";
-    if (mkdtemp(tmpl)) root = tmpl;
-    Engine::Folders::UseRoot(root);
-    Engine::Log::SetStderrEnabled(false);
-    Engine::DisplaySettings s;
-    s.backend = Engine::RenderBackend::Null;
-    s.headless = true;
-    s.width = 1024;
-    s.height = 768;
-    rs = Engine::RenderSystem::Create(s, &error);
-    if (!rs) return;
-    Actions::ActionTypes::RegisterAll();
-    app = std::make_unique<Engine::App>();
-    const std::string folder = root + "/book";
-    Engine::Files::CreateDirectories(folder);
-    Engine::Files::WriteAtomic(folder + "/out.data", BOR::Encode(MakeBook()));
-    player = PlayerFactory::Create();
+struct World : bench::BenchBook {
+  World() : BenchBook(Engine::RenderBackend::Null, MakeBook()) {
+    if (!rs || !loaded()) return;
     player->onDoneSceneChange.Add([this] { ++switchesDone; });
-    bool done = false;
-    bool failed = false;
-    player->Load("switch", folder, [&] { done = true; }, [&](Player::Error) { failed = true; });
-    for (int i = 0; i < 600 && !done && !failed; ++i) app->Step(kDt);
-    if (!done) {
-      error = "the book did not load";
-      return;
-    }
     auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player->sceneSwitch.Get());
     if (!sceneSwitch) {
       error = "no scene switch";
@@ -95,13 +56,6 @@ struct World {
     sceneSwitch->defaultEffect = sceneSwitch->GetEffect<SceneSwitchEffects::BaseEffect>();
     ready = ToFirstPage();
     if (!ready) error = "the first page was not shown";
-  }
-  ~World() {
-    app.reset();
-    rs.reset();
-    Engine::Folders::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
   // Steps until one more switch has ended; the frames it took, or -1.
   int StepUntilSwitched(int before) {
@@ -119,11 +73,6 @@ struct World {
     for (int i = 0; i < 30; ++i) app->Step(kDt);
     return player->GetCurrentPageIndex() == 0;
   }
-  std::string root;
-  std::string error;
-  std::unique_ptr<Engine::RenderSystem> rs;
-  std::unique_ptr<Engine::App> app;
-  Player* player = nullptr;
   int switchesDone = 0;
   bool ready = false;
 };
