@@ -159,38 +159,35 @@ constexpr bool kSafePredicateArgument =
     std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>;
 }  // namespace detail
 
-// Resume in the first routine step, from the next frame on, in which the predicate is true.
-struct WaitUntil {
+namespace detail {
+// A wait on a predicate polled once a frame (the awaiters below differ in what they wait for).
+// Not an aggregate, so captured state is never destroyed twice (see above).
+struct PredicateWait {
     std::function<bool()> predicate;
 
-    WaitUntil() = default;
+    PredicateWait() = default;
     template <class F>
         requires std::is_invocable_r_v<bool, F&>
-    WaitUntil(F&& f) : predicate(std::forward<F>(f)) {
-        static_assert(detail::kSafePredicateArgument<F>,
+    PredicateWait(F&& f) : predicate(std::forward<F>(f)) {
+        static_assert(kSafePredicateArgument<F>,
                       "a temporary predicate may only capture this, pointers, references or numbers; "
                       "bind it to a named variable first (see engine/core/Routine.h)");
     }
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// Resume in the first routine step, from the next frame on, in which the predicate is true.
+struct WaitUntil : detail::PredicateWait {
+    using PredicateWait::PredicateWait;
+    void await_suspend(Routine::Handle h) const;
 };
 
 // Resume in the first routine step, from the next frame on, in which the predicate is false.
-struct WaitWhile {
-    std::function<bool()> predicate;
-
-    WaitWhile() = default;
-    template <class F>
-        requires std::is_invocable_r_v<bool, F&>
-    WaitWhile(F&& f) : predicate(std::forward<F>(f)) {
-        static_assert(detail::kSafePredicateArgument<F>,
-                      "a temporary predicate may only capture this, pointers, references or numbers; "
-                      "bind it to a named variable first (see engine/core/Routine.h)");
-    }
-    bool await_ready() const noexcept { return false; }
+struct WaitWhile : detail::PredicateWait {
+    using PredicateWait::PredicateWait;
     void await_suspend(Routine::Handle h) const;
-    void await_resume() const noexcept {}
 };
 
 namespace detail {
