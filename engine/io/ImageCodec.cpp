@@ -208,6 +208,9 @@ std::optional<Image> ImageCodec::DecodePng(std::span<const std::uint8_t> bytes, 
   out.height = static_cast<int>(png.height);
   out.channels = alpha ? 4 : 3;
   png.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  // A 16-bit file without gamma information would otherwise be read as linear light and come
+  // out far too bright; painting programs write such files with sRGB values.
+  png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   out.pixels.resize(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
     if (error) *error = std::string("png: ") + png.message;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +175,42 @@ TEST(ImageCodec, FlipRowsAndConvert) {
   const Image a = orig.Converted(1);
   EXPECT_EQ(a.pixels[2], orig.pixels[2 * 4 + 3]);  // alpha survives into one channel
   EXPECT_EQ(a.Converted(4).pixels[3], 255);
+}
+
+namespace {
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  const auto be32 = [&out](uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  be32(static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+// A one-pixel 16-bit RGB file with no gamma chunk, as image tools write gradients.
+std::vector<uint8_t> SixteenBitPng(uint16_t r, uint16_t g, uint16_t b) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  PutChunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 16, 2, 0, 0, 0});
+  const uint8_t row[7] = {0, uint8_t(r >> 8), uint8_t(r), uint8_t(g >> 8), uint8_t(g), uint8_t(b >> 8), uint8_t(b)};
+  uLongf size = compressBound(sizeof row);
+  std::vector<uint8_t> z(size);
+  compress(z.data(), &size, row, sizeof row);
+  z.resize(size);
+  PutChunk(png, "IDAT", z);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace
+
+TEST(ImageCodec, SixteenBitPngWithoutGammaKeepsItsColours) {
+  const std::optional<Image> img = ImageCodec::Decode(SixteenBitPng(47 * 257, 127 * 257, 200 * 257));
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->channels, 3);
+  EXPECT_EQ(img->pixels[0], 47);
+  EXPECT_EQ(img->pixels[1], 127);
+  EXPECT_EQ(img->pixels[2], 200);
 }
