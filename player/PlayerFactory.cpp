@@ -3,6 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/EventSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/text/Font.h"
+#include "player/FontManager.h"
 #include "player/HUD.h"
 #include "player/HUDFactory.h"
 #include "player/MaterialPool.h"
@@ -22,6 +24,10 @@ Player* PlayerFactory::Create() {
 
   // Turns pointer input into presses and clicks on the book's objects and the HUDs.
   Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+
+  // Page texts take their one font from here when a book loads.
+  auto* fonts = Engine::GameObject::Create("FontManager")->AddComponent<FontManager>();
+  fonts->font = Engine::Font::Default();
 
   Engine::GameObject* playerObject = Engine::GameObject::Create("Player");
   // Book meshes take their shared materials from the pool; without it they get none and draw

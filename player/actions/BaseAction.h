@@ -22,6 +22,8 @@ class Scene;
 
 namespace ZozuVeradi::Actions {
 
+class ISwipeAction;
+
 // Base of every action: a plain object made from a scene's book data by type name,
 // owned by its scene and wired to other actions by named relations. Reaching an exit
 // point ("Start", "Complete" ...) runs, for every relation with that exit name, an entry
@@ -68,6 +70,8 @@ public:
     // Likewise for the scene switch: the scene-change and popup sides of an action.
     virtual ISceneChangeAction* AsSceneChangeAction() { return nullptr; }
     virtual IPopupAction* AsPopupAction() { return nullptr; }
+    // And for the page-turn buttons: the swipe side of a swipe action.
+    virtual ISwipeAction* AsSwipeAction() { return nullptr; }
 
     bool HasRelation(std::string_view exitPoint) const;
     // Runs the relations of `exitPoint` in array order, within the per-frame budget of

@@ -594,13 +594,16 @@ void MeshComponent::AddEvent(Engine::EventTriggerType triggerType, ListenerKey k
     if (!gameObject()) return;
     auto* trigger = gameObject()->GetComponent<Engine::EventTrigger>();
     if (!trigger) trigger = gameObject()->AddComponent<Engine::EventTrigger>();
+    // The count follows the listeners, not the calls: replacing a listener under the same
+    // key needs the collider no more than before.
+    bool replaced = false;
     if (Engine::EventTrigger::Entry* entry = trigger->Find(triggerType)) {
-        entry->callback.RemoveListener(key);
+        replaced = entry->callback.RemoveListener(key) > 0;
         entry->callback.AddListener(std::move(action), key);
     } else {
         trigger->GetOrAdd(triggerType).callback.AddListener(std::move(action), key);
     }
-    SetColliderReferenceCount(colliderReferenceCount + 1);
+    if (!replaced) SetColliderReferenceCount(colliderReferenceCount + 1);
 }
 
 void MeshComponent::RemoveEvent(Engine::EventTriggerType triggerType, ListenerKey key) {
@@ -609,8 +612,8 @@ void MeshComponent::RemoveEvent(Engine::EventTriggerType triggerType, ListenerKe
     if (!trigger) return;
     Engine::EventTrigger::Entry* entry = trigger->Find(triggerType);
     if (!entry) return;
-    entry->callback.RemoveListener(key);
-    SetColliderReferenceCount(colliderReferenceCount - 1);
+    // A key that was not listening releases nothing.
+    if (entry->callback.RemoveListener(key) > 0) SetColliderReferenceCount(colliderReferenceCount - 1);
 }
 
 void MeshComponent::OnTriggerEnter(Engine::Collider* other) { onTriggerEnter.Raise(other); }

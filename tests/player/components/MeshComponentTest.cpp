@@ -472,7 +472,7 @@ TEST_F(MeshComponentTest, ColliderMeshHoldsEveryTriangleInBothWindings) {
     EXPECT_EQ(m->GetCollider()->sharedMesh(), m->colliderMesh);
 }
 
-TEST_F(MeshComponentTest, PointerListenersAreKeptOnceButCountedPerCall) {
+TEST_F(MeshComponentTest, PointerListenersAreKeptOnceAndCountedOnce) {
     Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"mesh", QuadMesh(2, 2)}))})});
     MeshComponent* m = MeshOf(10);
     ASSERT_NE(m, nullptr);
@@ -483,7 +483,8 @@ TEST_F(MeshComponentTest, PointerListenersAreKeptOnceButCountedPerCall) {
 
     m->AddEvent(Engine::EventTriggerType::PointerClick, key, listener);
     m->AddEvent(Engine::EventTriggerType::PointerClick, key, listener);
-    EXPECT_EQ(m->ColliderReferenceCount(), 2);
+    // The second add replaces the listener; the collider is needed once for it.
+    EXPECT_EQ(m->ColliderReferenceCount(), 1);
     auto* trigger = m->gameObject()->GetComponent<Engine::EventTrigger>();
     ASSERT_NE(trigger, nullptr);
     ASSERT_NE(trigger->Find(Engine::EventTriggerType::PointerClick), nullptr);
@@ -491,13 +492,14 @@ TEST_F(MeshComponentTest, PointerListenersAreKeptOnceButCountedPerCall) {
     Engine::PointerEventData e;
     trigger->OnPointerClick(e);
     EXPECT_EQ(calls, 1);
-
-    m->RemoveEvent(Engine::EventTriggerType::PointerClick, key);
-    EXPECT_EQ(m->ColliderReferenceCount(), 1);
     EXPECT_TRUE(m->GetCollider()->enabled());
+
     // A kind that was never added changes nothing.
     m->RemoveEvent(Engine::EventTriggerType::Drag, key);
     EXPECT_EQ(m->ColliderReferenceCount(), 1);
+    m->RemoveEvent(Engine::EventTriggerType::PointerClick, key);
+    EXPECT_EQ(m->ColliderReferenceCount(), 0);
+    EXPECT_FALSE(m->GetCollider()->enabled());
 }
 
 TEST_F(MeshComponentTest, VectorAnimationFrameMovesAndTintsAndIsUndoneOnDisable) {
@@ -708,4 +710,47 @@ TEST_F(MeshComponentGL, ColouringShadersCombineLineArtAndPaint) {
         ExpectNear(RenderTest::ScreenPixel(32, 32), c.want);
         Engine::DestroyImmediate(quad);
     }
+}
+
+TEST_F(MeshComponentTest, ColliderCountFollowsTheListenersAndNeverDrifts) {
+    Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"mesh", QuadMesh(2, 2)}))})});
+    MeshComponent* m = MeshOf(10);
+    ASSERT_NE(m, nullptr);
+    int a = 0, b = 0;
+    auto none = [](Engine::BaseEventData&) {};
+    using T = Engine::EventTriggerType;
+    struct Step {
+        bool add;
+        T type;
+        const void* owner;
+        int method;
+        int count;  // afterwards
+    };
+    const Step steps[] = {
+        {true, T::PointerDown, &a, 1, 1},
+        {true, T::PointerClick, &a, 2, 2},
+        {true, T::PointerDown, &a, 1, 2},    // same key, same kind: replaced
+        {true, T::PointerDown, &b, 1, 3},    // another owner
+        {true, T::PointerClick, &a, 1, 4},   // same key, another kind
+        {false, T::PointerUp, &a, 1, 4},     // no such entry
+        {false, T::PointerDown, &a, 9, 4},   // entry, but not this key
+        {false, T::PointerDown, &a, 1, 3},
+        {false, T::PointerDown, &a, 1, 3},   // already gone
+        {false, T::PointerClick, &a, 2, 2},
+        {false, T::PointerClick, &a, 1, 1},
+        {false, T::PointerDown, &b, 1, 0},
+        {false, T::PointerDown, &b, 1, 0},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        const Engine::TriggerEvent::Key key{s.owner, s.method};
+        if (s.add) m->AddEvent(s.type, key, none);
+        else m->RemoveEvent(s.type, key);
+        EXPECT_EQ(m->ColliderReferenceCount(), s.count) << "step " << i;
+        EXPECT_EQ(m->GetCollider()->enabled(), s.count > 0) << "step " << i;
+        ++i;
+    }
+    // Added again after all that, a single listener is one user again.
+    m->AddEvent(T::PointerClick, {&a, 2}, none);
+    EXPECT_EQ(m->ColliderReferenceCount(), 1);
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "player/AssetsManager.h"
+#include "player/GlobalAudio.h"
+#include "player/actions/BaseAction.h"
+
+namespace Engine {
+class AudioClip;
+class AudioSource;
+class GameObject;
+}  // namespace Engine
+
+namespace ZozuVeradi {
+class AudioManager;
+}
+
+namespace ZozuVeradi::Actions {
+
+// Plays a sound of the book: through the target node's audio component when it has one,
+// else on a source of its own under the scene, or with "global" as the project's one track
+// that goes on across pages. A sound whose tag is off plays paused until the tag comes on.
+// Completes when the sound has played to its end.
+class AudioAction : public BaseAction {
+public:
+    AudioAction();
+    ~AudioAction() override;
+
+    void Initialize(const MapPtr& data) override;
+    void StopPlaying() override;
+    void Start() override;
+    void Stop() override;
+    void ResetAction() override;
+    void Pause() override;
+    void Unpause() override;
+    void Update() override;
+
+    float Volume() const { return volume; }
+    void SetVolume(float value);
+    void OnTagStateChange(const std::string& changedTag, bool value);
+    void PauseAudio();
+    void UnpauseAudio();
+    // The project's global track holder, made under the project on first use.
+    GlobalAudio* globalAudio();
+    // The holder when the project has one already (never makes one).
+    GlobalAudio* ExistingGlobalAudio() const;
+
+    std::shared_ptr<Engine::AudioClip> audioClip;
+    Engine::Ref<Engine::AudioSource> audioSource;
+    bool loop = false;
+    bool singleton = false;
+    bool global = false;
+    std::string tag;
+    std::string audioKey;
+    bool playing = false;
+    bool paused = false;
+    bool hwPlaying = false;
+    Engine::Ref<Node> audioNode;
+    Engine::Ref<Engine::GameObject> audioGo;
+    Engine::Ref<GlobalAudio::SubAudio> globalSubAudio;
+    float volume = 1.0f;
+
+private:
+    AudioManager* Manager() const;
+    bool TagOn() const;
+    float TagVolume() const;
+    // The target's audio-component source, else the own source (with a clip); null otherwise.
+    Engine::AudioSource* PlayingSource() const;
+    void OnClip(const std::shared_ptr<Engine::AudioClip>& clip);
+
+    AssetsManager::CallbackPtr clipRegister_;
+    Engine::Ref<AssetsManager> assets_;
+};
+
+}  // namespace ZozuVeradi::Actions

@@ -1,0 +1,100 @@
+#include "player/actions/KaraokeAction.h"
+
+#include <memory>
+#include <vector>
+
+#include "player/AudioManager.h"
+#include "player/BookData.h"
+#include "player/Node.h"
+#include "player/Player.h"
+#include "player/Scene.h"
+#include "player/components/AudioComponent.h"
+
+namespace ZozuVeradi::Actions {
+
+AudioManager* KaraokeAction::Manager() const {
+    Player* p = player.Get();
+    return p ? p->audioManager.As<AudioManager>().Get() : nullptr;
+}
+
+bool KaraokeAction::TagOn() const {
+    AudioManager* manager = Manager();
+    return manager ? manager->Get(tag) : true;
+}
+
+void KaraokeAction::Initialize(const MapPtr& data) {
+    BaseAction::Initialize(data);
+    const std::string type = BookData::String(data, "highlight_type", "fill");
+    if (type == "word") highlightType = HighlightType::Word;
+    else highlightType = HighlightType::Fill;
+    tag = BookData::String(data, "tag");
+    if (AudioManager* manager = Manager()) {
+        std::weak_ptr<BaseAction> self = weak_from_this();
+        manager->onChange.Add([self](const std::string& changedTag, bool value) {
+            if (auto me = std::static_pointer_cast<KaraokeAction>(self.lock())) me->OnTagStateChange(changedTag, value);
+        });
+    }
+}
+
+void KaraokeAction::StopPlaying() {
+    BaseAction::StopPlaying();
+    playing = false;
+    Node* target = targetNode.Get();
+    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
+    Components::KaraokeComponent* karaoke = target ? target->karaokeComponent.Get() : nullptr;
+    if (audio && karaoke) karaoke->onComplete = nullptr;
+    if (audio) audio->Stop();
+}
+
+void KaraokeAction::Start() {
+    if (Scene* s = scene.Get()) {
+        // A copy: stopping may change what the scene lists.
+        const std::vector<Scene::ActionPtr> all = s->allSceneActions;
+        for (const Scene::ActionPtr& a : all)
+            if (auto* other = dynamic_cast<KaraokeAction*>(a.get())) other->StopPlaying();
+    }
+
+    Node* target = targetNode.Get();
+    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
+    Components::KaraokeComponent* karaoke = target ? target->karaokeComponent.Get() : nullptr;
+    if (audio && karaoke) {
+        karaoke->highlightType = highlightType;
+        audio->Play(false);
+        playing = true;
+        std::weak_ptr<BaseAction> self = weak_from_this();
+        karaoke->onComplete = [self] {
+            auto me = std::static_pointer_cast<KaraokeAction>(self.lock());
+            if (!me || !me->playing) return;
+            me->playing = false;
+            me->Complete();
+        };
+        Scene* s = scene.Get();
+        if (!TagOn() || (s && s->IsPaused())) audio->Pause();
+    }
+    InvokeRelations("Start");
+}
+
+void KaraokeAction::Pause() {
+    BaseAction::Pause();
+    if (!playing) return;
+    Node* target = targetNode.Get();
+    if (Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr) audio->Pause();
+}
+
+void KaraokeAction::Unpause() {
+    BaseAction::Unpause();
+    if (!playing || !TagOn()) return;
+    Node* target = targetNode.Get();
+    if (Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr) audio->UnPause();
+}
+
+void KaraokeAction::OnTagStateChange(const std::string& changedTag, bool value) {
+    if (!playing || changedTag != tag) return;
+    Node* target = targetNode.Get();
+    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
+    if (!audio) return;
+    if (value) audio->UnPause();
+    else audio->Pause();
+}
+
+}  // namespace ZozuVeradi::Actions

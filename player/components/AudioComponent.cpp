@@ -1,0 +1,152 @@
+#include "player/components/AudioComponent.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "player/AudioManager.h"
+#include "player/BookData.h"
+#include "player/Node.h"
+#include "player/Player.h"
+#include "player/Scene.h"
+
+namespace ZozuVeradi::Components {
+
+AudioComponent::AudioComponent() = default;
+AudioComponent::~AudioComponent() = default;
+
+Player* AudioComponent::PlayerOf() const {
+    if (Node* n = node.Get())
+        if (Player* p = n->player.Get()) return p;
+    return Player::instance.Get();
+}
+
+AudioManager* AudioComponent::Manager() const {
+    Player* p = PlayerOf();
+    return p ? p->audioManager.As<AudioManager>().Get() : nullptr;
+}
+
+float AudioComponent::TagVolume() const {
+    AudioManager* manager = Manager();
+    return manager ? manager->VolumeByTag(gameObject()->tag()) : 1.0f;
+}
+
+void AudioComponent::Initialize(const MapPtr& data) {
+    volume = BookData::Float(data, "volume", 1.0f);
+    pitch = BookData::Float(data, "pitch", 1.0f);
+    audioKey = BookData::String(data, "key");
+
+    Player* p = PlayerOf();
+    auto* source = gameObject()->AddComponent<Engine::AudioSource>();
+    source->SetPlayOnAwake(false);
+    source->SetPitch(pitch);
+    Node* n = node.Get();
+    Scene* s = n ? n->scene.Get() : nullptr;
+    if (p) source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? p->popupAudioGroup : p->sceneAudioGroup);
+    audioSource = source;
+
+    // The locale's own table wins, then "default", then the component's own key.
+    const std::string locale = p ? p->locale : std::string("default");
+    if (MapPtr localized = BookData::Map(data, locale)) clipKey_ = BookData::String(localized, "key");
+    else if (MapPtr fallback = BookData::Map(data, "default")) clipKey_ = BookData::String(fallback, "key");
+    else clipKey_ = audioKey;
+
+    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    if (!assets) return;
+    assets_ = assets;
+    Engine::Ref<AudioComponent> self(this);
+    clipRegister_ = assets->Register<std::shared_ptr<Engine::AudioClip>>(
+        static_cast<Engine::Object*>(this), clipKey_,
+        std::function<void(std::shared_ptr<Engine::AudioClip>)>([self](std::shared_ptr<Engine::AudioClip> clip) {
+            if (AudioComponent* c = self.Get()) c->OnClip(clip);
+        }));
+}
+
+void AudioComponent::OnClip(const std::shared_ptr<Engine::AudioClip>& clip) {
+    if (!clip) Stop();
+    if (Engine::AudioSource* source = audioSource.Get()) source->SetClip(clip);
+}
+
+void AudioComponent::Reset() {
+    BaseComponent::Reset();
+    if (Engine::AudioSource* source = audioSource.Get()) {
+        source->Stop();
+        source->SetVolume(volume * TagVolume());
+        source->SetPitch(pitch);
+    }
+    time = 0.0f;
+    pauseTime = 0.0f;
+    isPlaying_ = false;
+    isPaused_ = false;
+}
+
+void AudioComponent::Play(bool loop, float v) {
+    if (Engine::AudioSource* source = audioSource.Get()) {
+        source->Stop();
+        source->SetLoop(loop);
+        source->SetTime(0.0f);
+        source->SetVolume(TagVolume() * v);
+        source->Play();
+    }
+    time = 0.0f;
+    pauseTime = 0.0f;
+    isPlaying_ = true;
+    isPaused_ = false;
+}
+
+void AudioComponent::Stop() {
+    if (Engine::AudioSource* source = audioSource.Get()) source->Stop();
+    time = 0.0f;
+    pauseTime = 0.0f;
+    isPlaying_ = false;
+    isPaused_ = false;
+}
+
+void AudioComponent::Pause() {
+    if (Engine::AudioSource* source = audioSource.Get()) source->Pause();
+    isPaused_ = true;
+}
+
+void AudioComponent::UnPause() {
+    if (Engine::AudioSource* source = audioSource.Get()) source->UnPause();
+    isPaused_ = false;
+}
+
+float AudioComponent::GetTime() const {
+    const Engine::AudioSource* source = audioSource.Get();
+    const float position = source ? source->time() : 0.0f;
+    return std::max(time - kMaxLag, std::min(time, position));
+}
+
+void AudioComponent::Update() {
+    Engine::AudioSource* source = audioSource.Get();
+    if (isPaused_ || !isPlaying_ || !source) return;
+    if (source->isPlaying()) {
+        float dt = Engine::Time::unscaledDeltaTime();
+        // The frame that resumes after an application pause carries the pause in its step.
+        if (pauseTime > 0.0f && dt >= pauseTime) {
+            dt -= pauseTime;
+            pauseTime = 0.0f;
+        }
+        time += dt * source->pitch();
+    } else {
+        isPlaying_ = false;
+    }
+}
+
+void AudioComponent::OnApplicationPause(bool paused) {
+    if (paused) applicationPausedTime = Engine::Time::realtimeSinceStartup();
+    else pauseTime = Engine::Time::realtimeSinceStartup() - applicationPausedTime;
+}
+
+void AudioComponent::OnDestroy() {
+    if (AssetsManager* assets = assets_.Get(); assets && clipRegister_) assets->UnRegister(clipRegister_);
+    clipRegister_ = nullptr;
+    BaseComponent::OnDestroy();
+}
+
+}  // namespace ZozuVeradi::Components

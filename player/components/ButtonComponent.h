@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/input/EventInterfaces.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+#include "player/PlayerServices.h"
+#include "player/ScreenOrientationManager.h"
+#include "player/components/MeshComponent.h"
+
+namespace ZozuVeradi {
+class AudioManager;
+class Player;
+}
+
+namespace ZozuVeradi::Components {
+
+// The push button of pages, menus, popups and the HUD: a mesh with a normal and an active
+// look, a command chosen by "ui_type" that runs on click, audio-tag switches whose look follows
+// the tags, screen-edge anchoring corrected for the aspect ratio and the safe area, and the
+// page-shader highlight of the pressed button on the 3D book's read and contents pages.
+class ButtonComponent : public MeshComponent,
+                        public IPageButton,
+                        public Engine::IPointerDownHandler,
+                        public Engine::IPointerUpHandler,
+                        public Engine::IPointerEnterHandler,
+                        public Engine::IPointerExitHandler,
+                        public Engine::IPointerClickHandler,
+                        public Engine::IBeginDragHandler,
+                        public Engine::IDragHandler {
+public:
+    enum class Type : int32_t {
+        None = 0,
+        Exit = 1,
+        Contents = 2,
+        Settings = 3,
+        MainMenu = 4,
+        ReadToMe = 5,
+        ReadMyself = 6,
+        Previous = 7,
+        Next = 8,
+        Url = 9,
+        Panel = 10,
+        TogglePanel = 11,
+        SwipeLeft = 12,
+        SwipeRight = 13,
+        PopupComplete = 14,
+        PopupClose = 15,
+        Rate = 19,
+        Social = 20,
+        UITextExpand = 21,
+        UITextCollapse = 22,
+        UITextSizePlus = 23,
+        UITextSizeMinus = 24,
+    };
+    // How the panel toggle of a TogglePanel button shows its children.
+    enum class PanelFade : int32_t { Fade = 0, MoveFromCenter = 1 };
+    using ScreenOrientation = ScreenOrientationManager::ScreenOrientation;
+
+    // Aspect ratio the book's layout is made for (16:9).
+    static constexpr float kReferenceAspect = 1.7777778f;
+    static constexpr float kAnchorTime = 0.2f;
+
+    ButtonComponent();
+    ~ButtonComponent() override;
+
+    // The command for a "ui_type" text (exact match; anything else is None).
+    static Type ParseType(const std::string& uiType);
+
+    // ---- initialisation and reset ----
+    void Initialize(const MapPtr& data) override;
+    using MeshComponent::Initialize;
+    void Reset() override;
+    void SetMask(const Engine::Vector4& maskRect) override;
+
+    // ---- looks ----
+    bool Active() const { return active; }
+    void SetActive(bool value);
+
+    // Handler of the audio manager's change event.
+    void AudioStateChange(const std::string& tag, bool value);
+    // The button's place in the page-highlight numbering it shares with karaoke texts.
+    int32_t GetKaraokeIndex();
+
+    // ---- anchoring ----
+    void OnOrientationChange(ScreenOrientation orientation);
+    void AutoAnchor(ScreenOrientation orientation, bool animated);
+    // The area of the screen clear of notches and bars, in pixels.
+    static Engine::Rect GetSafeArea();
+
+    // ---- IPageButton ----
+    Kind PageButtonKind() const override;
+    Node* PageButtonNode() const override;
+
+    // ---- pointer events ----
+    void OnPointerDown(Engine::PointerEventData& eventData) override;
+    void OnPointerEnter(Engine::PointerEventData& eventData) override;
+    void OnPointerExit(Engine::PointerEventData& eventData) override;
+    void OnPointerUp(Engine::PointerEventData& eventData) override;
+    void OnPointerClick(Engine::PointerEventData& eventData) override;
+    void OnBeginDrag(Engine::PointerEventData& eventData) override;
+    void OnDrag(Engine::PointerEventData& eventData) override;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // ---- fields ----
+    Type type = Type::None;
+    std::shared_ptr<Engine::Mesh> normalMesh;
+    std::shared_ptr<Engine::Mesh> activeMesh;
+    std::vector<MaterialPtr> normalMaterials;
+    std::vector<MaterialPtr> activeMaterials;
+    std::optional<std::vector<MaterialPtr>> activeMaterialsClone;
+    std::vector<int32_t> linkedPanelIds;
+    PanelFade fadeType = PanelFade::Fade;
+    Engine::Vector3 movement;
+    bool anchored = false;
+    int32_t targetScene = -1;
+    std::string url;
+    bool active = false;
+    bool isOver = false;
+    bool safeAreaEnabled = false;
+    // Entries that were not strings are kept as empty names.
+    std::vector<std::string> tags;
+    int32_t karaokeIndex = -1;
+
+protected:
+    void CreateMesh(const MapPtr& data) override;
+    void CreateRenderer(const MapPtr& data) override;
+    // Builds one look from data[key]; no mesh and no materials when that is not a table.
+    void CreateSubMesh(const MapPtr& data, const std::string& key, bool generateCollider,
+                       std::shared_ptr<Engine::Mesh>& outMesh, std::vector<MaterialPtr>& outMaterials, bool normal);
+    // Recomputes the positions of the button's panel movement; there is none to move yet.
+    virtual void UpdatePanelMovementPosition();
+
+private:
+    // Follows the audio tags (settings buttons) and the screen orientation; once.
+    void Subscribe();
+    // Whether one of the tags is off in the audio manager (tested in order).
+    bool AnyTagOff() const;
+    // Shows the materials of the current look on the renderer.
+    void ShowLookMaterials();
+    void OnActiveTextureChanged(const MaterialPtr& material, int index);
+    void RunCommand();
+    void ClickContents();
+    void ClickSettings();
+    void ClickReadingMode(bool readMyself);
+    void ClickRate();
+    void ClickSocial();
+    void ClickSwipe(bool left);
+    void ClickText();
+    void PlayClickSound();
+    // Writes value into "_Active" of the page materials (only those holding `onlyIf`, when given).
+    void SetPageHighlight(float value, const float* onlyIf);
+
+    Scene* OwnScene() const;
+    Player* OwnPlayer() const;
+    AudioManager* Audio() const;
+    ScreenOrientationManager* Orientation() const;
+
+    Engine::EventHandle audioHandle_{};
+    Engine::Ref<AudioManager> audioSubscribed_;
+    Engine::EventHandle orientationHandle_{};
+    Engine::Ref<ScreenOrientationManager> orientationSubscribed_;
+};
+
+}  // namespace ZozuVeradi::Components
