@@ -33,69 +33,120 @@ sea() { echo "fill #2f7fc8 stroke none rectangle 0,$((H - 70)) $W,$H fill #5aa3e
 
 sky() { convert -size ${W}x${H} gradient:"$1"-"$2" "$tmp/sky.png"; }
 
-# Cover: the kite over the sea under a rising sun.
+# The pictures are the backgrounds; everything a child can tap is a sprite of its own on top.
+# Cover: the sea under a rising sun.
 sky '#8fd3ff' '#e8f7ff'
 convert "$tmp/sky.png" -draw "fill #ffd23c stroke none circle 520,90 520,40" -draw "$(sea)" \
-  -draw "$(cloud 60 80)" -draw "$(cloud 300 60)" -draw "$(kite 320 150 60 '#ff7b39')" -strip "$out/cover.png"
+  -draw "$(cloud 60 80)" -draw "$(cloud 300 60)" -strip "$out/cover.png"
 
-# 1: the blue shed by the sea, Nori inside its open door.
+# 1: the blue shed by the sea, its door open.
 sky '#a8ddff' '#f0faff'
 convert "$tmp/sky.png" -draw "$(sea)" \
   -draw "fill #4a90d9 stroke #24496e stroke-width 3 rectangle 220,150 420,290" \
   -draw "fill #24496e stroke none polygon 200,150 320,80 440,150" \
-  -draw "fill #1d3550 rectangle 280,200 360,290" \
-  -draw "$(kite 320 215 30 '#ff7b39')" -draw "$(cloud 480 70)" -strip "$out/page1.png"
+  -draw "fill #1d3550 rectangle 280,200 360,290" -draw "$(cloud 480 70)" -strip "$out/page1.png"
 
 # 2: the wind at the door: swirls of air.
 sky '#9ad6ff' '#eaf7ff'
 convert "$tmp/sky.png" -draw "$(sea)" \
   -draw "fill #4a90d9 stroke #24496e stroke-width 3 rectangle 80,150 280,290" \
   -draw "fill #24496e stroke none polygon 60,150 180,80 300,150" \
+  -draw "fill #1d3550 rectangle 140,200 220,290" \
   -draw "fill none stroke #ffffff stroke-width 6 bezier 330,140 400,100 460,180 540,130" \
   -draw "fill none stroke #ffffff stroke-width 6 bezier 340,200 420,160 480,240 580,190" \
   -draw "fill none stroke #ffffff stroke-width 4 bezier 360,250 430,220 500,280 600,240" -strip "$out/page2.png"
 
-# 3: over the red roofs, past the gulls.
+# 3: over the red roofs.
 sky '#7fcbff' '#e0f4ff'
 convert "$tmp/sky.png" \
   -draw "fill #d9534f stroke #7a2a28 stroke-width 2 polygon 0,300 60,250 120,300 polygon 110,300 180,240 250,300 polygon 240,300 300,260 360,300" \
-  -draw "fill #f2e6d0 stroke none rectangle 0,300 $W,$H" \
-  -draw "fill none stroke #333333 stroke-width 3 bezier 430,120 445,105 455,105 470,120 bezier 470,120 485,105 495,105 510,120" \
-  -draw "fill none stroke #333333 stroke-width 3 bezier 500,170 512,158 520,158 532,170 bezier 532,170 544,158 552,158 564,170" \
-  -draw "$(kite 280 120 45 '#ff7b39')" -strip "$out/page3.png"
+  -draw "fill #f2e6d0 stroke none rectangle 0,300 $W,$H" -strip "$out/page3.png"
 
 # 4: up among the clouds.
 sky '#5fb8ff' '#cdeeff'
-convert "$tmp/sky.png" -draw "$(cloud 40 120)" -draw "$(cloud 250 240)" -draw "$(cloud 460 110)" \
-  -draw "$(kite 330 110 40 '#ff7b39')" -draw "$(cloud 300 200)" -strip "$out/page4.png"
+convert "$tmp/sky.png" -draw "$(cloud 40 120)" -draw "$(cloud 250 240)" -draw "$(cloud 300 200)" -strip "$out/page4.png"
 
-# 5: sunset, Nori back home asleep.
+# 5: sunset, back home.
 sky '#ff9a5a' '#ffe0b0'
 convert "$tmp/sky.png" -draw "fill #ff5a3c stroke none circle 500,250 500,200" -draw "$(sea)" \
   -draw "fill #4a90d9 stroke #24496e stroke-width 3 rectangle 120,150 320,290" \
   -draw "fill #24496e stroke none polygon 100,150 220,80 340,150" \
-  -draw "fill #1d3550 rectangle 180,200 260,290" -draw "$(kite 220 215 30 '#ff7b39')" \
-  -draw "fill #fff3b0 stroke none circle 560,60 560,50 circle 420,40 420,34 circle 600,120 600,115" -strip "$out/page5.png"
+  -draw "fill #1d3550 rectangle 180,200 260,290" -strip "$out/page5.png"
 
-# Buttons: round arrows and a start button.
+# Sprites, each on a transparent canvas.
+convert -size 128x216 xc:none -draw "$(kite 64 56 48 '#ff7b39')" -strip "$out/kite.png"
+convert -size 152x64 xc:none -draw "$(cloud 22 26)" -strip "$out/cloud.png"
+convert -size 96x40 xc:none \
+  -draw "fill none stroke #333333 stroke-width 4 bezier 8,30 26,8 38,8 48,30 bezier 48,30 58,8 70,8 88,30" -strip "$out/gull.png"
+convert -size 96x80 xc:none \
+  -draw "fill #ffb6a0 stroke #b0604a stroke-width 3 path 'M 8,60 A 40,40 0 0,1 88,60 Z'" \
+  -draw "fill none stroke #b0604a stroke-width 2 line 48,60 48,24 line 48,60 26,30 line 48,60 70,30 line 48,60 14,46 line 48,60 82,46" \
+  -draw "fill #ffb6a0 stroke #b0604a stroke-width 3 rectangle 38,60 58,72" -strip "$out/shell.png"
+convert -size 128x96 xc:none \
+  -draw "fill #e8412c stroke #8a1e10 stroke-width 3 ellipse 64,60 34,22 0,360" \
+  -draw "fill #e8412c stroke #8a1e10 stroke-width 3 circle 20,30 20,16 circle 108,30 108,16" \
+  -draw "stroke #8a1e10 stroke-width 4 line 30,44 40,52 line 98,44 88,52 line 34,70 14,84 line 94,70 114,84" \
+  -draw "fill white stroke #222222 stroke-width 2 circle 52,34 52,26 circle 76,34 76,26" \
+  -draw "fill #222222 stroke none circle 53,35 53,31 circle 77,35 77,31" -strip "$out/crab.png"
+convert -size 72x72 xc:none \
+  -draw "fill #fff3b0 stroke #d6a92c stroke-width 3 polygon 36,4 45,26 68,27 50,42 57,66 36,52 15,66 22,42 4,27 27,26" -strip "$out/star.png"
+
+# Buttons: round arrows and the two reading modes of the cover.
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
   -draw "fill #5a3a1a stroke none polygon 36,26 70,48 36,70" -strip "$out/button-next.png"
 convert "$out/button-next.png" -flop -strip "$out/button-previous.png"
-convert -size 192x96 xc:none -draw "fill #ff7b39 stroke #8a3a10 stroke-width 4 roundrectangle 6,6 186,90 40,40" \
-  -draw "fill white stroke none polygon 80,26 124,48 80,70" -strip "$out/button-start.png"
-
-# Narration, one file per page, and the wind's whoosh for taps on the kite.
-say() {
-  espeak-ng -v en-gb -s 140 -w "$tmp/$1.wav" "$2"
-  sox "$tmp/$1.wav" -r 48000 -c 1 "$tmp/$1-48k.wav"
-  opusenc --quiet --bitrate 24 "$tmp/$1-48k.wav" "$out/$1.opus"
+font="$here/../../resources/fonts/DejaVuSans.ttf"
+label_button() {
+  convert -size 288x96 xc:none -draw "fill $2 stroke $3 stroke-width 4 roundrectangle 6,6 282,90 40,40" \
+    -font "$font" -pointsize 34 -fill white -gravity center -annotate +0+0 "$4" -strip "$out/$1.png"
 }
-say cover-audio "Nori's Windy Day."
-say page1-audio "Nori the little kite lived in a blue shed by the sea."
-say page2-audio "One morning the wind knocked on the door. Whoosh! Come out and play!"
-say page3-audio "Up flew Nori, over the red roofs and past the busy gulls."
-say page4-audio "Higher and higher she went, until the clouds tickled her tail."
-say page5-audio "When the sun went down, the wind carried Nori home to sleep. The end."
+label_button button-read-to-me '#ff7b39' '#8a3a10' 'Read to me'
+label_button button-read-myself '#4a90d9' '#24496e' 'Read myself'
+
+# Narration, one file per page, read word by word so that the timing of every word is known
+# exactly: each word is spoken alone, trimmed of silence and joined with short pauses (longer after
+# a full stop). The word timings go to narration.json, which make-book.py puts into the book.
+timings="$here/narration.json"
+printf '{\n' >"$timings"
+first=1
+say() {
+  name=$1
+  shift
+  t=0.30
+  sox -n -r 22050 -c 1 -b 16 "$tmp/$name-0.wav" trim 0 $t
+  parts="$tmp/$name-0.wav"
+  list=""
+  i=0
+  for word in "$@"; do
+    i=$((i + 1))
+    espeak-ng -v en-gb -s 130 -w "$tmp/raw.wav" "$word"
+    sox "$tmp/raw.wav" "$tmp/$name-w$i.wav" silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse
+    d=$(soxi -D "$tmp/$name-w$i.wav")
+    case $word in *.|*!|*\?) gap=0.45 ;; *,) gap=0.25 ;; *) gap=0.10 ;; esac
+    sox -n -r 22050 -c 1 -b 16 "$tmp/$name-g$i.wav" trim 0 $gap
+    parts="$parts $tmp/$name-w$i.wav $tmp/$name-g$i.wav"
+    to=$(awk "BEGIN { printf \"%.3f\", $t + $d }")
+    list="$list${list:+, }[$t, $to]"
+    t=$(awk "BEGIN { printf \"%.3f\", $to + $gap }")
+  done
+  # shellcheck disable=SC2086
+  sox $parts -r 48000 -c 1 "$tmp/$name-48k.wav"
+  opusenc --quiet --bitrate 24 "$tmp/$name-48k.wav" "$out/$name.opus"
+  [ $first = 1 ] || printf ',\n' >>"$timings"
+  first=0
+  printf '  "%s": [%s]' "$name" "$list" >>"$timings"
+}
+say cover-audio Nori\'s Windy Day.
+say page1-audio Nori the little kite lived in a blue shed by the sea.
+say page2-audio One morning the wind knocked on the door. Whoosh! Come out and play!
+say page3-audio Up flew Nori, over the red roofs and past the busy gulls.
+say page4-audio Higher and higher she went, until the clouds tickled her tail.
+say page5-audio When the sun went down, the wind carried Nori home to sleep. The end.
+printf '\n}\n' >>"$timings"
+
+# Sounds of the tap reactions: the wind's whoosh, a chime and a pop.
 sox -n -r 22050 -c 1 -b 16 "$out/whoosh.wav" synth 0.6 pinknoise fade q 0.05 0.6 0.4 vol 0.4
+sox -n -r 22050 -c 1 -b 16 "$out/chime.wav" synth 0.9 sine 1320 sine 1980 remix - fade q 0.005 0.9 0.8 vol 0.35
+sox -n -r 22050 -c 1 -b 16 "$out/pop.wav" synth 0.12 sine 900-300 fade q 0.005 0.12 0.08 vol 0.5
 
 echo "assets written to $out"

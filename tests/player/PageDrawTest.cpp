@@ -52,7 +52,8 @@ class PageDrawTest : public booktest::BookTest, public ::testing::WithParamInter
       if (!d.camera || !d.gameObject || !d.material) continue;
       if (d.camera->gameObject()->name() != "_Camera") continue;
       const Engine::Shader* shader = d.material->shader();
-      EXPECT_TRUE(shader != nullptr && shader->name() == "ZozuVeradi/Default");
+      // Pictures and sprites are drawn by the book's surface shader (texts by the font shader).
+      if (!shader || shader->name() != "ZozuVeradi/Default") continue;
       const std::shared_ptr<Engine::Texture> texture = d.material->mainTexture();
       out.emplace(d.gameObject->name(), texture ? texture->name() : std::string());
     }
@@ -69,9 +70,8 @@ TEST_P(PageDrawTest, CoverAndNextPageDrawTheirPictures) {
   ASSERT_TRUE(player_->project);
   ASSERT_EQ(player_->GetCurrentScene(), player_->project->mainMenuScene.Get());
   const auto cover = PageDraws();
-  ASSERT_EQ(cover.size(), 1u) << "the cover's picture is not drawn";
-  EXPECT_EQ(cover.begin()->first, "Picture");
-  EXPECT_EQ(cover.begin()->second, "cover") << "the cover's picture lacks its texture";
+  EXPECT_TRUE(cover.contains({"Picture", "cover"})) << "the cover's picture is not drawn with its texture";
+  EXPECT_TRUE(cover.contains({"Kite", "kite"})) << "the cover's kite is not drawn with its texture";
 
   player_->SwitchToPage(0);
   ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));

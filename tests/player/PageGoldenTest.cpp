@@ -12,6 +12,8 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/RawImage.h"
 #include "player/BookReport.h"
+#include "player/Node.h"
+#include "player/components/MeshComponent.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
 #include "player/Project.h"
@@ -89,8 +91,6 @@ TEST_F(PageGoldenTest, FirstShownScene) {
   EXPECT_TRUE(RenderTest::MatchesGolden(shot, "cover.png", 3, Goldens()));
 }
 
-// The fade's overlay hangs from the HUD's root object, outside the HUD canvas, so it is never
-// drawn and the page does not darken. Enable this, and write its golden, once it draws.
 TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
   ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
   Step(120);
@@ -121,6 +121,28 @@ TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
   EXPECT_LT(ratio, 0.65) << "the fade does not darken the screen";
   EXPECT_GT(Colours(shot), 20u);
   EXPECT_TRUE(RenderTest::MatchesGolden(shot, "page1_mid_fade.png", 3, Goldens()));
+}
+
+// Page 1 read aloud, caught while its third word is spoken and highlighted.
+TEST_F(PageGoldenTest, NarratedPageWithTheSpokenWordHighlighted) {
+  ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
+  Step(120);
+  player_->SwitchToPage(0);
+  ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
+  ASSERT_TRUE(StepUntilWall([&] { return Drew("Picture", "page1"); }, 10.0)) << "page 1 does not draw its picture";
+  Node* text = player_->project->GetNode(1002);
+  ASSERT_TRUE(text && text->meshComponent);
+  auto highlighted = [&] {
+    Components::MeshComponent* mesh = text->meshComponent.Get();
+    if (!mesh->HasMaterialsClone()) return -1;
+    const auto& font = mesh->MaterialsClone().back();
+    return font->GetFloat("_To") == font->GetFloat("_From") + 1.0f ? int(font->GetFloat("_From")) : -1;
+  };
+  ASSERT_TRUE(StepUntil([&] { return highlighted() == 2; }, 600)) << "the third word is never highlighted";
+  Step();
+  const Engine::Image shot = RenderTest::ScreenImage();
+  EXPECT_GT(Colours(shot), 20u);
+  EXPECT_TRUE(RenderTest::MatchesGolden(shot, "page1_highlight.png", 3, Goldens()));
 }
 
 }  // namespace

@@ -561,7 +561,7 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   EXPECT_EQ(player_->GetCurrentScene(), project->mainMenuScene.Get());
   // Every picture and sound the book names is in its folder.
   AssetsManager* assets = player_->assetsManager.Get();
-  for (const char* key : {"cover", "page1", "page5", "button-next", "button-previous", "button-start", "whoosh",
+  for (const char* key : {"cover", "page1", "page5", "button-next", "button-previous", "button-read-to-me", "kite", "whoosh",
                           "page1-audio", "page5-audio"}) {
     AssetsManager::Resource* r = assets->GetResource(key);
     ASSERT_NE(r, nullptr) << key;

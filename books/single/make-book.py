@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Writes books/single/book.json, the index of the packaged book "Nori's Windy Day".
+
+Authoring only: the result is committed. Run make-assets.sh first when the pictures or the
+narration change; it writes the word timings (narration.json) that the karaoke texts use here.
+
+Coordinates: the pictures are 640 x 360 pixels on a 16 x 9 world-unit page, so one picture pixel
+is 1/40 world unit; text sizes are in book pixels (0.041 world units each).
+"""
+
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PX = 1.0 / 40.0
+
+with open(os.path.join(HERE, "narration.json"), encoding="utf-8") as f:
+    TIMINGS = json.load(f)
+
+INK = [40, 44, 70, 255]
+HIGHLIGHT = [255, 90, 30, 255]
+
+
+def vec2(x, y):
+    return {"$vec2": [x, y]}
+
+
+def vec3(x, y, z):
+    return {"$vec3": [x, y, z]}
+
+
+def color(c):
+    return {"$color": list(c)}
+
+
+def quad(w, h, key):
+    """A textured rectangle of w x h world units centred on its node."""
+    return {
+        "materials": [{"key": key}],
+        "vertices": {"$vec3[]": [[-w / 2, -h / 2, 0.0], [w / 2, -h / 2, 0.0], [w / 2, h / 2, 0.0], [-w / 2, h / 2, 0.0]]},
+        "uv0": {"$vec2[]": [[0.0, 0.0], [1.0, 0.0], [1.0, 1.0], [0.0, 1.0]]},
+        "indices": [{"$int[]": [0, 1, 2, 0, 2, 3]}],
+    }
+
+
+def at_pixel(x, y, z=0.0):
+    """World position of a picture pixel (x right, y down from the top left)."""
+    return vec3(round(x * PX - 8.0, 3), round(4.5 - y * PX, 3), z)
+
+
+def camera(node_id, zoom=0.31):
+    """Zoom 0.31 shows the 9 units of a page's height; the sides are cut on screens narrower
+    than 16:9, so texts keep within the middle 12 units."""
+    return {
+        "id": node_id,
+        "name": "Camera",
+        "position": vec3(0.0, 0.0, -10.0),
+        "components": {
+            "camera": {"projection": "orthographic", "zoom": zoom, "background": color([143, 211, 255, 255])}
+        },
+    }
+
+
+def picture(node_id, key):
+    return {"id": node_id, "name": "Picture", "render_order": 0, "components": {"mesh": quad(16.0, 9.0, key)}}
+
+
+SPRITE_SIZES = {  # picture pixels
+    "kite": (128, 216),
+    "cloud": (152, 64),
+    "gull": (96, 40),
+    "shell": (96, 80),
+    "crab": (128, 96),
+    "star": (72, 72),
+}
+
+
+def sprite(node_id, name, key, x, y, order, visible=True):
+    w, h = SPRITE_SIZES[key]
+    node = {
+        "id": node_id,
+        "name": name,
+        "position": at_pixel(x, y, -0.05),
+        "render_order": order,
+        "components": {"mesh": quad(w * PX, h * PX, key)},
+    }
+    if not visible:
+        node["visible"] = False
+    return node
+
+
+def narrated_text(node_id, text, audio_key, y, font_size, width=270, lines=2):
+    """A text block read aloud with its words highlighted in time with the narration."""
+    timings = TIMINGS[audio_key]
+    words = text.split()
+    if len(words) != len(timings):
+        raise SystemExit(f"{audio_key}: {len(words)} words but {len(timings)} timings")
+    return {
+        "id": node_id,
+        "name": "Text",
+        "position": vec3(0.0, y, -0.1),
+        "render_order": 10,
+        "components": {
+            "ui_text": {
+                "content": {"default": text},
+                "font_size": font_size,
+                "size": vec2(width, round((font_size + 8) * 1.3 * lines)),
+                "text_align": "Center",
+                "color": color(INK),
+            },
+            "audio": {"key": audio_key},
+            "karaoke": {
+                "highlight_color": color(HIGHLIGHT),
+                "timings": [{"from": a, "to": b} for a, b in timings],
+            },
+        },
+    }
+
+
+def karaoke(action_id, text_node):
+    return {"id": action_id, "type": "Karaoke", "object": text_node, "autostart": True, "tag": "narration",
+            "highlight_type": "word"}
+
+
+def relation(target, entry, exit_point):
+    return {"action": target, "in": entry, "out": exit_point}
+
+
+def bounce(action_id, objects, sound, relations=None):
+    """Tapping bounces the object and plays a sound."""
+    action = {"id": action_id, "type": "TapTween", "objects": objects, "autostart": True, "animate": True,
+              "time": 0.15, "scale": vec2(0.85, 1.15), "tag": "SoundFX", "audio": {"key": sound}}
+    if relations:
+        action["relations"] = relations
+    return action
+
+
+def tap(action_id, objects, sound, relations):
+    """Tapping plays a sound and starts other actions."""
+    return {"id": action_id, "type": "TapTween", "objects": objects, "autostart": True, "tag": "SoundFX",
+            "audio": {"key": sound}, "relations": relations}
+
+
+def move(action_id, objects, offset, time):
+    """Moves the objects by offset and back."""
+    return {"id": action_id, "type": "Transform", "objects": objects, "transform_type": "position",
+            "is_offset": True, "ping_pong": True, "ease_type": "easeInOut", "ease_function": "Sine",
+            "time": time, "target_vector": vec3(*offset)}
+
+
+def spin(action_id, objects, time):
+    """One whole turn about the view axis."""
+    return {"id": action_id, "type": "Transform", "objects": objects, "transform_type": "rotation",
+            "is_offset": True, "ease_type": "easeInOut", "ease_function": "Power1",
+            "time": time, "target_vector": vec3(0.0, 0.0, 6.2831855)}
+
+
+def reveal_on_third(counter_id, condition_id, show_id, hidden):
+    """A counter of taps; on the third a hidden object fades in."""
+    return [
+        {"id": counter_id, "type": "Counter", "relations": [relation(condition_id, "Start", "Complete")]},
+        {"id": condition_id, "type": "Condition", "counter": counter_id, "int_value": 3,
+         "relations": [relation(show_id, "Start", "Equal")]},
+        {"id": show_id, "type": "HideShow", "action_type": "show", "objects": [hidden], "time": 0.5},
+    ]
+
+
+def page(scene_id, name, nodes, actions):
+    return {"id": scene_id, "name": name, "type": "scene2d", "filter": "ALL", "transition": "fade",
+            "nodes": nodes, "actions": actions}
+
+
+def button(node_id, name, ui_type, key, w, h, position, order=5, anchored=False):
+    component = {"ui_type": ui_type, "normal": quad(w, h, key)}
+    if anchored:
+        component["anchored"] = True
+    return {"id": node_id, "name": name, "position": position, "render_order": order,
+            "components": {"button": component}}
+
+
+TEXT_Y = 3.45
+
+cover = {
+    "id": 1, "name": "Cover", "type": "mainmenu",
+    "nodes": [
+        camera(100),
+        picture(101, "cover"),
+        {
+            "id": 102, "name": "Title", "position": vec3(0.0, 3.4, -0.1), "render_order": 10,
+            "components": {
+                "ui_text": {"content": {"default": "Nori's Windy Day"}, "font_size": 16, "size": vec2(270, 44),
+                            "text_align": "Center", "color": color([36, 73, 110, 255])},
+                "audio": {"key": "cover-audio"},
+                "karaoke": {"highlight_color": color(HIGHLIGHT),
+                            "timings": [{"from": a, "to": b} for a, b in TIMINGS["cover-audio"]]},
+            },
+        },
+        sprite(103, "Kite", "kite", 320, 170, 3),
+        button(104, "ReadToMe", "READ_TO_ME", "button-read-to-me", 288 * PX * 0.7, 96 * PX * 0.7,
+               vec3(-2.8, -3.1, -0.2)),
+        button(105, "ReadMyself", "READ_MYSELF", "button-read-myself", 288 * PX * 0.7, 96 * PX * 0.7,
+               vec3(2.8, -3.1, -0.2)),
+    ],
+    "actions": [karaoke(150, 102), bounce(151, [103], "whoosh")],
+}
+
+# The HUD is laid out on the 52-unit-wide screen that button anchoring assumes (zoom 1), so
+# that its anchored buttons keep to the screen's edges whatever its aspect ratio.
+hud = {
+    "id": 2, "name": "", "type": "hud",
+    "nodes": [
+        camera(200, zoom=1.0),
+        button(201, "Next", "NEXT", "button-next", 3.6, 3.6, vec3(23.2, -11.6, 0.0), anchored=True),
+        button(202, "Previous", "PREV", "button-previous", 3.6, 3.6, vec3(-23.2, -11.6, 0.0), anchored=True),
+    ],
+    "actions": [],
+}
+
+page1 = page(10, "Page 1", [
+    camera(1000), picture(1001, "page1"),
+    narrated_text(1002, "Nori the little kite lived in a blue shed by the sea.", "page1-audio", TEXT_Y, 6),
+    sprite(1003, "Kite", "kite", 320, 225, 3),
+    sprite(1004, "Shell", "shell", 470, 322, 4),
+    sprite(1005, "Crab", "crab", 380, 318, 4, visible=False),
+], [
+    karaoke(1050, 1002),
+    bounce(1051, [1003], "whoosh"),
+    bounce(1052, [1004], "pop", [relation(1053, "Start", "Complete")]),
+    *reveal_on_third(1053, 1054, 1055, 1005),
+])
+
+page2 = page(11, "Page 2", [
+    camera(1100), picture(1101, "page2"),
+    narrated_text(1102, "One morning the wind knocked on the door. Whoosh! Come out and play!", "page2-audio",
+                  TEXT_Y, 6),
+    sprite(1103, "Kite", "kite", 180, 230, 3),
+    sprite(1104, "Cloud", "cloud", 470, 150, 3),
+], [
+    karaoke(1150, 1102),
+    bounce(1151, [1103], "whoosh"),
+    tap(1152, [1104], "whoosh", [relation(1153, "Start", "Start")]),
+    move(1153, [1104], (2.5, 0.0, 0.0), 0.9),
+])
+
+page3 = page(12, "Page 3", [
+    camera(1200), picture(1201, "page3"),
+    narrated_text(1202, "Up flew Nori, over the red roofs and past the busy gulls.", "page3-audio", TEXT_Y, 6),
+    sprite(1203, "Kite", "kite", 280, 190, 3),
+    sprite(1204, "Gull", "gull", 470, 150, 4),
+    sprite(1205, "Gull 2", "gull", 540, 210, 4),
+], [
+    karaoke(1250, 1202),
+    bounce(1251, [1203], "whoosh"),
+    tap(1252, [1204, 1205], "pop", [relation(1253, "Start", "Start")]),
+    move(1253, [1204, 1205], (-1.5, 0.8, 0.0), 0.6),
+])
+
+page4 = page(13, "Page 4", [
+    camera(1300), picture(1301, "page4"),
+    narrated_text(1302, "Higher and higher she went, until the clouds tickled her tail.", "page4-audio", TEXT_Y, 6),
+    sprite(1303, "Kite", "kite", 330, 200, 3),
+    sprite(1304, "Cloud", "cloud", 520, 150, 4),
+], [
+    karaoke(1350, 1302),
+    tap(1351, [1303], "chime", [relation(1352, "Start", "Start")]),
+    spin(1352, [1303], 0.8),
+    tap(1353, [1304], "whoosh", [relation(1354, "Start", "Start")]),
+    move(1354, [1304], (-2.0, 0.0, 0.0), 0.9),
+])
+
+page5 = page(14, "Page 5", [
+    camera(1400), picture(1401, "page5"),
+    narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
+                  TEXT_Y, 6),
+    sprite(1403, "Kite", "kite", 220, 230, 3),
+    sprite(1404, "Star", "star", 560, 90, 4),
+    sprite(1405, "Star 2", "star", 440, 60, 4),
+    sprite(1406, "Crab", "crab", 440, 318, 4, visible=False),
+], [
+    karaoke(1450, 1402),
+    bounce(1451, [1403], "whoosh"),
+    bounce(1452, [1404, 1405], "chime", [relation(1453, "Start", "Complete")]),
+    *reveal_on_third(1453, 1454, 1455, 1406),
+])
+
+files = sorted(os.listdir(os.path.join(HERE, "files")))
+
+book = {
+    "converter_version": 2,
+    "uuid": "6f1d2c3e-8a7b-4c5d-9e0f-1a2b3c4d5e6f",
+    "id": 0,
+    "name": "Nori's Windy Day",
+    "type": "2d",
+    "built_at": {"$date": "2024-06-01T09:00:00Z"},
+    "files": files,
+    "groups": {},
+    "settings": {},
+    "scenes": [cover, hud, page1, page2, page3, page4, page5],
+}
+
+with open(os.path.join(HERE, "book.json"), "w", encoding="utf-8") as f:
+    json.dump(book, f, indent=1)
+    f.write("\n")
+print("book.json written")
