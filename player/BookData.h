@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/formats/Value.h"
 
@@ -76,6 +77,53 @@ inline ListPtr List(const MapPtr& map, std::string_view key) {
 inline Engine::Vector3 Vector3(const MapPtr& map, std::string_view key, const Engine::Vector3& def) {
     const Value* v = Find(map, key);
     return (v && v->kind() == ValueKind::Vector3) ? v->AsVector3() : def;
+}
+
+// A typed vector array, or a list whose entries of the right kind are kept; empty otherwise.
+inline std::vector<Engine::Vector3> Vector3s(const MapPtr& map, std::string_view key) {
+    std::vector<Engine::Vector3> out;
+    const Value* v = Find(map, key);
+    if (!v) return out;
+    if (v->kind() == ValueKind::Vector3Array) {
+        if (const auto& a = v->AsVector3Array()) out = *a;
+    } else if (v->kind() == ValueKind::List) {
+        for (const Value& e : *v->AsList())
+            if (e.kind() == ValueKind::Vector3) out.push_back(e.AsVector3());
+    }
+    return out;
+}
+
+inline std::vector<Engine::Vector2> Vector2s(const MapPtr& map, std::string_view key) {
+    std::vector<Engine::Vector2> out;
+    const Value* v = Find(map, key);
+    if (!v) return out;
+    if (v->kind() == ValueKind::Vector2Array) {
+        if (const auto& a = v->AsVector2Array()) out = *a;
+    } else if (v->kind() == ValueKind::List) {
+        for (const Value& e : *v->AsList())
+            if (e.kind() == ValueKind::Vector2) out.push_back(e.AsVector2());
+    }
+    return out;
+}
+
+// A mesh's "indices": one triangle list per sub-mesh. Entries that are neither integer arrays
+// nor lists of numbers give empty sub-meshes.
+inline std::vector<std::vector<int>> IndexLists(const MapPtr& map) {
+    std::vector<std::vector<int>> out;
+    ListPtr list = List(map, "indices");
+    if (!list) return out;
+    out.reserve(list->size());
+    for (const Value& e : *list) {
+        std::vector<int> tri;
+        if (e.kind() == ValueKind::IntArray) {
+            if (const auto& a = e.AsIntArray()) tri.assign(a->begin(), a->end());
+        } else if (e.kind() == ValueKind::List) {
+            for (const Value& i : *e.AsList())
+                if (i.IsNumber()) tri.push_back(ToInt(i, 0));
+        }
+        out.push_back(std::move(tri));
+    }
+    return out;
 }
 
 }  // namespace ZozuVeradi::BookData

@@ -89,49 +89,6 @@ float Clamp01(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
-std::vector<Engine::Vector3> ReadVector3s(const MapPtr& map, std::string_view key) {
-    std::vector<Engine::Vector3> out;
-    const Value* v = BookData::Find(map, key);
-    if (!v) return out;
-    if (v->kind() == ValueKind::Vector3Array) {
-        if (const auto& a = v->AsVector3Array()) out = *a;
-    } else if (v->kind() == ValueKind::List) {
-        for (const Value& e : *v->AsList())
-            if (e.kind() == ValueKind::Vector3) out.push_back(e.AsVector3());
-    }
-    return out;
-}
-
-std::vector<Engine::Vector2> ReadVector2s(const MapPtr& map, std::string_view key) {
-    std::vector<Engine::Vector2> out;
-    const Value* v = BookData::Find(map, key);
-    if (!v) return out;
-    if (v->kind() == ValueKind::Vector2Array) {
-        if (const auto& a = v->AsVector2Array()) out = *a;
-    } else if (v->kind() == ValueKind::List) {
-        for (const Value& e : *v->AsList())
-            if (e.kind() == ValueKind::Vector2) out.push_back(e.AsVector2());
-    }
-    return out;
-}
-
-std::vector<std::vector<int>> ReadIndices(const MapPtr& map) {
-    std::vector<std::vector<int>> out;
-    ListPtr list = BookData::List(map, "indices");
-    if (!list) return out;
-    out.reserve(list->size());
-    for (const Value& e : *list) {
-        std::vector<int> tri;
-        if (e.kind() == ValueKind::IntArray) {
-            if (const auto& a = e.AsIntArray()) tri.assign(a->begin(), a->end());
-        } else if (e.kind() == ValueKind::List) {
-            for (const Value& i : *e.AsList())
-                if (i.IsNumber()) tri.push_back(BookData::ToInt(i, 0));
-        }
-        out.push_back(std::move(tri));
-    }
-    return out;
-}
 
 Engine::Vector3 ReadPosition(const MapPtr& map) {
     const Value* v = BookData::Find(map, "position");
@@ -284,10 +241,10 @@ void ButtonComponent::CreateSubMesh(const MapPtr& data, const std::string& key, 
         }
     }
 
-    const std::vector<Engine::Vector3> positions = ReadVector3s(table, "vertices");
-    const std::vector<Engine::Vector2> uv0 = ReadVector2s(table, "uv0");
-    const std::vector<Engine::Vector2> uv1 = ReadVector2s(table, "uv1");
-    const std::vector<std::vector<int>> triangles = ReadIndices(table);
+    const std::vector<Engine::Vector3> positions = BookData::Vector3s(table, "vertices");
+    const std::vector<Engine::Vector2> uv0 = BookData::Vector2s(table, "uv0");
+    const std::vector<Engine::Vector2> uv1 = BookData::Vector2s(table, "uv1");
+    const std::vector<std::vector<int>> triangles = BookData::IndexLists(table);
 
     const std::string name = node ? node->gameObject()->name() : std::string();
     auto m = Engine::Mesh::Create(name + (normal ? "" : " (active)"));

@@ -73,50 +73,6 @@ float Clamp01(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
-std::vector<Engine::Vector3> ReadVector3s(const MapPtr& map, std::string_view key) {
-    std::vector<Engine::Vector3> out;
-    const Value* v = BookData::Find(map, key);
-    if (!v) return out;
-    if (v->kind() == ValueKind::Vector3Array) {
-        if (const auto& a = v->AsVector3Array()) out = *a;
-    } else if (v->kind() == ValueKind::List) {
-        for (const Value& e : *v->AsList())
-            if (e.kind() == ValueKind::Vector3) out.push_back(e.AsVector3());
-    }
-    return out;
-}
-
-std::vector<Engine::Vector2> ReadVector2s(const MapPtr& map, std::string_view key) {
-    std::vector<Engine::Vector2> out;
-    const Value* v = BookData::Find(map, key);
-    if (!v) return out;
-    if (v->kind() == ValueKind::Vector2Array) {
-        if (const auto& a = v->AsVector2Array()) out = *a;
-    } else if (v->kind() == ValueKind::List) {
-        for (const Value& e : *v->AsList())
-            if (e.kind() == ValueKind::Vector2) out.push_back(e.AsVector2());
-    }
-    return out;
-}
-
-// One triangle list per sub-mesh. Entries that are not integer arrays give empty sub-meshes.
-std::vector<std::vector<int>> ReadIndices(const MapPtr& map) {
-    std::vector<std::vector<int>> out;
-    ListPtr list = BookData::List(map, "indices");
-    if (!list) return out;
-    out.reserve(list->size());
-    for (const Value& e : *list) {
-        std::vector<int> tri;
-        if (e.kind() == ValueKind::IntArray) {
-            if (const auto& a = e.AsIntArray()) tri.assign(a->begin(), a->end());
-        } else if (e.kind() == ValueKind::List) {
-            for (const Value& i : *e.AsList())
-                if (i.IsNumber()) tri.push_back(BookData::ToInt(i, 0));
-        }
-        out.push_back(std::move(tri));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -309,10 +265,10 @@ void MeshComponent::CreateMesh(const MapPtr& data) {
             (*scene->defaultArTextureMaterials)[node->id] = materials;
         }
 
-        positions = ReadVector3s(table, "vertices");
-        triangles = ReadIndices(table);
-        uv0 = ReadVector2s(table, "uv0");
-        uv1 = ReadVector2s(table, "uv1");
+        positions = BookData::Vector3s(table, "vertices");
+        triangles = BookData::IndexLists(table);
+        uv0 = BookData::Vector2s(table, "uv0");
+        uv1 = BookData::Vector2s(table, "uv1");
 
         MapPtr paint = BookData::Map(table, "augmented_paint");
         if (!uv1.empty() && paint) {
