@@ -22,6 +22,15 @@ std::string AudioManager::NormalizeTag(const std::string& tag) {
     return out;
 }
 
+AudioManager* AudioManager::Of(Player* player) {
+    return player ? player->audioManager.As<AudioManager>().Get() : nullptr;
+}
+
+bool AudioManager::IsOn(Player* player, const std::string& tag) {
+    AudioManager* manager = Of(player);
+    return manager ? manager->Get(tag) : true;
+}
+
 void AudioManager::Initialize() {
     state.clear();
     onChange.Clear();

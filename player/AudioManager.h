@@ -55,6 +55,11 @@ public:
     Engine::AudioSource* PlaySoundShot(const std::shared_ptr<Engine::AudioClip>& clip, float volume,
                                        std::function<void()> onComplete = {});
 
+    // The player's audio manager when it is this class; null otherwise.
+    static AudioManager* Of(Player* player);
+    // Whether the player's sounds of `tag` may play (true without an audio manager).
+    static bool IsOn(Player* player, const std::string& tag);
+
     // The trimmed, lower-case form under which a tag's state is kept.
     static std::string NormalizeTag(const std::string& tag);
 

@@ -12,14 +12,10 @@
 
 namespace ZozuVeradi {
 
-namespace {
-AudioManager* AudioManagerOf(Player* p) { return p ? p->audioManager.As<AudioManager>().Get() : nullptr; }
-}  // namespace
-
 // ---- GlobalAudio ----
 
 void GlobalAudio::Initialize() {
-    AudioManager* manager = AudioManagerOf(player.Get());
+    AudioManager* manager = AudioManager::Of(player.Get());
     if (!manager) return;
     if (AudioManager* old = subscribedTo_.Get()) old->onChange.Remove(changeHandle_);
     changeHandle_ = manager->onChange.Add(this, &GlobalAudio::OnTagStateChange);
@@ -84,7 +80,7 @@ void GlobalAudio::SubAudio::Play(Player* player_, const std::string& audioKey_, 
     audioKey = audioKey_;
     audioTag = tag;
     loop = loop_;
-    AudioManager* manager = AudioManagerOf(player_);
+    AudioManager* manager = AudioManager::Of(player_);
     // Later volume changes do not reach a running track.
     targetVolume_ = volume * (manager ? manager->VolumeByTag(tag) : 1.0f);
 

@@ -32,15 +32,9 @@ AudioAction::~AudioAction() {
     if (AssetsManager* assets = assets_.Get(); assets && clipRegister_) assets->UnRegister(clipRegister_);
 }
 
-AudioManager* AudioAction::Manager() const {
-    Player* p = player.Get();
-    return p ? p->audioManager.As<AudioManager>().Get() : nullptr;
-}
+AudioManager* AudioAction::Manager() const { return AudioManager::Of(player.Get()); }
 
-bool AudioAction::TagOn() const {
-    AudioManager* manager = Manager();
-    return manager ? manager->Get(tag) : true;
-}
+bool AudioAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
 
 float AudioAction::TagVolume() const {
     AudioManager* manager = Manager();

@@ -12,15 +12,9 @@
 
 namespace ZozuVeradi::Actions {
 
-AudioManager* KaraokeAction::Manager() const {
-    Player* p = player.Get();
-    return p ? p->audioManager.As<AudioManager>().Get() : nullptr;
-}
+AudioManager* KaraokeAction::Manager() const { return AudioManager::Of(player.Get()); }
 
-bool KaraokeAction::TagOn() const {
-    AudioManager* manager = Manager();
-    return manager ? manager->Get(tag) : true;
-}
+bool KaraokeAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
 
 void KaraokeAction::Initialize(const MapPtr& data) {
     BaseAction::Initialize(data);

@@ -76,8 +76,7 @@ TapAction::TapAction() = default;
 TapAction::~TapAction() = default;
 
 AudioManager* TapAction::Audio() const {
-    Player* p = player.Get();
-    return p ? p->audioManager.As<AudioManager>().Get() : nullptr;
+    return AudioManager::Of(player.Get());
 }
 
 bool TapAction::SoundCategoryOn() const {

@@ -26,8 +26,7 @@ Player* AudioComponent::PlayerOf() const {
 }
 
 AudioManager* AudioComponent::Manager() const {
-    Player* p = PlayerOf();
-    return p ? p->audioManager.As<AudioManager>().Get() : nullptr;
+    return AudioManager::Of(PlayerOf());
 }
 
 float AudioComponent::TagVolume() const {
