@@ -79,6 +79,15 @@ inline Engine::Vector3 Vector3(const MapPtr& map, std::string_view key, const En
     return (v && v->kind() == ValueKind::Vector3) ? v->AsVector3() : def;
 }
 
+// Book colours come as four bytes or four floats; anything else gives def.
+inline Engine::Color32 Color32(const MapPtr& map, std::string_view key, Engine::Color32 def) {
+    const Value* v = Find(map, key);
+    if (!v) return def;
+    if (v->kind() == ValueKind::Color32) return v->AsColor32();
+    if (v->kind() == ValueKind::Color) return Engine::Color32(v->AsColor());
+    return def;
+}
+
 // A typed vector array, or a list whose entries of the right kind are kept; empty otherwise.
 inline std::vector<Engine::Vector3> Vector3s(const MapPtr& map, std::string_view key) {
     std::vector<Engine::Vector3> out;

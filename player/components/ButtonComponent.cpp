@@ -68,22 +68,6 @@ const std::unordered_map<std::string, ButtonComponent::Type>& TypeTable() {
     return table;
 }
 
-// Book colours come as four bytes or four floats; anything else gives def.
-Engine::Color32 ReadColor32(const MapPtr& map, std::string_view key, Engine::Color32 def) {
-    const Value* v = BookData::Find(map, key);
-    if (!v) return def;
-    if (v->kind() == ValueKind::Color32) return v->AsColor32();
-    if (v->kind() == ValueKind::Color) return Engine::Color32(v->AsColor());
-    return def;
-}
-
-uint8_t OpacityAlpha(float opacity) {
-    float a = opacity * 255.0f;
-    if (!(a > 0.0f)) return 0;
-    if (a >= 255.0f) return 255;
-    return static_cast<uint8_t>(static_cast<int32_t>(a) & 0xFF);
-}
-
 float Clamp01(float v) {
     if (!(v > 0.0f)) return 0.0f;
     return v > 1.0f ? 1.0f : v;
@@ -175,7 +159,7 @@ void ButtonComponent::Initialize(const MapPtr& data) {
 
 void ButtonComponent::CreateMesh(const MapPtr& data) {
     defaultOpacity = Clamp01(BookData::Float(data, "opacity", 1.0f));
-    color = ReadColor32(data, "color", Engine::Color32(255, 255, 255, 255));
+    color = BookData::Color32(data, "color", Engine::Color32(255, 255, 255, 255));
     color.a = OpacityAlpha(defaultOpacity);
     type = ParseType(BookData::String(data, "ui_type"));
     tags.clear();

@@ -38,14 +38,6 @@ float ScreenRatio() {
     return longSide / shortSide;
 }
 
-Engine::Color32 ReadColor32(const MapPtr& map, std::string_view key, Engine::Color32 def) {
-    const Value* v = BookData::Find(map, key);
-    if (!v) return def;
-    if (v->kind() == ValueKind::Color32) return v->AsColor32();
-    if (v->kind() == ValueKind::Color) return Engine::Color32(v->AsColor());
-    return def;
-}
-
 void SetCanvasCamera(const Engine::Ref<Engine::Component>& c, Engine::Camera* camera) {
     if (auto* canvas = dynamic_cast<Engine::Canvas*>(c.Get())) canvas->SetWorldCamera(camera);
 }
@@ -97,7 +89,7 @@ void CameraComponent::Initialize(const MapPtr& data) {
     BaseComponent::Initialize(data);
     isOrthographic_ = BookData::String(data, "projection", "orthographic") == "orthographic";
     initialZoom = BookData::Float(data, "zoom", 1.0f);
-    backgroundColor = ReadColor32(data, "background", Engine::Color32(0, 0, 0, 255));
+    backgroundColor = BookData::Color32(data, "background", Engine::Color32(0, 0, 0, 255));
     backgroundColor.a = 255;
 
     if (renderCamera) return;

@@ -51,23 +51,6 @@ Engine::Vector2 ReadVector2(const MapPtr& map, std::string_view key, Engine::Vec
     return def;
 }
 
-// Book colours come as four bytes or four floats; anything else gives def.
-Engine::Color32 ReadColor32(const MapPtr& map, std::string_view key, Engine::Color32 def) {
-    const Value* v = BookData::Find(map, key);
-    if (!v) return def;
-    if (v->kind() == ValueKind::Color32) return v->AsColor32();
-    if (v->kind() == ValueKind::Color) return Engine::Color32(v->AsColor());
-    return def;
-}
-
-// Alpha of an opacity: opacity × 255 cut toward zero, kept to the low 8 bits.
-uint8_t OpacityAlpha(float opacity) {
-    float a = opacity * 255.0f;
-    if (!(a > 0.0f)) return 0;  // also NaN
-    if (a >= 255.0f) return 255;
-    return static_cast<uint8_t>(static_cast<int32_t>(a) & 0xFF);
-}
-
 float Clamp01(float v) {
     if (!(v > 0.0f)) return 0.0f;  // also NaN
     return v > 1.0f ? 1.0f : v;
@@ -115,7 +98,7 @@ void MeshComponent::Initialize(const MapPtr& data) {
     // Stored opacities stay within 0..1 so that the alpha byte never wraps.
     initialOpacity = Clamp01(BookData::Float(data, "opacity", 1.0f));
     defaultOpacity = initialOpacity;
-    color = ReadColor32(data, "color", Engine::Color32(255, 255, 255, 255));
+    color = BookData::Color32(data, "color", Engine::Color32(255, 255, 255, 255));
     color.a = OpacityAlpha(defaultOpacity);
     renderOrder = node ? BookData::Int(node->data, "render_order", 0) : 0;
     sortingOrder = renderOrder;
@@ -442,6 +425,13 @@ bool MeshComponent::VisibleInHierarchy() const {
 }
 
 bool MeshComponent::IsEmpty() const { return !mesh || mesh->vertexCount() == 0; }
+
+uint8_t MeshComponent::OpacityAlpha(float opacity) {
+    float a = opacity * 255.0f;
+    if (!(a > 0.0f)) return 0;  // also NaN
+    if (a >= 255.0f) return 255;
+    return static_cast<uint8_t>(static_cast<int32_t>(a) & 0xFF);
+}
 
 void MeshComponent::SetDefaultOpacity(float value) { defaultOpacity = Clamp01(value); }
 

@@ -123,6 +123,8 @@ public:
     static void ClearCache();
     static const std::vector<Engine::Color32>& GetColorsArray(int count, Engine::Color32 color);
     static std::vector<Engine::Vector3>& GetVerticesArray(int count);
+    // Alpha byte of an opacity: opacity x 255 cut toward zero (0 for NaN, at most 255).
+    static uint8_t OpacityAlpha(float opacity);
 
     void OnEnable() override;
     void OnDisable() override;
