@@ -124,6 +124,8 @@ bool AudioSource::isPlaying() const {
                        [](const OneShot& s) { return s.voice->playing(); });
 }
 
+bool AudioSource::isPaused() const { return voice_.state() == AudioVoice::State::Paused; }
+
 int AudioSource::timeSamples() const {
     return voice_.active() ? voice_.position() : startFrame_;
 }

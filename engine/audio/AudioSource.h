@@ -55,6 +55,8 @@ public:
 
     // Playing (not paused) the clip or a one-shot sound.
     bool isPlaying() const;
+    // The clip was paused while playing and has not been resumed or stopped since.
+    bool isPaused() const;
     // Playback position of the clip in seconds / sample frames.
     float time() const;
     void SetTime(float seconds);

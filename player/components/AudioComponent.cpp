@@ -132,7 +132,9 @@ void AudioComponent::Update() {
             pauseTime = 0.0f;
         }
         time += dt * source->pitch();
-    } else {
+    } else if (!source->isPaused()) {
+        // The clip ended. A source paused from outside (the audio action pauses it directly
+        // when its sound category is switched off) keeps the narration going once resumed.
         isPlaying_ = false;
     }
 }

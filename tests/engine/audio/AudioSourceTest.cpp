@@ -107,6 +107,7 @@ TEST_F(AudioSourceTest, PauseHoldsTheTimeAndUnPauseGoesOn) {
     StepFor(0.3f);
     source->Pause();
     EXPECT_FALSE(source->isPlaying());
+    EXPECT_TRUE(source->isPaused());
     const float at = source->time();
     EXPECT_NEAR(at, 0.3f, 1e-3f);
     device.Take();
@@ -116,6 +117,7 @@ TEST_F(AudioSourceTest, PauseHoldsTheTimeAndUnPauseGoesOn) {
 
     source->UnPause();
     EXPECT_TRUE(source->isPlaying());
+    EXPECT_FALSE(source->isPaused());
     StepFor(0.2f);
     EXPECT_NEAR(source->time(), 0.5f, 1e-3f);
     EXPECT_GT(Rms(device.Take()), 0.2);
@@ -124,6 +126,7 @@ TEST_F(AudioSourceTest, PauseHoldsTheTimeAndUnPauseGoesOn) {
     source->Stop();
     source->UnPause();
     EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->isPaused());
     EXPECT_EQ(source->time(), 0.0f);
 }
 

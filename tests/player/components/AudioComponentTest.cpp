@@ -172,6 +172,24 @@ TEST_F(AudioComponentTest, PausedClockStandsStillAndResumes) {
     EXPECT_NEAR(a->GetTime(), 0.2f, 2e-3f);
 }
 
+// The audio action pauses the source itself when the sound's category is switched off; that is
+// not the end of the clip, and the clock goes on once the source is resumed.
+TEST_F(AudioComponentTest, SourcePausedFromOutsideIsNotTheEndOfTheClip) {
+    Clips({{"tone", 2.0f}});
+    AudioComponent* a = Make(Table({"key", "tone"}));
+    ASSERT_NE(a, nullptr);
+    a->Play(false);
+    Step(6);
+    a->audioSource->Pause();
+    Step(30);
+    EXPECT_TRUE(a->IsPlaying());
+    EXPECT_NEAR(a->time, 0.1f, 1e-4f);
+    a->audioSource->UnPause();
+    Step(6);
+    EXPECT_TRUE(a->IsPlaying());
+    EXPECT_NEAR(a->time, 0.2f, 1e-4f);
+}
+
 TEST_F(AudioComponentTest, EndOfTheClipLeavesPlaying) {
     Clips({{"short", 0.25f}});
     AudioComponent* a = Make(Table({"key", "short"}));
