@@ -75,7 +75,7 @@ convert "$tmp/sky.png" -draw "fill #ff5a3c stroke none circle 500,250 500,200" -
 
 # Sprites, each on a transparent canvas.
 convert -size 128x216 xc:none -draw "$(kite 64 56 48 '#ff7b39')" -strip "$out/kite.png"
-convert -size 152x64 xc:none -draw "$(cloud 22 26)" -strip "$out/cloud.png"
+convert -size 160x72 xc:none -draw "$(cloud 32 40)" -strip "$out/cloud.png"
 convert -size 96x40 xc:none \
   -draw "fill none stroke #333333 stroke-width 4 bezier 8,30 26,8 38,8 48,30 bezier 48,30 58,8 70,8 88,30" -strip "$out/gull.png"
 convert -size 96x80 xc:none \

@@ -67,7 +67,7 @@ def picture(node_id, key):
 
 SPRITE_SIZES = {  # picture pixels
     "kite": (128, 216),
-    "cloud": (152, 64),
+    "cloud": (160, 72),
     "gull": (96, 40),
     "shell": (96, 80),
     "crab": (128, 96),
@@ -234,7 +234,7 @@ page2 = page(11, "Page 2", [
     narrated_text(1102, "One morning the wind knocked on the door. Whoosh! Come out and play!", "page2-audio",
                   TEXT_Y, 6),
     sprite(1103, "Kite", "kite", 180, 230, 3),
-    sprite(1104, "Cloud", "cloud", 470, 150, 3),
+    sprite(1104, "Cloud", "cloud", 440, 140, 3),
 ], [
     karaoke(1150, 1102),
     bounce(1151, [1103], "whoosh"),
@@ -246,8 +246,8 @@ page3 = page(12, "Page 3", [
     camera(1200), picture(1201, "page3"),
     narrated_text(1202, "Up flew Nori, over the red roofs and past the busy gulls.", "page3-audio", TEXT_Y, 6),
     sprite(1203, "Kite", "kite", 280, 190, 3),
-    sprite(1204, "Gull", "gull", 470, 150, 4),
-    sprite(1205, "Gull 2", "gull", 540, 210, 4),
+    sprite(1204, "Gull", "gull", 430, 140, 4),
+    sprite(1205, "Gull 2", "gull", 490, 195, 4),
 ], [
     karaoke(1250, 1202),
     bounce(1251, [1203], "whoosh"),
@@ -259,7 +259,7 @@ page4 = page(13, "Page 4", [
     camera(1300), picture(1301, "page4"),
     narrated_text(1302, "Higher and higher she went, until the clouds tickled her tail.", "page4-audio", TEXT_Y, 6),
     sprite(1303, "Kite", "kite", 330, 200, 3),
-    sprite(1304, "Cloud", "cloud", 520, 150, 4),
+    sprite(1304, "Cloud", "cloud", 460, 140, 4),
 ], [
     karaoke(1350, 1302),
     tap(1351, [1303], "chime", [relation(1352, "Start", "Start")]),
@@ -273,8 +273,8 @@ page5 = page(14, "Page 5", [
     narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
                   TEXT_Y, 6),
     sprite(1403, "Kite", "kite", 220, 230, 3),
-    sprite(1404, "Star", "star", 560, 90, 4),
-    sprite(1405, "Star 2", "star", 440, 60, 4),
+    sprite(1404, "Star", "star", 470, 140, 4),
+    sprite(1405, "Star 2", "star", 380, 110, 4),
     sprite(1406, "Crab", "crab", 440, 318, 4, visible=False),
 ], [
     karaoke(1450, 1402),
