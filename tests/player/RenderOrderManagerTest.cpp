@@ -21,10 +21,11 @@ namespace {
 class ProbeMesh : public Engine::Behaviour, public INodeMesh, public IRenderOrder {
 public:
     void OnEnable() override {
-        if (manager) manager->Register(this);
+        if (RenderOrderManager* m = manager.Get()) m->Register(this);
     }
+    // At the end of a test the manager may be destroyed first.
     void OnDisable() override {
-        if (manager) manager->UnRegister(this);
+        if (RenderOrderManager* m = manager.Get()) m->UnRegister(this);
     }
 
     void UpdateVisibility(bool, float) override {}
@@ -41,7 +42,7 @@ public:
         ++assignments;
     }
 
-    RenderOrderManager* manager = nullptr;
+    Engine::Ref<RenderOrderManager> manager;
     int32_t wanted = 0;
     int32_t sortingOrder = 0;
     int32_t rendererOrder = -1;
