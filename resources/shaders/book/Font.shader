@@ -1,6 +1,7 @@
 // Page-text glyphs from the font's Alpha8 atlas, tinted by the vertex colour, drawn only inside
 // _TextClipRect (min x, min y, max x, max y in -1..1 viewport coordinates of the scene camera),
-// which is turned by _Angle degrees about its centre to follow a rotated text. Each edge of
+// which is turned by _Angle degrees about the object's origin (the text's own pivot, also when
+// padding or the expanded box puts the area off centre) to follow a rotated text. Each edge of
 // _ClipFade (left, bottom, right, top) is the steepness of its fade: 15 fades softly, 1000 cuts.
 // Glyphs whose word number (second UV set, x) lies in [_From, _To) take _HighlightColor.
 @shader ZozuVeradi/Font
@@ -23,10 +24,13 @@ uniform vec4 _MainTex_ST;
 out vec2 v_uv;
 out vec4 v_color;
 out vec2 v_ndc;
+out vec2 v_pivot;
 out float v_word;
 void main() {
   vec4 world = _ObjectToWorld * vec4(a_Position, 1.0);
   gl_Position = _MatrixVP * world;
+  vec4 origin = _MatrixVP * (_ObjectToWorld * vec4(0.0, 0.0, 0.0, 1.0));
+  v_pivot = origin.xy / origin.w;
   v_uv = a_TexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
   v_color = a_Color;
   v_ndc = gl_Position.xy / gl_Position.w;
@@ -45,6 +49,7 @@ uniform float _To;
 in vec2 v_uv;
 in vec4 v_color;
 in vec2 v_ndc;
+in vec2 v_pivot;
 in float v_word;
 void main() {
   // Rotate in a space with equal units on both axes (viewport height units).
@@ -52,12 +57,12 @@ void main() {
   vec2 scale = vec2(aspect, 1.0);
   vec2 lo = _TextClipRect.xy * scale;
   vec2 hi = _TextClipRect.zw * scale;
-  vec2 centre = (lo + hi) * 0.5;
+  vec2 pivot = v_pivot * scale;
   float a = radians(_Angle);
   float c = cos(a);
   float s = sin(a);
-  vec2 d = v_ndc * scale - centre;
-  vec2 p = centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+  vec2 d = v_ndc * scale - pivot;
+  vec2 p = pivot + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
   // Distance inside each edge times its steepness, clamped to 0..1.
   vec4 inside = vec4(p.x - lo.x, p.y - lo.y, hi.x - p.x, hi.y - p.y) * _ClipFade;
   if (min(min(inside.x, inside.y), min(inside.z, inside.w)) <= 0.0) discard;

@@ -743,3 +743,46 @@ TEST_F(UITextComponentGL, ARotatedTextIsClippedInItsOwnFrame) {
     // The first line's start, at the box's own upper left corner, is not cut away.
     EXPECT_GT(nearStart, 10);
 }
+
+TEST_F(UITextComponentGL, ARotatedTextWithUnevenPaddingIsClippedAroundItsOwnPivot) {
+    // Bottom padding only: the text area sits above the node's origin, so the clip window
+    // must turn about that origin with the text, not about the window's own centre.
+    const Engine::Color32 ink(20, 30, 120, 255);
+    Build({SceneTable(
+        1, "scene2d",
+        {NodeTable(10, Table({"camera", Table({"zoom", 0.4f, "background", Engine::Color32(250, 250, 250, 255)})}),
+                   {"position", Vector3(0, 0, -20)}),
+         TextNode(20, {"content", kLongText, "font_size", 30, "size", Vector2(200, 140), "padding",
+                       Vector4(0, 0, 3, 0), "color", ink})})});
+    Show(project->scenes[0].Get());
+    UITextComponent* t = TextOf(20);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(t->maxValue, 0.0f);
+    const float angle = 90.0f;
+    t->transform()->SetLocalEulerAngles({0.0f, 0.0f, angle});
+    Frames(30);
+
+    Engine::Camera* cam = CameraOf(10)->RenderCamera();
+    const Engine::Image image = RenderTest::ScreenImage();
+    const float u = UITextComponent::kPixel;
+    const float halfW = 100 * u;
+    const float bottom = (21 - 49) * u;  // area centre 21 px up, half height 49 px
+    const float top = (21 + 49) * u;
+    const float a = -angle * 0.017453292f;
+    int inked = 0, outside = 0, nearStart = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(image.height - 1 - y) * image.width + x) * 4;
+            if (image.pixels[i] >= 200) continue;
+            ++inked;
+            const Vector3 w = cam->ScreenToWorldPoint({x + 0.5f, y + 0.5f, 0.0f});
+            const float lx = w.x * std::cos(a) - w.y * std::sin(a);
+            const float ly = w.x * std::sin(a) + w.y * std::cos(a);
+            if (std::abs(lx) > halfW + 0.2f || ly < bottom - 0.2f || ly > top + 0.2f) ++outside;
+            if (lx < -halfW + 2.0f && ly > top - 1.0f) ++nearStart;
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(nearStart, 10);
+}
