@@ -198,8 +198,8 @@ void TapAction::Start() {
         mesh->AddEvent(Engine::EventTriggerType::PointerClick, {this, kTapHandler}, [weak](Engine::BaseEventData& e) {
             if (auto me = std::static_pointer_cast<TapAction>(weak.lock())) me->TapEvent(e);
         });
+        eventAssigned = true;
     }
-    eventAssigned = true;
 }
 
 void TapAction::Stop() {

@@ -194,6 +194,14 @@ TEST_F(TapActionTest, SceneStopMidBounceRestoresTheScaleAndReleasesTheNode) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"start 2", "start 3"}));
 }
 
+TEST_F(TapActionTest, WithoutAUsableTargetNoListenerIsAssigned) {
+    // The camera node has no mesh and 999 names no node: nothing to listen on.
+    Page({TapTable({"objects", Value::List({100, 999})}), Probe(2), Probe(3), Probe(4)});
+    EXPECT_FALSE(Action()->eventAssigned);
+    TapAt();
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(TapActionTest, ReleaseNearerThanTwentyFivePixelsIsATap) {
     struct Case {
         Vector2 offset;
