@@ -17,31 +17,16 @@
 #include "player/PlayerFactory.h"
 #include "player/Project.h"
 #include "player/Scene.h"
-#include "tests/player/BookTestSupport.h"
+#include "tests/player/PackagedBookTest.h"
 
 namespace {
 
 using namespace ZozuVeradi;
 
-std::string PackagedBook() { return std::string(PB_BINARY_DIR) + "/assets/out"; }
-
-class PageDrawTest : public booktest::BookTest, public ::testing::WithParamInterface<Engine::RenderBackend> {
+class PageDrawTest : public booktest::PackagedBookTest, public ::testing::WithParamInterface<Engine::RenderBackend> {
  protected:
   void SetUp() override {
-    Engine::DisplaySettings s;
-    s.backend = GetParam();
-    s.headless = true;
-    s.width = 256;
-    s.height = 192;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
-    BookTest::SetUp();
-    player_ = PlayerFactory::Create();
-  }
-  void TearDown() override {
-    BookTest::TearDown();
-    rs_.reset();
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(GetParam(), 256, 192));
   }
 
   // The draws of the last frame that the page camera made, as (object name, texture name)
@@ -60,8 +45,6 @@ class PageDrawTest : public booktest::BookTest, public ::testing::WithParamInter
     return out;
   }
 
-  std::unique_ptr<Engine::RenderSystem> rs_;
-  Player* player_ = nullptr;
 };
 
 TEST_P(PageDrawTest, CoverAndNextPageDrawTheirPictures) {

@@ -20,32 +20,18 @@
 #include "player/SceneSwitch.h"
 #include "player/ScreenFadeEffect.h"
 #include "tests/engine/render/RenderTestUtil.h"
-#include "tests/player/BookTestSupport.h"
+#include "tests/player/PackagedBookTest.h"
 
 namespace {
 
 using namespace ZozuVeradi;
 
-std::string PackagedBook() { return std::string(PB_BINARY_DIR) + "/assets/out"; }
 std::string Goldens() { return std::string(PB_SOURCE_DIR) + "/tests/player/golden"; }
 
-class PageGoldenTest : public booktest::BookTest {
+class PageGoldenTest : public booktest::PackagedBookTest {
  protected:
   void SetUp() override {
-    Engine::DisplaySettings s;
-    s.backend = Engine::RenderBackend::GL;
-    s.headless = true;
-    s.width = 256;
-    s.height = 192;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
-    BookTest::SetUp();
-    player_ = PlayerFactory::Create();
-  }
-  void TearDown() override {
-    BookTest::TearDown();
-    rs_.reset();
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::GL, 256, 192));
   }
 
   // Whether the page camera drew the object `name` with the texture `texture` last frame.
@@ -76,8 +62,6 @@ class PageGoldenTest : public booktest::BookTest {
     return n ? sum / double(n) : 0.0;
   }
 
-  std::unique_ptr<Engine::RenderSystem> rs_;
-  Player* player_ = nullptr;
 };
 
 TEST_F(PageGoldenTest, FirstShownScene) {

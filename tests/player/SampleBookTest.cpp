@@ -24,15 +24,13 @@
 #include "player/components/CameraComponent.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
-#include "tests/player/BookTestSupport.h"
+#include "tests/player/PackagedBookTest.h"
 
 namespace {
 
 using namespace ZozuVeradi;
 using Engine::Vector2;
 using Engine::Vector3;
-
-std::string PackagedBook() { return std::string(PB_BINARY_DIR) + "/assets/out"; }
 
 // Node ids of the packaged book.
 constexpr int kReadToMe = 104;
@@ -46,28 +44,14 @@ constexpr int kPage1Crab = 1005;
 constexpr int kPage2Cloud = 1104;
 constexpr int kPage1Words = 12;
 
-class SampleBookTest : public booktest::BookTest {
+class SampleBookTest : public booktest::PackagedBookTest {
  protected:
   void SetUp() override {
-    Engine::DisplaySettings s;
-    s.backend = Engine::RenderBackend::Null;
-    s.headless = true;
-    s.width = 1280;
-    s.height = 720;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
-    BookTest::SetUp();
-    player_ = PlayerFactory::Create();
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::Null, 1280, 720));
     ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
     ASSERT_TRUE(Settled());
     ASSERT_EQ(player_->GetCurrentScene(), player_->project->mainMenuScene.Get());
   }
-  void TearDown() override {
-    BookTest::TearDown();
-    rs_.reset();
-  }
-
   Node* NodeById(int id) const { return player_->project->GetNode(id); }
   Scene* Current() const { return player_->GetCurrentScene(); }
 
@@ -121,8 +105,6 @@ class SampleBookTest : public booktest::BookTest {
     return {int(font->GetFloat("_From")), int(font->GetFloat("_To"))};
   }
 
-  std::unique_ptr<Engine::RenderSystem> rs_;
-  Player* player_ = nullptr;
 };
 
 TEST_F(SampleBookTest, ReadToMeNarratesThePageWithEachWordHighlightedInTurn) {

@@ -1,0 +1,43 @@
+#pragma once
+// Tests of the packaged sample book, put together as the app does it: a headless render
+// system first, then the engine App and the player from the player factory.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderSystem.h"
+#include "player/Player.h"
+#include "player/PlayerFactory.h"
+#include "tests/player/BookTestSupport.h"
+
+namespace booktest {
+
+class PackagedBookTest : public BookTest {
+ protected:
+  static std::string PackagedBook() { return std::string(PB_BINARY_DIR) + "/assets/out"; }
+
+  // Call from SetUp (through ASSERT_NO_FATAL_FAILURE).
+  void StartPlayer(Engine::RenderBackend backend, int width, int height) {
+    Engine::DisplaySettings s;
+    s.backend = backend;
+    s.headless = true;
+    s.width = width;
+    s.height = height;
+    std::string error;
+    rs_ = Engine::RenderSystem::Create(s, &error);
+    ASSERT_TRUE(rs_) << error;
+    BookTest::SetUp();
+    player_ = ZozuVeradi::PlayerFactory::Create();
+  }
+  void TearDown() override {
+    BookTest::TearDown();
+    rs_.reset();
+  }
+
+  std::unique_ptr<Engine::RenderSystem> rs_;
+  ZozuVeradi::Player* player_ = nullptr;
+};
+
+}  // namespace booktest
