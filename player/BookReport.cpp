@@ -7,10 +7,10 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
-#include "player/BookData.h"
-#include "player/Node.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi {
 

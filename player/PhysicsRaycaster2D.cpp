@@ -8,11 +8,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "player/AssetsManager.h"
+#include "player/assets/AssetsManager.h"
 #include "player/IPhysicsRaycastable.h"
 #include "player/Player.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 #include "player/components/CameraComponent.h"
 
 namespace ZozuVeradi::Misc {

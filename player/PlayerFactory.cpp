@@ -4,10 +4,10 @@
 #include "engine/input/EventSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/text/Font.h"
-#include "player/FontManager.h"
-#include "player/HUD.h"
-#include "player/HUDFactory.h"
-#include "player/MaterialPool.h"
+#include "player/assets/FontManager.h"
+#include "player/hud/HUD.h"
+#include "player/hud/HUDFactory.h"
+#include "player/assets/MaterialPool.h"
 #include "player/Player.h"
 
 namespace ZozuVeradi {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "player/BaseBehaviour.h"
-#include "player/INodeMesh.h"
+#include "player/tree/BaseBehaviour.h"
+#include "player/tree/INodeMesh.h"
 
 namespace ZozuVeradi {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/formats/Value.h"
 #include "foundation/prefs/Prefs.h"
-#include "player/BaseBehaviour.h"
+#include "player/tree/BaseBehaviour.h"
 
 namespace ZozuVeradi {
 

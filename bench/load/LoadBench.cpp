@@ -19,7 +19,7 @@
 #include "foundation/formats/BOR.h"
 #include "foundation/formats/Lzf.h"
 #include "player/Player.h"
-#include "player/Project.h"
+#include "player/tree/Project.h"
 #include "player/actions/ActionTypes.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/support/BenchBook.h"
-#include "player/BaseEffect.h"
-#include "player/SceneSwitch.h"
+#include "player/switch/BaseEffect.h"
+#include "player/switch/SceneSwitch.h"
 
 namespace {
 

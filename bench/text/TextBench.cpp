@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/support/BenchBook.h"
-#include "player/Node.h"
-#include "player/Project.h"
+#include "player/tree/Node.h"
+#include "player/tree/Project.h"
 #include "player/components/UITextComponent.h"
 
 namespace {

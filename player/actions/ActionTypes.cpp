@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "player/ActionFactory.h"
+#include "player/tree/ActionFactory.h"
 #include "player/actions/AudioAction.h"
 #include "player/actions/ConditionAction.h"
 #include "player/actions/CounterAction.h"

@@ -9,12 +9,12 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Vector3.h"
 #include "foundation/tween/Tween.h"
-#include "player/AudioManager.h"
-#include "player/BookData.h"
-#include "player/Node.h"
+#include "player/audio/AudioManager.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 #include "player/components/AudioComponent.h"
 
 namespace ZozuVeradi::Actions {

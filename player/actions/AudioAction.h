@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "player/AssetsManager.h"
-#include "player/GlobalAudio.h"
+#include "player/assets/AssetsManager.h"
+#include "player/audio/GlobalAudio.h"
 #include "player/actions/BaseAction.h"
 
 namespace Engine {

@@ -4,10 +4,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "foundation/tween/Tween.h"
-#include "player/BookData.h"
-#include "player/Node.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Actions {
 

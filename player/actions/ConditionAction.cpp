@@ -6,9 +6,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "player/BookData.h"
-#include "player/Node.h"
-#include "player/Project.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
+#include "player/tree/Project.h"
 #include "player/actions/CounterAction.h"
 #include "player/components/MeshComponent.h"
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "foundation/tween/TweenValue.h"
-#include "player/BookData.h"
-#include "player/Node.h"
-#include "player/Scene.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
+#include "player/tree/Scene.h"
 #include "player/actions/PlaceholderAction.h"
 
 namespace ZozuVeradi::Actions {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "player/AudioManager.h"
-#include "player/BookData.h"
-#include "player/Node.h"
+#include "player/audio/AudioManager.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 #include "player/components/AudioComponent.h"
 
 namespace ZozuVeradi::Actions {

@@ -1,6 +1,6 @@
 #include "player/actions/Relation.h"
 
-#include "player/BookData.h"
+#include "player/tree/BookData.h"
 
 namespace ZozuVeradi::Actions {
 

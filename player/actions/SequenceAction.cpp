@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "player/BookData.h"
-#include "player/Project.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Project.h"
 #include "player/actions/ActionCycleGuard.h"
 
 namespace ZozuVeradi::Actions {

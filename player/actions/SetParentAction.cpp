@@ -5,12 +5,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "player/BookData.h"
-#include "player/Node.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Project.h"
+#include "player/tree/Project.h"
 #include "player/RenderOrderManager.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Actions {
 

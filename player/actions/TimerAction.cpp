@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/tween/TweenDelay.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Actions {
 

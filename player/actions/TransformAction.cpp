@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "engine/core/Transform.h"
-#include "player/BookData.h"
-#include "player/Node.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
 #include "player/RenderOrderManager.h"
-#include "player/Scene.h"
-#include "player/TweenRotate.h"
+#include "player/tree/Scene.h"
+#include "player/hud/TweenRotate.h"
 #include "player/actions/EaseNames.h"
 
 namespace ZozuVeradi::Actions {

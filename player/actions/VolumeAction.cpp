@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "foundation/tween/TweenValue.h"
-#include "player/BookData.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 #include "player/actions/AudioAction.h"
 
 namespace ZozuVeradi::Actions {

@@ -8,11 +8,11 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "player/AudioManager.h"
-#include "player/BookData.h"
-#include "player/Node.h"
+#include "player/audio/AudioManager.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Components {
 

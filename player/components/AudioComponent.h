@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "player/AssetsManager.h"
+#include "player/assets/AssetsManager.h"
 #include "player/components/BaseComponent.h"
 
 namespace Engine {

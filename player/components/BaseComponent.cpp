@@ -1,6 +1,6 @@
 #include "player/components/BaseComponent.h"
 
-#include "player/Node.h"
+#include "player/tree/Node.h"
 
 namespace ZozuVeradi::Components {
 

@@ -11,15 +11,15 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "foundation/tween/Tween.h"
-#include "player/BookData.h"
-#include "player/Constants.h"
-#include "player/IFlipBook.h"
-#include "player/Node.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Constants.h"
+#include "player/switch/IFlipBook.h"
+#include "player/tree/Node.h"
 #include "player/PhysicsRaycaster2D.h"
 #include "player/Player.h"
-#include "player/PopupCanvas.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/switch/PopupCanvas.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Components {
 

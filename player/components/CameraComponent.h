@@ -8,7 +8,7 @@
 #include "engine/math/Color32.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
-#include "player/SceneSwitchServices.h"
+#include "player/switch/SceneSwitchServices.h"
 #include "player/ScreenOrientationManager.h"
 #include "player/components/BaseComponent.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "player/ComponentFactory.h"
+#include "player/tree/ComponentFactory.h"
 #include "player/PhysicsRaycaster2D.h"
 #include "player/PlayerServices.h"
-#include "player/Project.h"
+#include "player/tree/Project.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/ButtonComponent.h"
 #include "player/components/CameraComponent.h"

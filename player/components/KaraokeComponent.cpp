@@ -7,10 +7,10 @@
 #include "engine/math/Color.h"
 #include "engine/render/Material.h"
 #include "foundation/formats/HashtableExtensions.h"
-#include "player/BookData.h"
-#include "player/Node.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/MeshComponent.h"
 

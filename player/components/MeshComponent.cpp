@@ -16,13 +16,13 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
-#include "player/BookData.h"
-#include "player/Constants.h"
-#include "player/MaterialPool.h"
-#include "player/Node.h"
+#include "player/tree/BookData.h"
+#include "player/tree/Constants.h"
+#include "player/assets/MaterialPool.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
 #include "player/RenderOrderManager.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Components {
 

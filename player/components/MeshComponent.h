@@ -15,7 +15,7 @@
 #include "engine/math/Vector4.h"
 #include "engine/physics/TriggerHandler.h"
 #include "foundation/formats/Value.h"
-#include "player/INodeMesh.h"
+#include "player/tree/INodeMesh.h"
 #include "player/IPhysicsRaycastable.h"
 #include "player/IRenderOrder.h"
 #include "player/components/BaseComponent.h"

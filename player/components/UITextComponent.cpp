@@ -21,11 +21,11 @@
 #include "foundation/formats/HashtableExtensions.h"
 #include "foundation/tween/Tween.h"
 #include "foundation/tween/TweenValue.h"
-#include "player/FontManager.h"
-#include "player/FontUpdateTracker.h"
-#include "player/Node.h"
+#include "player/assets/FontManager.h"
+#include "player/assets/FontUpdateTracker.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 #include "player/components/CameraComponent.h"
 
 namespace ZozuVeradi::Components {

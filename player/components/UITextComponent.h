@@ -15,7 +15,7 @@
 #include "engine/math/Vector4.h"
 #include "engine/text/TextAnchor.h"
 #include "engine/text/UIVertex.h"
-#include "player/ITextTrack.h"
+#include "player/assets/ITextTrack.h"
 #include "player/components/IScrollThumb.h"
 #include "player/components/MeshComponent.h"
 

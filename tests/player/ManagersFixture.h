@@ -10,11 +10,11 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "foundation/tween/Tween.h"
-#include "player/AssetsManager.h"
-#include "player/Node.h"
+#include "player/assets/AssetsManager.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 #include "tests/player/BookTestSupport.h"
 
 namespace managers {

@@ -8,11 +8,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
-#include "player/HUD.h"
-#include "player/HUDFactory.h"
+#include "player/hud/HUD.h"
+#include "player/hud/HUDFactory.h"
 #include "player/PlayerStoreBinding.h"
-#include "player/PopupButton.h"
-#include "player/PopupButtons.h"
+#include "player/hud/PopupButton.h"
+#include "player/hud/PopupButtons.h"
 #include "tests/player/SwitchTestSupport.h"
 
 using namespace ZozuVeradi;

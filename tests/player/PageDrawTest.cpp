@@ -15,8 +15,8 @@
 #include "player/BookReport.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
-#include "player/Project.h"
-#include "player/Scene.h"
+#include "player/tree/Project.h"
+#include "player/tree/Scene.h"
 #include "tests/player/PackagedBookTest.h"
 
 namespace {

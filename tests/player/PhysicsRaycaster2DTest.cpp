@@ -10,8 +10,8 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
-#include "player/AssetsManager.h"
-#include "player/IHUDPanel.h"
+#include "player/assets/AssetsManager.h"
+#include "player/hud/IHUDPanel.h"
 #include "player/PhysicsRaycaster2D.h"
 #include "tests/player/components/PageComponentFixture.h"
 

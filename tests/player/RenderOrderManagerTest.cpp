@@ -9,8 +9,8 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LogCapture.h"
-#include "player/INodeMesh.h"
-#include "player/Node.h"
+#include "player/tree/INodeMesh.h"
+#include "player/tree/Node.h"
 #include "player/RenderOrder.h"
 
 using namespace ZozuVeradi;

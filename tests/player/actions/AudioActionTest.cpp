@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Transform.h"
-#include "player/GlobalAudio.h"
+#include "player/audio/GlobalAudio.h"
 #include "player/components/AudioComponent.h"
 #include "tests/player/components/NarrationFixture.h"
 

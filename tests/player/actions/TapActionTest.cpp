@@ -17,7 +17,7 @@
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
 #include "foundation/tween/Tween.h"
-#include "player/AudioManager.h"
+#include "player/audio/AudioManager.h"
 #include "player/PhysicsRaycaster2D.h"
 #include "player/actions/ActionTypes.h"
 #include "tests/player/BookTreeFixture.h"

@@ -9,9 +9,9 @@
 #include "engine/render/Shader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
-#include "player/IFlipBook.h"
+#include "player/switch/IFlipBook.h"
 #include "player/PhysicsRaycaster2D.h"
-#include "player/PopupCanvas.h"
+#include "player/switch/PopupCanvas.h"
 #include "tests/player/components/PageComponentFixture.h"
 
 using namespace pagetest;

@@ -14,7 +14,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
-#include "player/Constants.h"
+#include "player/tree/Constants.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/components/PageComponentFixture.h"
 

@@ -30,14 +30,14 @@
 #include "foundation/formats/BOR.h"
 #include "foundation/formats/Value.h"
 #include "foundation/tween/Tween.h"
-#include "player/AssetsManager.h"
-#include "player/AudioManager.h"
-#include "player/MaterialPool.h"
-#include "player/Node.h"
+#include "player/assets/AssetsManager.h"
+#include "player/audio/AudioManager.h"
+#include "player/assets/MaterialPool.h"
+#include "player/tree/Node.h"
 #include "player/Player.h"
-#include "player/Project.h"
+#include "player/tree/Project.h"
 #include "player/RenderOrderManager.h"
-#include "player/Scene.h"
+#include "player/tree/Scene.h"
 #include "player/actions/ActionTypes.h"
 
 namespace narration {
@@ -200,7 +200,7 @@ inline Value SceneTable(int id, const std::string& type, std::initializer_list<V
 
 }  // namespace narration
 
-#include "player/ActionFactory.h"
+#include "player/tree/ActionFactory.h"
 #include "tests/player/BookTreeFixture.h"
 
 namespace narration {

@@ -1,7 +1,0 @@
-#include "player/EngineObject.h"
-
-namespace ZozuVeradi {
-
-void EngineObject::SetRenderOrder(int32_t& renderOrder) { (void)renderOrder; }
-
-}  // namespace ZozuVeradi

@@ -1,0 +1,118 @@
+#pragma once
+// The player's transition pipeline. Every change of the shown scene and every opening and
+// closing of a popup goes through it: it waits for the HUD panels to slide away, lowers the
+// scene audio, stops the old scene, swaps the assets, prepares and activates the new scene,
+// runs the chosen effect in its three steps, fires the scene-change hooks of the actions,
+// keeps the 3D book in step, raises the audio again and starts the new scene.
+//
+// It records nothing about a transition in progress: the player's `loading` flag and the 3D
+// book's `processing` flag keep transitions from overlapping.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "player/switch/BaseEffect.h"
+#include "player/PlayerServices.h"
+
+namespace Engine {
+class AudioMixer;
+}
+
+namespace ZozuVeradi {
+
+class ISceneCamera;
+class Node;
+class Player;
+class Scene;
+
+class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
+ public:
+  using Callback = std::function<void()>;
+
+  // One top-level visible node of a 3D scene and its visible mesh-carrying descendants.
+  struct VisibleNode {
+    Engine::Ref<Node> node;
+    float order = 0.0f;
+    std::vector<Engine::Ref<Node>> children;
+  };
+
+  static constexpr const char* kSceneVolume = "sceneVolume";
+  static constexpr const char* kPopupVolume = "popupVolume";
+  // Full volume and silence of the faded mixer parameters, in decibels.
+  static constexpr float kFullDb = 0.0f;
+  static constexpr float kSilentDb = -40.0f;
+  static constexpr float kHudWait = 0.2f;
+
+  // A mixer with the two groups whose volumes the switch fades, exposed as "sceneVolume" and
+  // "popupVolume".
+  static std::shared_ptr<Engine::AudioMixer> CreateAudioMixer();
+
+  // Chooses the default effect for the book just built (before its assets load).
+  void Initialize() override;
+  void Switch(Scene* oldScene, Scene* newScene, Direction direction, Callback onMiddle,
+              Callback onComplete) override;
+  // The change after a page turned by finger: no HUD wait, no Process and PostProcess.
+  void ImmediateSwitch(Scene* oldScene, Scene* newScene, Callback onMiddle, Callback onComplete);
+  // Nothing (and no callback) for a scene without a popup behaviour.
+  void ShowPopup(Scene* scene, Callback onMiddle, Callback onComplete);
+  void HidePopup(Scene* scene, Callback onMiddle, Callback onComplete);
+
+  // The one instance of effect class T, made on first request on the switch's object.
+  template <class T>
+  T* GetEffect();
+
+  void LoadHUDPopup(Callback onComplete);
+  void InvokeChangeSceneActions(Scene* targetScene);
+  // Waits kHudWait seconds of game time, then while any "hud-panel" tween runs.
+  void WaitForHudToHide(Callback onComplete);
+  static std::vector<VisibleNode> VisibleNodes(Scene* scene);
+  void PrepareRevealing(Scene* scene);
+  void RevealObjects(Scene* scene, Callback onComplete);
+  void ConcealObjects(Scene* scene, Callback onComplete);
+  void RevealObject(const VisibleNode& r, float delay);
+  void ConcealObject(const VisibleNode& r, float delay);
+  // Fades an exposed volume to (1 - clamp01(targetVolume)) x -40 dB; nothing when the mixer
+  // has no such parameter. A new fade of the same parameter replaces the running one.
+  static void FadeAudio(const std::shared_ptr<Engine::AudioMixer>& audioMixer, const std::string& name,
+                        float targetVolume);
+
+  // The scene's camera component as the switch drives it; null when it has none.
+  static ISceneCamera* SceneCameraOf(Scene* scene);
+
+  Engine::Ref<Player> player;
+  Engine::Ref<SceneSwitchEffects::BaseEffect> defaultEffect;
+  std::map<std::type_index, Engine::Ref<SceneSwitchEffects::BaseEffect>> effectsCache;
+
+ private:
+  struct Transition;
+
+  SceneSwitchEffects::BaseEffect* ChooseEffect(Scene* oldScene, Scene* newScene);
+  void FadeAudio(const char* name, float targetVolume) const;
+  void RunSwitch(const std::shared_ptr<Transition>& t, int step);
+  void RunImmediate(const std::shared_ptr<Transition>& t, int step);
+  void SetBookCameraView(Scene* scene) const;
+  void SetAccelerometer(bool enabled) const;
+  static Engine::Routine HudWait(Callback onComplete);
+};
+
+template <class T>
+T* SceneSwitch::GetEffect() {
+  auto it = effectsCache.find(std::type_index(typeid(T)));
+  if (it != effectsCache.end())
+    if (auto* cached = dynamic_cast<T*>(it->second.Get())) return cached;
+  T* effect = gameObject()->AddComponent<T>();
+  effect->player = player;
+  effect->sceneSwitch = this;
+  effectsCache[std::type_index(typeid(T))] = effect;
+  return effect;
+}
+
+}  // namespace ZozuVeradi

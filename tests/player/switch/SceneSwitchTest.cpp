@@ -1,0 +1,671 @@
+#include "player/switch/SceneSwitch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <typeindex>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Texture2D.h"
+#include "engine/ui/RawImage.h"
+#include "player/assets/AssetsManager.h"
+#include "foundation/tween/Tween.h"
+#include "player/switch/BaseEffect.h"
+#include "player/switch/Flip3DBookEffect.h"
+#include "player/tree/Node.h"
+#include "player/switch/ScreenFadeEffect.h"
+#include "player/switch/ScreenFlipEffect.h"
+#include "player/components/MeshComponent.h"
+#include "tests/player/SwitchTestSupport.h"
+
+using namespace ZozuVeradi;
+using namespace switchtest;
+using SceneSwitchEffects::BaseEffect;
+using SceneSwitchEffects::Flip3DBookEffect;
+using SceneSwitchEffects::ScreenFadeEffect;
+using SceneSwitchEffects::ScreenFlipEffect;
+
+namespace {
+
+class SceneSwitchTest : public SwitchTest {
+ protected:
+  // Puts the recording fade in the switch's cache before the book is built, so that every
+  // fade of the switch is recorded.
+  RecordingFade* InstallRecordingFade() {
+    auto* fade = player_->gameObject()->AddComponent<RecordingFade>();
+    fade->player = player_;
+    fade->sceneSwitch = switch_;
+    switch_->effectsCache[std::type_index(typeid(ScreenFadeEffect))] = fade;
+    return fade;
+  }
+
+  // Runs one direct switch and records the middle and the end.
+  void RunSwitch(Scene* from, Scene* to, ISceneSwitch::Direction dir = ISceneSwitch::Direction::Forward) {
+    bool done = false;
+    switch_->Switch(
+        from, to, dir, [this] { middleDb_ = Db(SceneSwitch::kSceneVolume); Record("middle"); },
+        [&done] {
+          Record("complete");
+          done = true;
+        });
+    ASSERT_TRUE(StepUntil([&] { return done; }, 600));
+  }
+
+  // The effect the last Switch chose: the one that holds the target scene.
+  BaseEffect* EffectHolding(Scene* target) {
+    for (auto& [type, effect] : switch_->effectsCache)
+      if (effect && effect->newScene.Get() == target) return effect.Get();
+    return nullptr;
+  }
+
+  float middleDb_ = 999.0f;
+};
+
+// Expects the events in this order (each present).
+void ExpectOrder(const std::vector<std::string>& expected) {
+  int last = -1;
+  for (const std::string& e : expected) {
+    int at = IndexOf(e);
+    EXPECT_GE(at, 0) << "missing " << e;
+    EXPECT_GT(at, last) << e << " out of order";
+    last = std::max(last, at);
+  }
+}
+
+TEST_F(SceneSwitchTest, PageSwitchRunsItsStepsInOrderWhileTheSceneAudioFades) {
+  RecordingFade* fade = InstallRecordingFade();
+  ASSERT_TRUE(LoadBook(WriteBook("pipeline", BookRoot())));
+  Scene* menu = SceneById(1);
+  Scene* page = SceneById(3);
+  ASSERT_EQ(player_->GetCurrentScene(), menu);
+  StepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(Db(SceneSwitch::kSceneVolume), 0.0f);
+  Events().clear();
+
+  bool done = false;
+  switch_->Switch(menu, page, ISceneSwitch::Direction::Forward, [this] { Record("middle"); middleDb_ = Db(SceneSwitch::kSceneVolume); },
+                  [&done] {
+                    Record("complete");
+                    done = true;
+                  });
+  // The HUD wait: nothing of the old scene stops during the first 0.2 s.
+  StepSeconds(0.15f);
+  EXPECT_EQ(IndexOf("reset:1"), -1);
+  EXPECT_LT(Db(SceneSwitch::kSceneVolume), 0.0f);
+  ASSERT_TRUE(StepUntil([&] { return done; }, 600));
+
+  ExpectOrder({"reset:1", "pre", "pre-done", "reset:3", "awake:3", "middle", "change:2->3", "process", "post",
+               "start:3", "complete"});
+  EXPECT_EQ(Count("middle"), 1);
+  EXPECT_EQ(Count("complete"), 1);
+  EXPECT_EQ(Count("pre-done"), 1);
+  EXPECT_FALSE(menu->gameObject()->activeSelf());
+  EXPECT_TRUE(page->gameObject()->activeSelf());
+
+  // Under black the audio is on its way down (1 s to -40 dB); at the end it rises in 0.5 s.
+  EXPECT_LT(middleDb_, -10.0f);
+  EXPECT_GT(middleDb_, -40.0f);
+  ASSERT_TRUE(fade->go);
+  EXPECT_NEAR(fade->image->color().a, 1.0f, 0.05f);
+  StepSeconds(0.6f);
+  EXPECT_NEAR(Db(SceneSwitch::kSceneVolume), 0.0f, 1e-3f);
+  EXPECT_FALSE(fade->go);  // the overlay is gone once the fade back ends
+  EXPECT_EQ(Count("complete"), 1);
+}
+
+TEST_F(SceneSwitchTest, TheSwitchWaitsForTheHudPanelsToHide) {
+  ASSERT_TRUE(LoadBook(WriteBook("hudwait", BookRoot())));
+  StepSeconds(1.0f);
+  Events().clear();
+  // A HUD panel sliding away for one second.
+  Tween::Value(1.0f)->Tags({"hud-panel"}).Start();
+  bool done = false;
+  switch_->Switch(SceneById(1), SceneById(3), ISceneSwitch::Direction::Forward, {}, [&] { done = true; });
+  StepSeconds(0.9f);
+  EXPECT_EQ(IndexOf("reset:1"), -1);
+  StepSeconds(0.2f);
+  EXPECT_GE(IndexOf("reset:1"), 0);
+  EXPECT_TRUE(StepUntil([&] { return done; }));
+}
+
+TEST_F(SceneSwitchTest, AnInactiveSwitchObjectStillCompletesTheSwitch) {
+  ASSERT_TRUE(LoadBook(WriteBook("inactive", BookRoot())));
+  // A switch of its own on an object that is not active.
+  auto* holder = Track(Engine::GameObject::Create("Switch holder"));
+  auto* other = holder->AddComponent<SceneSwitch>();
+  other->player = player_;
+  holder->SetActive(false);
+  int middles = 0, completes = 0;
+  other->Switch(SceneById(1), SceneById(3), ISceneSwitch::Direction::Forward, [&] { ++middles; },
+                [&] { ++completes; });
+  EXPECT_TRUE(StepUntil([&] { return completes > 0; }));
+  StepSeconds(1.0f);
+  EXPECT_EQ(middles, 1);
+  EXPECT_EQ(completes, 1);
+  EXPECT_TRUE(log_->Contains("Scene switch object is inactive"));
+}
+
+TEST_F(SceneSwitchTest, OldPagePicturesAreReleasedOnlyAfterPostProcess) {
+  RecordingFade* fade = InstallRecordingFade();
+  (void)fade;
+  const std::string dir = WriteBook("pictures", [] {
+    Value root = BookRoot();
+    root.AsMap()->Set(Value("files"), Value::List({"shared.png", "photo.jpg"}));
+    return root;
+  }());
+  std::filesystem::copy_file(booktest::FixtureDir("assets") + "/shared.png", dir + "/shared.png");
+  std::filesystem::copy_file(booktest::FixtureDir("assets") + "/photo.jpg", dir + "/photo.jpg");
+  ASSERT_TRUE(LoadBook(dir));
+  Scene* page = SceneById(3);
+  Scene* next = SceneById(4);
+  ASSERT_TRUE(StepUntil([&] { return player_->GetCurrentScene() == SceneById(1) && !player_->loading; }));
+
+  // Page 3 holds a page picture and a plain picture; the next page holds neither.
+  using Texture = std::shared_ptr<Engine::Texture2D>;
+  AssetsManager* assets = player_->assetsManager.Get();
+  assets->Register<Texture>(page, "shared", [](Texture t) { Record(t ? "page-picture-in" : "page-picture-out"); });
+  assets->Register<Texture>(page, "photo", [](Texture t) { Record(t ? "photo-in" : "photo-out"); });
+  assets->SetResourceTag("shared", "page");
+  RunSwitch(SceneById(1), page);
+  ASSERT_GE(IndexOf("page-picture-in"), 0);
+  ASSERT_GE(IndexOf("photo-in"), 0);
+
+  Events().clear();
+  RunSwitch(page, next);
+  ExpectOrder({"pre-done", "photo-out", "reset:4", "process", "post", "page-picture-out", "complete"});
+}
+
+TEST_F(SceneSwitchTest, TheTargetScenesTransitionChoosesTheEffect) {
+  ASSERT_TRUE(LoadBook(WriteBook("choice", BookRoot())));
+  Scene* menu = SceneById(1);
+  Scene* one = SceneById(3);
+  Scene* two = SceneById(4);
+  struct Case {
+    Scene* from;
+    Scene* to;
+    Scene::Transition transition;
+    std::type_index expected;
+  };
+  const std::vector<Case> cases = {
+      {menu, one, Scene::Transition::Default, typeid(ScreenFadeEffect)},
+      {one, two, Scene::Transition::Default, typeid(ScreenFadeEffect)},
+      {one, two, Scene::Transition::Fade, typeid(ScreenFadeEffect)},
+      {one, two, Scene::Transition::ScreenFlip, typeid(ScreenFlipEffect)},
+      {menu, one, Scene::Transition::ScreenFlip, typeid(ScreenFlipEffect)},  // the scene's own wins
+      {one, two, Scene::Transition::None, typeid(BaseEffect)},
+      {two, menu, Scene::Transition::Default, typeid(ScreenFadeEffect)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
+    c.to->transition = c.transition;
+    bool done = false;
+    switch_->Switch(c.from, c.to, ISceneSwitch::Direction::Forward, {}, [&] { done = true; });
+    BaseEffect* chosen = EffectHolding(c.to);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::type_index(typeid(*chosen)), c.expected) << static_cast<int>(c.transition);
+    EXPECT_TRUE(StepUntil([&] { return done; }));
+    c.to->transition = Scene::Transition::Default;
+  }
+  // One instance per effect class.
+  EXPECT_EQ(switch_->GetEffect<ScreenFadeEffect>(), switch_->GetEffect<ScreenFadeEffect>());
+  EXPECT_EQ(switch_->effectsCache.size(), 3u);
+}
+
+TEST_F(SceneSwitchTest, ANoneTransitionStillWaitsAndFadesTheAudio) {
+  ASSERT_TRUE(LoadBook(WriteBook("none", BookRoot())));
+  StepSeconds(1.0f);
+  Scene* one = SceneById(3);
+  one->transition = Scene::Transition::None;
+  Events().clear();
+  bool done = false;
+  int frames = 0;
+  switch_->Switch(SceneById(1), one, ISceneSwitch::Direction::Forward, {}, [&] { done = true; });
+  while (!done && frames < 600) {
+    Step(1);
+    ++frames;
+  }
+  ASSERT_TRUE(done);
+  EXPECT_GE(frames, 12);  // the 0.2 s wait
+  EXPECT_LT(frames, 20);  // and no fade
+  EXPECT_LT(Db(SceneSwitch::kSceneVolume), 0.0f);
+  StepSeconds(0.6f);
+  EXPECT_NEAR(Db(SceneSwitch::kSceneVolume), 0.0f, 1e-3f);
+}
+
+TEST_F(SceneSwitchTest, AudioFadesTakeHalfASecondUpAndOneSecondOtherwise) {
+  auto mixer = SceneSwitch::CreateAudioMixer();
+  auto db = [&](const char* name) {
+    float v = 999.0f;
+    mixer->GetFloat(name, v);
+    return v;
+  };
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kSceneVolume, 0.0f);
+  StepSeconds(0.5f);
+  EXPECT_NEAR(db(SceneSwitch::kSceneVolume), -20.0f, 1.0f);
+  StepSeconds(0.55f);
+  EXPECT_FLOAT_EQ(db(SceneSwitch::kSceneVolume), -40.0f);
+
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kSceneVolume, 1.0f);
+  StepSeconds(0.55f);
+  EXPECT_FLOAT_EQ(db(SceneSwitch::kSceneVolume), 0.0f);
+
+  // Half volume is -20 dB, reached in 1 s; values outside 0..1 are clamped.
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kPopupVolume, 0.5f);
+  StepSeconds(1.05f);
+  EXPECT_FLOAT_EQ(db(SceneSwitch::kPopupVolume), -20.0f);
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kPopupVolume, 3.0f);
+  StepSeconds(1.05f);
+  EXPECT_FLOAT_EQ(db(SceneSwitch::kPopupVolume), 0.0f);
+}
+
+TEST_F(SceneSwitchTest, ANewFadeOfAParameterReplacesTheRunningOne) {
+  auto mixer = SceneSwitch::CreateAudioMixer();
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kSceneVolume, 0.0f);
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kPopupVolume, 0.0f);
+  StepSeconds(0.25f);
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kSceneVolume, 1.0f);
+  int running = 0;
+  Tween::Iterate(Tween::Key(mixer.get()), [&](const Tween::TweenPtr& t) {
+    if (t->HasTag(SceneSwitch::kSceneVolume)) ++running;
+  });
+  EXPECT_EQ(running, 1);
+  float lowest = 0.0f;
+  for (int i = 0; i < 90; ++i) {
+    Step(1);
+    float v = 0.0f;
+    mixer->GetFloat(SceneSwitch::kSceneVolume, v);
+    lowest = std::min(lowest, v);
+  }
+  float scene = -1.0f, popup = 0.0f;
+  mixer->GetFloat(SceneSwitch::kSceneVolume, scene);
+  mixer->GetFloat(SceneSwitch::kPopupVolume, popup);
+  EXPECT_FLOAT_EQ(scene, 0.0f);
+  EXPECT_GT(lowest, -15.0f);           // it never went on down after the new fade
+  EXPECT_FLOAT_EQ(popup, -40.0f);      // the other parameter's fade ran on
+}
+
+TEST_F(SceneSwitchTest, AMixerWithoutTheParameterIsLeftAlone) {
+  auto mixer = Engine::AudioMixer::Create("bare");
+  SceneSwitch::FadeAudio(mixer, SceneSwitch::kSceneVolume, 0.0f);
+  SceneSwitch::FadeAudio(nullptr, SceneSwitch::kSceneVolume, 0.0f);
+  int running = 0;
+  Tween::Iterate(Tween::Key(mixer.get()), [&](const Tween::TweenPtr&) { ++running; });
+  EXPECT_EQ(running, 0);
+  EXPECT_FALSE(mixer->HasParameter(SceneSwitch::kSceneVolume));
+}
+
+// ---- popups ---------------------------------------------------------------------------
+
+TEST_F(SceneSwitchTest, APopupOpensAndClosesWithItsAudioGroup) {
+  ASSERT_TRUE(LoadBook(WriteBook("popup", BookRoot())));
+  Scene* popup = SceneById(7);
+  ASSERT_TRUE(popup->popup);
+  RunSwitch(SceneById(1), SceneById(3));
+  StepSeconds(1.0f);
+  // The popup group starts silent, as after a popup closed.
+  SceneSwitch::FadeAudio(player_->audioMixer, SceneSwitch::kPopupVolume, 0.0f);
+  StepSeconds(1.1f);
+  Events().clear();
+
+  bool shown = false;
+  switch_->ShowPopup(popup, [] { Record("middle"); }, [&] {
+    Record("complete");
+    shown = true;
+  });
+  ASSERT_TRUE(StepUntil([&] { return shown; }));
+  ExpectOrder({"reset:7", "popup-prepare:7", "awake:7", "middle", "start:7", "popup-start:7", "complete"});
+  EXPECT_TRUE(popup->gameObject()->activeSelf());
+  EXPECT_TRUE(SceneById(3)->gameObject()->activeSelf());  // the page stays beneath
+  StepSeconds(1.1f);
+  EXPECT_FLOAT_EQ(Db(SceneSwitch::kPopupVolume), 0.0f);
+  EXPECT_FLOAT_EQ(Db(SceneSwitch::kSceneVolume), -40.0f);
+
+  Events().clear();
+  bool hidden = false;
+  switch_->HidePopup(popup, [] { Record("middle"); }, [&] {
+    Record("complete");
+    hidden = true;
+  });
+  ASSERT_TRUE(StepUntil([&] { return hidden; }));
+  ExpectOrder({"middle", "popup-stop:7", "complete"});
+  EXPECT_FALSE(popup->gameObject()->activeSelf());
+  StepSeconds(1.1f);
+  EXPECT_FLOAT_EQ(Db(SceneSwitch::kPopupVolume), -40.0f);
+  EXPECT_FLOAT_EQ(Db(SceneSwitch::kSceneVolume), 0.0f);
+  EXPECT_EQ(Count("complete"), 1);
+}
+
+TEST_F(SceneSwitchTest, AFullscreenPopupFadesThroughBlack) {
+  InstallRecordingFade();
+  ASSERT_TRUE(LoadBook(WriteBook("fullscreen", BookRoot())));
+  Scene* popup = SceneById(8);
+  ASSERT_TRUE(popup->fullscreen);
+  RunSwitch(SceneById(1), SceneById(3));
+  Events().clear();
+
+  bool shown = false;
+  switch_->ShowPopup(popup, [] { Record("middle"); }, [&] {
+    Record("complete");
+    shown = true;
+  });
+  ASSERT_TRUE(StepUntil([&] { return shown; }));
+  ExpectOrder({"pre", "pre-done", "popup-prepare:8", "awake:8", "middle", "process", "post", "popup-start:8",
+               "complete"});
+
+  Events().clear();
+  bool hidden = false;
+  switch_->HidePopup(popup, [] { Record("middle"); }, [&] {
+    Record("complete");
+    hidden = true;
+  });
+  ASSERT_TRUE(StepUntil([&] { return hidden; }));
+  ExpectOrder({"pre", "pre-done", "popup-stop:8", "middle", "process", "post", "complete"});
+  EXPECT_FALSE(popup->gameObject()->activeSelf());
+}
+
+TEST_F(SceneSwitchTest, ASceneWithoutAPopupBehaviourIsNotShown) {
+  ASSERT_TRUE(LoadBook(WriteBook("nopopup", BookRoot())));
+  Events().clear();
+  int calls = 0;
+  switch_->ShowPopup(SceneById(4), [&] { ++calls; }, [&] { ++calls; });
+  StepSeconds(1.0f);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_FALSE(SceneById(4)->gameObject()->activeSelf());
+}
+
+// ---- the fade ---------------------------------------------------------------------------
+
+TEST_F(SceneSwitchTest, TheFadeGoesToBlackInHalfASecondAndBackWhileTheCallerGoesOn) {
+  auto* fade = switch_->GetEffect<ScreenFadeEffect>();
+  bool covered = false;
+  fade->PreProcess([&] { covered = true; });
+  ASSERT_TRUE(fade->go);
+  EXPECT_FLOAT_EQ(fade->image->color().a, 0.0f);
+  EXPECT_EQ(fade->go->name(), "ScreenFade");
+  StepSeconds(0.45f);
+  EXPECT_FALSE(covered);
+  StepSeconds(0.1f);
+  EXPECT_TRUE(covered);
+  EXPECT_FLOAT_EQ(fade->image->color().a, 1.0f);
+
+  bool uncovered = false;
+  fade->PostProcess([&] { uncovered = true; });
+  EXPECT_TRUE(uncovered);  // at the start of the fade back
+  ASSERT_TRUE(fade->go);
+  StepSeconds(0.25f);
+  EXPECT_NEAR(fade->image->color().a, 0.5f, 0.05f);
+  StepSeconds(0.3f);
+  EXPECT_FALSE(fade->go);
+  EXPECT_FALSE(fade->image);
+}
+
+TEST_F(SceneSwitchTest, ASecondFadeDuringTheFadeBackStartsFromAFreshOverlay) {
+  auto* fade = switch_->GetEffect<ScreenFadeEffect>();
+  fade->PreProcess({});
+  StepSeconds(0.55f);
+  fade->PostProcess({});
+  StepSeconds(0.2f);
+  Engine::Ref<Engine::GameObject> first = fade->go;
+  int covered = 0;
+  fade->PreProcess([&] { ++covered; });
+  ASSERT_TRUE(fade->go);
+  EXPECT_NE(fade->go.Get(), first.Get());
+  EXPECT_FLOAT_EQ(fade->image->color().a, 0.0f);
+  Step(1);
+  EXPECT_FALSE(first);  // the old overlay was destroyed
+  StepSeconds(0.6f);
+  EXPECT_EQ(covered, 1);
+  ASSERT_TRUE(fade->image);
+  EXPECT_FLOAT_EQ(fade->image->color().a, 1.0f);  // the stopped fade back no longer writes
+}
+
+// ---- the 3D book --------------------------------------------------------------------------
+
+class BookSwitchTest : public SceneSwitchTest {
+ protected:
+  void SetUp() override {
+    SceneSwitchTest::SetUp();
+    auto* templ = Track(Engine::GameObject::Create("Book template"));
+    templ->AddComponent<FakeBook>();
+    templ->SetActive(false);
+    player_->flipBookTemplate = templ;
+  }
+  FakeBook* Book() { return dynamic_cast<FakeBook*>(player_->flipBook.Get()); }
+  Engine::GameObject* BookObject() { return Book()->gameObject(); }
+
+  static Value Book3DRoot() {
+    Value root = BookRoot("3d");
+    // Page 3 is a read page and page 4 a 3D scene: both are drawn on the book.
+    root.AsMap()->Get("scenes").AsList()->at(2).AsMap()->Set(Value("type"), Value("read_page"));
+    root.AsMap()->Get("scenes").AsList()->at(3).AsMap()->Set(Value("type"), Value("scene3d"));
+    return root;
+  }
+};
+
+TEST_F(BookSwitchTest, TheBookTurnsOneSheetWhenItsCoverLiesOpen) {
+  ASSERT_TRUE(LoadBook(WriteBook("book", Book3DRoot())));
+  ASSERT_TRUE(Book());
+  EXPECT_TRUE(dynamic_cast<Flip3DBookEffect*>(switch_->defaultEffect.Get()));
+  Scene* one = SceneById(3);
+  Scene* two = SceneById(4);
+  Scene* three = SceneById(5);
+  // From the main menu: a fade, after which the cover lies open flat on the page.
+  RunSwitch(SceneById(1), one);
+  EXPECT_FLOAT_EQ(Book()->cover, 0.0f);
+  EXPECT_TRUE(BookObject()->activeSelf());
+  EXPECT_EQ(Book()->raycasterScene, 3);
+
+  Events().clear();
+  RunSwitch(one, two, ISceneSwitch::Direction::Forward);
+  EXPECT_EQ(Count("book-flip:1:right2left"), 1);
+  EXPECT_GE(IndexOf("book-view:3"), 0);  // a 3D scene looks at the book from the front
+  ExpectOrder({"reset:4", "middle", "book-flip:1:right2left", "book-update-pages", "start:4", "complete"});
+
+  Events().clear();
+  RunSwitch(two, one, ISceneSwitch::Direction::Backward);
+  EXPECT_EQ(Count("book-flip:0:left2right"), 1);
+  EXPECT_GE(IndexOf("book-view:2"), 0);  // other scenes from the top
+
+  // A scene that is not drawn on the book hides it.
+  Events().clear();
+  RunSwitch(one, three);
+  EXPECT_FALSE(BookObject()->activeSelf());
+}
+
+TEST_F(BookSwitchTest, AClosedCoverOpensOntoTheNewPageAfterHalfASecond) {
+  ASSERT_TRUE(LoadBook(WriteBook("cover", Book3DRoot())));
+  RunSwitch(SceneById(1), SceneById(3));
+  auto* effect = switch_->GetEffect<Flip3DBookEffect>();
+  Book()->cover = 1.0f;
+  effect->oldScene = SceneById(3);
+  effect->newScene = SceneById(4);
+  Events().clear();
+  bool done = false;
+  effect->Process([&] { done = true; });
+  StepSeconds(0.45f);
+  EXPECT_EQ(IndexOf("book-open:1"), -1);
+  StepSeconds(0.1f);
+  EXPECT_EQ(Count("book-open:1"), 1);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(IndexOf("book-flip:1:right2left"), -1);
+  EXPECT_FLOAT_EQ(Book()->cover, 0.0f);
+}
+
+TEST_F(BookSwitchTest, AFullscreenPopupHidesTheBookAndTheAccelerometer) {
+  ASSERT_TRUE(LoadBook(WriteBook("bookpopup", Book3DRoot())));
+  player_->SwitchToPage(0);
+  ASSERT_TRUE(StepUntil([&] { return player_->GetCurrentScene() == SceneById(3) && !player_->loading; }));
+  ASSERT_TRUE(BookObject()->activeSelf());
+  bool shown = false;
+  switch_->ShowPopup(SceneById(8), {}, [&] { shown = true; });
+  EXPECT_FALSE(Book()->accelerometer);
+  ASSERT_TRUE(StepUntil([&] { return shown; }));
+  EXPECT_FALSE(BookObject()->activeSelf());
+  bool hidden = false;
+  switch_->HidePopup(SceneById(8), {}, [&] { hidden = true; });
+  ASSERT_TRUE(StepUntil([&] { return hidden; }));
+  EXPECT_TRUE(Book()->accelerometer);
+  EXPECT_TRUE(BookObject()->activeSelf());  // the fade's Process puts the page back on the book
+}
+
+TEST_F(BookSwitchTest, ImmediateSwitchSkipsTheHudWaitAndTheEffect) {
+  ASSERT_TRUE(LoadBook(WriteBook("immediate", Book3DRoot())));
+  RunSwitch(SceneById(1), SceneById(3));
+  Events().clear();
+  int frames = 0;
+  bool done = false;
+  switch_->ImmediateSwitch(SceneById(3), SceneById(5), [] { Record("middle"); }, [&] {
+    Record("complete");
+    done = true;
+  });
+  while (!done && frames < 600) {
+    Step(1);
+    ++frames;
+  }
+  ASSERT_TRUE(done);
+  EXPECT_LT(frames, 3);
+  EXPECT_EQ(IndexOf("book-flip:2:right2left"), -1);
+  ExpectOrder({"reset:3", "reset:5", "awake:5", "change:2->5", "middle", "start:5", "complete"});
+  EXPECT_EQ(Book()->raycasterScene, 5);
+}
+
+// ---- revealing the objects of 3D scenes ------------------------------------------------------
+
+class RevealTest : public SceneSwitchTest {
+ protected:
+  // A 3D scene (id 9) with `n` top-level mesh nodes at z = 0, 1, 2 ... (the farthest first).
+  Scene* Load3DScene(int n, const std::string& name) {
+    Value nodes = Value::NewList();
+    for (int i = 0; i < n; ++i)
+      nodes.AsList()->push_back(NodeTable(900 + i, true, Engine::Vector3(0, 0, static_cast<float>(n - 1 - i))));
+    Value scene = Value::Map({"id", 9, "type", "scene3d", "name", "Deep", "nodes", nodes});
+    EXPECT_TRUE(LoadBook(WriteBook(name, BookRoot("2d", {scene}))));
+    // Depth alone orders them.
+    for (int i = 0; i < n; ++i)
+      if (Node* node = NodeById(900 + i)) node->meshComponent->SetRendererSortingOrder(0);
+    return SceneById(9);
+  }
+  Node* NodeById(int id) { return player_->project->GetNode(id); }
+};
+
+TEST_F(RevealTest, VisibleNodesAreOrderedBySortingOrderAndDepth) {
+  Value parent = NodeTable(950, true, Engine::Vector3(0, 0, 5));
+  parent.AsMap()->Set(Value("components"), Value::Map({"mesh", Value::NewMap()}));  // an empty mesh
+  parent.AsMap()->Set(Value("nodes"), Value::List({NodeTable(951, true, Engine::Vector3(0, 0, -2)),
+                                                   NodeTable(952, true, Engine::Vector3(0, 0, -4))}));
+  Value lone = NodeTable(960, true, Engine::Vector3(0, 0, 7));
+  lone.AsMap()->Set(Value("components"), Value::Map({"mesh", Value::NewMap()}));
+  Value group = Value::Map({"id", 970, "name", "Group", "nodes", Value::List({NodeTable(971, true, Engine::Vector3(0, 0, 1))})});
+  Value hidden = NodeTable(980, true);
+  hidden.AsMap()->Set(Value("visible"), Value(false));
+  Value scene = Value::Map({"id", 9, "type", "scene3d", "name", "Deep", "nodes",
+                            Value::List({NodeTable(940, true, Engine::Vector3(0, 0, 0)), parent, lone, group, hidden})});
+  ASSERT_TRUE(LoadBook(WriteBook("order", BookRoot("2d", {scene}))));
+  Scene* s = SceneById(9);
+  s->PreparePlaying();  // places the nodes and applies their visibility
+  ASSERT_TRUE(NodeById(950)->meshComponent->IsEmpty());
+  ASSERT_FALSE(NodeById(940)->meshComponent->IsEmpty());
+  NodeById(940)->meshComponent->SetRendererSortingOrder(2);
+
+  for (int id : {950, 960, 971}) NodeById(id)->meshComponent->SetRendererSortingOrder(0);
+
+  std::vector<SceneSwitch::VisibleNode> nodes = SceneSwitch::VisibleNodes(s);
+  ASSERT_EQ(nodes.size(), 4u);
+  // order = sorting order x 10 - z (world z): 960 is empty without children, so its own z 7
+  // counts (-7); 950 is empty, so its children's mean z counts ((3 + 1) / 2 -> -2); 971 sits
+  // under a node without a mesh and counts as a top-level entry (-1); 940: 2 x 10 - 0 = 20.
+  // The hidden node is left out.
+  EXPECT_EQ(nodes[0].node.Get(), NodeById(960));
+  EXPECT_FLOAT_EQ(nodes[0].order, -7.0f);
+  EXPECT_EQ(nodes[1].node.Get(), NodeById(950));
+  EXPECT_FLOAT_EQ(nodes[1].order, -2.0f);
+  ASSERT_EQ(nodes[1].children.size(), 2u);
+  EXPECT_EQ(nodes[1].children[0].Get(), NodeById(951));
+  EXPECT_EQ(nodes[1].children[1].Get(), NodeById(952));
+  EXPECT_EQ(nodes[2].node.Get(), NodeById(971));
+  EXPECT_FLOAT_EQ(nodes[2].order, -1.0f);
+  EXPECT_TRUE(nodes[2].children.empty());
+  EXPECT_EQ(nodes[3].node.Get(), NodeById(940));
+  EXPECT_FLOAT_EQ(nodes[3].order, 20.0f);
+}
+
+TEST_F(RevealTest, RevealingEightNodesStaggersThemByAnEighthOfASecond) {
+  Scene* s = Load3DScene(8, "reveal8");
+  s->PreparePlaying();
+  switch_->PrepareRevealing(s);
+  std::vector<SceneSwitch::VisibleNode> nodes = SceneSwitch::VisibleNodes(s);
+  ASSERT_EQ(nodes.size(), 8u);
+  for (size_t k = 0; k < 8; ++k) EXPECT_EQ(nodes[k].node->id, 900 + static_cast<int>(k));  // farthest first
+  for (auto& r : nodes) EXPECT_FLOAT_EQ(r.node->localRotation().x, -90.0f);
+
+  bool done = false;
+  switch_->RevealObjects(s, [&] { done = true; });
+  // Node k starts turning at k / 8 s: check each one just before and just after.
+  const float dt = 1.0f / 200.0f;
+  float t = 0.0f;
+  std::vector<float> started(8, -1.0f);
+  float completedAt = -1.0f;
+  while (t < 1.5f) {
+    app_->Step(dt);
+    t += dt;
+    for (size_t k = 0; k < 8; ++k)
+      if (started[k] < 0 && nodes[k].node->localRotation().x > -90.0f) started[k] = t;
+    if (done && completedAt < 0) completedAt = t;
+  }
+  for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(started[k], 0.125f * static_cast<float>(k), 0.015f) << k;
+  EXPECT_NEAR(completedAt, 1.125f, 0.015f);
+  for (auto& r : nodes) EXPECT_NEAR(r.node->localRotation().x, 0.0f, 1e-3f);
+  for (auto& r : nodes) EXPECT_NEAR(r.node->transform()->localScale().y, 1.0f, 1e-3f);
+}
+
+TEST_F(RevealTest, ConcealingStartsWithTheLastNode) {
+  struct Case {
+    int n;
+    std::vector<float> delays;
+    float completion;
+  };
+  const std::vector<Case> cases = {
+      {2, {0.25f, 0.0f}, 0.75f},
+      {8, {0.875f, 0.75f, 0.625f, 0.5f, 0.375f, 0.25f, 0.125f, 0.0f}, 1.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    if (player_->project) {
+      bool unloaded = false;
+      player_->Unload([&] { unloaded = true; });
+      ASSERT_TRUE(StepUntil([&] { return unloaded; }));
+    }
+    Scene* s = Load3DScene(c.n, "conceal" + std::to_string(c.n));
+    s->PreparePlaying();
+    std::vector<SceneSwitch::VisibleNode> nodes = SceneSwitch::VisibleNodes(s);
+    ASSERT_EQ(nodes.size(), static_cast<size_t>(c.n));
+    bool done = false;
+    switch_->ConcealObjects(s, [&] { done = true; });
+    const float dt = 1.0f / 200.0f;
+    float t = 0.0f;
+    std::vector<float> started(nodes.size(), -1.0f);
+    float completedAt = -1.0f;
+    while (t < 1.6f) {
+      app_->Step(dt);
+      t += dt;
+      for (size_t k = 0; k < nodes.size(); ++k)
+        if (started[k] < 0 && nodes[k].node->localRotation().x < -1e-3f) started[k] = t;
+      if (done && completedAt < 0) completedAt = t;
+    }
+    for (size_t k = 0; k < nodes.size(); ++k) EXPECT_NEAR(started[k], c.delays[k], 0.015f) << k;
+    EXPECT_NEAR(completedAt, c.completion, 0.015f);
+    for (auto& r : nodes) EXPECT_NEAR(r.node->localRotation().x, -90.0f, 1e-3f);
+  }
+}
+
+TEST_F(RevealTest, TwoDimensionalScenesAreNeitherConcealedNorRevealed) {
+  ASSERT_TRUE(LoadBook(WriteBook("flat", BookRoot())));
+  int calls = 0;
+  switch_->ConcealObjects(SceneById(3), [&] { ++calls; });
+  switch_->RevealObjects(SceneById(3), [&] { ++calls; });
+  EXPECT_EQ(calls, 2);  // at once
+}
+
+}  // namespace
