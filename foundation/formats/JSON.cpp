@@ -204,22 +204,55 @@ struct JSON::Reader {
     return true;
   }
 
-  bool ParseNumber(Value& out) {
-    const size_t start = pos;
+  // mantissa x 10^exponent, the exponent's sign and digits at [at, at + length).
+  double ApplyExponent(double mantissa, size_t at, size_t length) const {
+    bool negative = false;
+    size_t i = at;
+    if (buf[i] == '+' || buf[i] == '-') negative = buf[i++] == '-';
+    int exponent = 0;
+    for (; i < at + length; ++i) exponent = std::min(exponent * 10 + (buf[i] - '0'), 9999);
+    return mantissa * std::pow(10.0, negative ? -exponent : exponent);
+  }
+
+  // An exponent: e or E, an optional sign and at least one digit.
+  size_t ExponentLength(size_t at) const {
+    if (at >= n() || (buf[at] != 'e' && buf[at] != 'E')) return 0;
+    size_t i = at + 1;
+    if (i < n() && (buf[i] == '+' || buf[i] == '-')) ++i;
+    if (i >= n() || !IsDigit(buf[i])) return 0;
+    while (i < n() && IsDigit(buf[i])) ++i;
+    return i - at;
+  }
+
+  void SkipNumberCharacters() {
     while (pos < n()) {
       char16_t c = buf[pos];
       if (c == '+' || c == '-' || c == '.' || IsDigit(c)) ++pos;
       else break;
     }
-    const size_t end = pos;
+  }
+
+  bool ParseNumber(Value& out) {
+    const size_t start = pos;
+    SkipNumberCharacters();
+    const size_t mantissaEnd = pos;
+    const size_t exponentLength = ExponentLength(pos);
+    if (exponentLength > 0) {
+      // Whatever number characters follow the exponent belong to it and make the number bad.
+      pos += exponentLength;
+      SkipNumberCharacters();
+      if (pos != mantissaEnd + exponentLength) return false;
+    }
+    const size_t end = mantissaEnd;
     size_t i = start;
     bool negative = false;
     if (i < end && buf[i] == '-') {
       negative = true;
       ++i;
     }
-    float value = 0.0f;
-    while (i < end && IsDigit(buf[i])) value = value * 10.0f + static_cast<float>(buf[i++] - '0');
+    // Summed in double and rounded to single precision once, so long numbers read as the nearest float.
+    double value = 0.0;
+    while (i < end && IsDigit(buf[i])) value = value * 10.0 + (buf[i++] - '0');
     int64_t f = 0;
     int digits = 0;
     if (i < end && buf[i] == '.') {
@@ -233,8 +266,9 @@ struct JSON::Reader {
       }
     }
     if (i != end) return false;
-    float result = value + static_cast<float>(f) / static_cast<float>(_powLookup[digits]);
-    out = Value(negative ? -result : result);
+    double result = value + static_cast<double>(f) / static_cast<double>(_powLookup[digits]);
+    if (exponentLength > 0) result = ApplyExponent(result, mantissaEnd + 1, exponentLength - 1);
+    out = Value(static_cast<float>(negative ? -result : result));
     return true;
   }
 };

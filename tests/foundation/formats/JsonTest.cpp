@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -30,7 +31,14 @@ TEST(JsonTest, LenientCases) {
   std::vector<LenientCase> cases = {
       {"{a: 'x'}", Value::Map({"a", "x"})},
       {"[1 2,,3,]", L({1.0f, 2.0f, 3.0f})},
-      {"[1e5]", L({1.0f, "e5"})},
+      {"[1e5]", L({100000.0f})},
+      {"[0e+1]", L({0.0f})},
+      {"[1E+2]", L({100.0f})},
+      {"[-1.0e+28]", L({-1.0e28f})},
+      {"[2.5E-3 1e2x]", L({0.0025f, 100.0f, "x"})},
+      {"[1e]", L({1.0f, "e"})},
+      {"[1e5.3]", Value()},
+      {"[1e5e5]", L({100000.0f, "e5"})},
       {"[truex ]", L({true, "x"})},
       {"[nullish ]", L({Value(), "ish"})},
       {"[tru ]", L({"tru"})},
@@ -47,7 +55,7 @@ TEST(JsonTest, LenientCases) {
       {"['\\u00e9']", L({"\xC3\xA9"})},
       {"['\\u 41 ']", L({"A"})},
       {"['\\ud83d\\ude00']", L({"\xF0\x9F\x98\x80"})},
-      {"{'a':1e5}", Value()},
+      {"{'a':1e5}", Value::Map({"a", 100000.0f})},
       {"['abc", Value()},
       {"{'a':1", Value()},
       {"[1,2", Value()},
@@ -136,8 +144,16 @@ TEST(JsonTest, NumberFormats) {
       {0.1, "0.1"},            {1e15, "1E+15"},         {123456789012345.0, "123456789012345"},
       {int64_t{1} << 40, "1099511627776"}, {uint16_t{7}, "7"}, {int8_t{-3}, "-3"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(JSON::JsonEncode(c.v).value_or("<fail>"), c.text) << c.v.ToString();
+    // What the writer writes reads back as the number it stands for (seven significant digits).
+    Value back = JSON::Decode(std::string("[") + c.text + "]");
+    ASSERT_TRUE(back.IsList()) << c.text;
+    const double read = (*back.AsList())[0].AsFloat();
+    EXPECT_EQ(static_cast<float>(read), std::strtof(c.text, nullptr)) << c.text;
+    const double written = c.v.ToDouble();
+    EXPECT_NEAR(read, written, std::abs(written) * 1e-6) << c.text;
+  }
   EXPECT_EQ(JSON::JsonEncode(Value(std::numeric_limits<float>::infinity())).value(), "null");
 }
 
