@@ -189,43 +189,24 @@ void EventSystem::ProcessPass() {
 }
 
 void EventSystem::ProcessMouse() {
+    // Only the primary button is the pointer, as a finger is: a right or middle click presses,
+    // clicks and drags nothing.
     const Vector2 pos(Input::mousePosition());
-    // The left pointer carries the ray cast; the other buttons share its result.
     bool created = false;
-    PointerEventData& left = PointerData(PointerEventData::kMouseLeftId, created);
-    left.Reset();
-    left.delta = created ? Vector2::zero : pos - left.position;
-    left.position = pos;
-    left.scrollDelta = Vector2::zero;
-    left.button = PointerEventData::InputButton::Left;
-    Raycast(left);
-    const RaycastResult hit = left.pointerCurrentRaycast;
-
-    const int ids[3] = {PointerEventData::kMouseLeftId, PointerEventData::kMouseRightId, PointerEventData::kMouseMiddleId};
-    for (int b = 0; b < 3; ++b) {
-        if (b > 0) {
-            const bool active = Input::GetMouseButton(b) || Input::GetMouseButtonDown(b) || Input::GetMouseButtonUp(b) ||
-                                GetPointerData(ids[b]) != nullptr;
-            if (!active) continue;
-        }
-        bool made = false;
-        PointerEventData& d = PointerData(ids[b], made);
-        if (b > 0) {
-            d.Reset();
-            d.delta = made ? Vector2::zero : pos - d.position;
-            d.position = pos;
-            d.button = static_cast<PointerEventData::InputButton>(b);
-            d.pointerCurrentRaycast = hit;
-        }
-        const bool pressed = Input::GetMouseButtonDown(b);
-        const bool released = Input::GetMouseButtonUp(b);
-        if (!isActiveAndEnabled()) return;  // a handler may switch input off
-        ProcessPress(d, pressed, released, false);
-        if (!isActiveAndEnabled()) return;
-        if (b == 0) ProcessMove(d);
-        ProcessDrag(d);
-        if (b > 0 && !Input::GetMouseButton(b) && !d.pointerPress && !d.pointerDrag) RemovePointer(ids[b]);
-    }
+    PointerEventData& d = PointerData(PointerEventData::kMouseLeftId, created);
+    d.Reset();
+    d.delta = created ? Vector2::zero : pos - d.position;
+    d.position = pos;
+    d.scrollDelta = Vector2::zero;
+    d.button = PointerEventData::InputButton::Left;
+    Raycast(d);
+    const bool pressed = Input::GetMouseButtonDown(0);
+    const bool released = Input::GetMouseButtonUp(0);
+    if (!isActiveAndEnabled()) return;  // a handler may switch input off
+    ProcessPress(d, pressed, released, false);
+    if (!isActiveAndEnabled()) return;
+    ProcessMove(d);
+    ProcessDrag(d);
 }
 
 void EventSystem::ProcessTouches() {

@@ -118,6 +118,25 @@ TEST_F(EventSystemTest, TapSendsEnterDownUpClick) {
     EXPECT_FALSE(a->lastClickDragged);
 }
 
+TEST_F(EventSystemTest, OnlyThePrimaryButtonIsThePointer) {
+    auto* a = GameObject::Create("a")->AddComponent<Recorder>();
+    ray->Add(a->gameObject(), Rect(0, 0, 100, 100));
+    ScriptedInput s;
+    // Right and middle: a click and a drag each; then a left click.
+    s.Move(0, {50, 50});
+    for (int button : {1, 2}) {
+        const int f = button * 10;
+        s.Press(f, {50, 50}, button).Release(f + 1, {50, 50}, button);
+        s.Drag(f + 3, {50, 50}, {90, 50}, 3, button).Move(f + 8, {50, 50});
+    }
+    s.Press(40, {50, 50}).Release(41, {50, 50});
+    Run(s);
+    EXPECT_EQ(Count("a:down"), 1);
+    EXPECT_EQ(Count("a:click"), 1);
+    EXPECT_EQ(Count("a:begin"), 0);
+    EXPECT_EQ(Count("a:potential"), 1);
+}
+
 TEST_F(EventSystemTest, DragStartsAtTheThreshold) {
     struct Case {
         float distance;
