@@ -91,10 +91,13 @@ convert -size 128x96 xc:none \
 convert -size 72x72 xc:none \
   -draw "fill #fff3b0 stroke #d6a92c stroke-width 3 polygon 36,4 45,26 68,27 50,42 57,66 36,52 15,66 22,42 4,27 27,26" -strip "$out/star.png"
 
-# Buttons: round arrows and the two reading modes of the cover.
+# Buttons: round arrows, home, the two reading modes of the cover and reading again.
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
   -draw "fill #5a3a1a stroke none polygon 36,26 70,48 36,70" -strip "$out/button-next.png"
 convert "$out/button-next.png" -flop -strip "$out/button-previous.png"
+convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
+  -draw "fill #5a3a1a stroke none polygon 48,22 74,46 66,46 66,72 54,72 54,56 42,56 42,72 30,72 30,46 22,46" \
+  -strip "$out/button-home.png"
 font="$here/../../resources/fonts/DejaVuSans.ttf"
 label_button() {
   convert -size 288x96 xc:none -draw "fill $2 stroke $3 stroke-width 4 roundrectangle 6,6 282,90 40,40" \
@@ -102,6 +105,7 @@ label_button() {
 }
 label_button button-read-to-me '#ff7b39' '#8a3a10' 'Read to me'
 label_button button-read-myself '#4a90d9' '#24496e' 'Read myself'
+label_button button-read-again '#4caf50' '#2e6b31' 'Read again'
 
 # Narration, one file per page, read word by word so that the timing of every word is known
 # exactly: each word is spoken alone, trimmed of silence and joined with short pauses (longer after

@@ -212,6 +212,8 @@ hud = {
         camera(200, zoom=1.0),
         button(201, "Next", "NEXT", "button-next", 3.6, 3.6, vec3(23.2, -11.6, 0.0), anchored=True),
         button(202, "Previous", "PREV", "button-previous", 3.6, 3.6, vec3(-23.2, -11.6, 0.0), anchored=True),
+        # Back to the cover, where a parent picks the reading mode again.
+        button(203, "Home", "MAIN_MENU", "button-home", 3.6, 3.6, vec3(-23.2, -7.2, 0.0), anchored=True),
     ],
     "actions": [],
 }
@@ -272,10 +274,14 @@ page5 = page(14, "Page 5", [
     camera(1400), picture(1401, "page5"),
     narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
                   TEXT_Y, 6),
-    sprite(1403, "Kite", "kite", 220, 230, 3),
+    sprite(1403, "Kite", "kite", 190, 225, 3),
     sprite(1404, "Star", "star", 470, 140, 4),
-    sprite(1405, "Star 2", "star", 380, 110, 4),
-    sprite(1406, "Crab", "crab", 440, 318, 4, visible=False),
+    # Below the text's tap area (its panel reaches 35 book pixels past its box), which would take the taps.
+    sprite(1405, "Star 2", "star", 380, 150, 4),
+    sprite(1406, "Crab", "crab", 320, 318, 4, visible=False),
+    # The last page has no next page: the child can go back to the cover and read again.
+    button(1407, "ReadAgain", "MAIN_MENU", "button-read-again", 288 * PX * 0.55, 96 * PX * 0.55,
+           at_pixel(470, 325, -0.2)),
 ], [
     karaoke(1450, 1402),
     bounce(1451, [1403], "whoosh"),

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
@@ -24,6 +26,7 @@
 #include "player/components/CameraComponent.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
+#include "player/actions/TapAction.h"
 #include "tests/player/PackagedBookTest.h"
 
 namespace {
@@ -37,11 +40,16 @@ constexpr int kReadToMe = 104;
 constexpr int kReadMyself = 105;
 constexpr int kNextButton = 201;
 constexpr int kPreviousButton = 202;
+constexpr int kHomeButton = 203;
 constexpr int kPage1Text = 1002;
 constexpr int kPage1Kite = 1003;
 constexpr int kPage1Shell = 1004;
 constexpr int kPage1Crab = 1005;
 constexpr int kPage2Cloud = 1104;
+constexpr int kReadAgain = 1407;
+constexpr int kCover = 1;
+constexpr int kFirstPage = 10;
+constexpr int kLastPage = 14;
 constexpr int kPage1Words = 12;
 
 class SampleBookTest : public booktest::PackagedBookTest {
@@ -68,19 +76,35 @@ class SampleBookTest : public booktest::PackagedBookTest {
     return {p.x, p.y};
   }
 
-  void Queue(Engine::InputEvent::Type type, Vector2 at) {
+  void Queue(Engine::InputEvent::Type type, Vector2 at, int button = 0) {
     Engine::InputEvent e;
     e.type = type;
     e.position = at;
+    e.button = button;
     Engine::Input::Queue(e);
   }
   // A press and, a frame later, the release at the same place.
-  void Tap(int id) {
+  void Tap(int id, int button = 0) {
     const Vector2 at = ScreenOf(id);
-    Queue(Engine::InputEvent::Type::MouseDown, at);
+    Queue(Engine::InputEvent::Type::MouseDown, at, button);
     Step();
-    Queue(Engine::InputEvent::Type::MouseUp, at);
+    Queue(Engine::InputEvent::Type::MouseUp, at, button);
     Step();
+  }
+  // The object a press at the node's centre goes to, over every camera's raycaster.
+  Engine::GameObject* HitAt(int id) {
+    Engine::PointerEventData data(Engine::EventSystem::current());
+    data.position = ScreenOf(id);
+    std::vector<Engine::RaycastResult> hits;
+    Engine::EventSystem::current()->RaycastAll(data, hits);
+    return hits.empty() ? nullptr : hits.front().gameObject.Get();
+  }
+  void TurnTo(int sceneId) {
+    while (Current() && Current()->id < sceneId) {
+      const int from = Current()->id;
+      Tap(kNextButton);
+      ASSERT_TRUE(SwitchedTo(from + 1)) << "next does not turn page " << from;
+    }
   }
   // Buttons take no clicks while the player or its asset manager loads (pictures and sounds are
   // decoded on worker threads, so this waits in real time), and the black of a page switch takes
@@ -197,6 +221,66 @@ TEST_F(SampleBookTest, HudButtonsTurnThePagesAndATappedCloudDriftsAndComesBack) 
 
   Tap(kPreviousButton);
   EXPECT_TRUE(SwitchedTo(10)) << "the HUD's previous button does not turn back";
+}
+
+TEST_F(SampleBookTest, EveryTappableObjectTakesATapAtItsCentre) {
+  auto checkScene = [&] {
+    int targets = 0;
+    for (const auto& action : Current()->allSceneActions) {
+      auto* tap = dynamic_cast<Actions::TapAction*>(action.get());
+      if (!tap) continue;
+      for (const auto& ref : tap->targetNodes) {
+        Node* node = ref.Get();
+        if (!node || !node->Visible()) continue;
+        ++targets;
+        EXPECT_EQ(HitAt(node->id), node->gameObject())
+            << node->gameObject()->name() << " of " << Current()->gameObject()->name() << " takes no tap at its centre";
+      }
+    }
+    EXPECT_GT(targets, 0) << Current()->gameObject()->name();
+  };
+  checkScene();
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  for (int page = kFirstPage; page <= kLastPage; ++page) {
+    ASSERT_NO_FATAL_FAILURE(TurnTo(page));
+    checkScene();
+  }
+}
+
+TEST_F(SampleBookTest, HomeButtonGoesBackToTheCoverWhereTheReadingModeCanChange) {
+  Tap(kReadToMe);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  ASSERT_NO_FATAL_FAILURE(TurnTo(kFirstPage + 1));
+  Tap(kHomeButton);
+  ASSERT_TRUE(SwitchedTo(kCover)) << "home does not go back to the cover";
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  EXPECT_TRUE(player_->readMyself);
+}
+
+TEST_F(SampleBookTest, TheLastPageOffersToReadAgain) {
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  ASSERT_NO_FATAL_FAILURE(TurnTo(kLastPage));
+  EXPECT_FALSE(NodeById(kNextButton)->Visible());
+  Tap(kReadAgain);
+  ASSERT_TRUE(SwitchedTo(kCover)) << "read again does not go back to the cover";
+  Tap(kReadToMe);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  EXPECT_FALSE(player_->readMyself);
+}
+
+TEST_F(SampleBookTest, OnlyThePrimaryButtonTurnsThePage) {
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  for (int button : {1, 2}) {
+    Tap(kNextButton, button);
+    Step(30);
+    EXPECT_EQ(Current()->id, kFirstPage) << "mouse button " << button << " turned the page";
+  }
+  Tap(kNextButton);
+  EXPECT_TRUE(SwitchedTo(kFirstPage + 1));
 }
 
 }  // namespace
