@@ -36,6 +36,7 @@ std::string Demangle(const char* name) {
 
 const char* ToString(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "Debug";
         case LogLevel::Info: return "Info";
         case LogLevel::Warning: return "Warning";
         case LogLevel::Error: return "Error";
@@ -47,7 +48,7 @@ const char* ToString(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view message) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.stderrEnabled && s.muted == 0) {
+    if (s.stderrEnabled && s.muted == 0 && level != LogLevel::Debug) {
         std::fprintf(stderr, "[%s] %.*s\n", ToString(level), static_cast<int>(message.size()), message.data());
         std::fflush(stderr);
     }

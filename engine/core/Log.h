@@ -8,11 +8,12 @@
 
 namespace Engine {
 
-enum class LogLevel { Info, Warning, Error, Exception };
+enum class LogLevel { Debug, Info, Warning, Error, Exception };
 
 const char* ToString(LogLevel level);
 
-// The engine log. Lines go to every registered sink and, unless muted, to stderr.
+// The engine log. Lines go to every registered sink and, unless muted, to stderr; Debug lines
+// (the chatter of libraries we run on) go to the sinks only.
 // Safe to call from any thread; sinks are called one line at a time.
 class Log {
 public:
@@ -20,6 +21,7 @@ public:
     using SinkHandle = std::uint64_t;
 
     static void Write(LogLevel level, std::string_view message);
+    static void Debug(std::string_view message) { Write(LogLevel::Debug, message); }
     static void Info(std::string_view message) { Write(LogLevel::Info, message); }
     static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
     static void Error(std::string_view message) { Write(LogLevel::Error, message); }

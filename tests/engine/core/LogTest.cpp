@@ -54,3 +54,15 @@ TEST(Log, ThreadsMayLog) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(cap.Count("worker line"), 400u);
 }
+
+TEST(Log, DebugLinesReachTheSinksButNotStderr) {
+    std::vector<std::string> seen;
+    auto h = Log::AddSink([&](LogLevel l, std::string_view t) { seen.push_back(std::string(ToString(l)) + ":" + std::string(t)); });
+    testing::internal::CaptureStderr();
+    Log::Debug("library chatter");
+    Log::Info("ours");
+    const std::string err = testing::internal::GetCapturedStderr();
+    Log::RemoveSink(h);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Debug:library chatter", "Info:ours"}));
+    EXPECT_EQ(err, "[Info] ours\n");
+}
