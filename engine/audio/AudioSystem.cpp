@@ -4,10 +4,16 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -38,6 +44,38 @@ const bool kInstalled = [] {
     return true;
 }();
 
+// ALSA's error handler (alsa/error.h), declared here so that the library is only looked up at
+// run time: OpenAL Soft loads it the same way, and a machine without it needs nothing of this.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void AlsaToLog(const char* /*file*/, int /*line*/, const char* function, int err, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    std::string message = std::string("Audio: ALSA ") + (function ? function : "") + ": " + text;
+    if (err != 0) message += std::string(" (") + std::strerror(err < 0 ? -err : err) + ")";
+    Log::Debug(message);
+}
+
+// Trying the outputs one after the other is noisy on a machine without sound. OpenAL Soft
+// 1.19 has no log callback, so its own stderr log is turned off through ALSOFT_LOGLEVEL
+// (read once, when the library starts; a level the user set is kept). ALSA, which it opens
+// underneath, prints through an error handler that we point into the log at debug level.
+void QuietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+            // Kept open: the handler must stay in place for as long as OpenAL may call ALSA.
+            if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+                set(AlsaToLog);
+        }
+    });
+}
+
 bool HeadlessAudio() {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
@@ -53,12 +91,14 @@ bool AudioSystem::isOpen() { return instance_ != nullptr; }
 
 AudioSystem& AudioSystem::Open(Backend backend) {
     Shutdown();
+    QuietLibraries();
     instance_.reset(new AudioSystem());
     AudioSystem& s = *instance_;
     bool ok = false;
     if (backend == Backend::Device) {
         ok = s.OpenDevice();
-        if (!ok) Log::Warning("Audio: no output device, sound is mixed into memory and discarded");
+        // No sound card is an ordinary machine (a server, a container), not a fault.
+        if (!ok) Log::Info("Audio: no sound device, sound is off");
     }
     if (!ok) ok = s.OpenMemory();
     if (!ok) Log::Error("Audio: OpenAL could not be started, no sound will play");

@@ -13,8 +13,9 @@ class AudioSource;
 //
 // Two backends: the system's default output device, and a renderer into memory
 // (ALC_SOFT_loopback) that mixes exactly as much audio as the engine clock advances. The
-// memory renderer serves headless runs and tests; it also stands in, with a warning, when no
-// output device can be opened. Either way all streaming and state changes happen on the
+// memory renderer serves headless runs and tests; it also stands in, saying once that sound is
+// off, when no output device can be opened (the sound libraries' own complaints go to the log
+// at debug level, not to stderr). Either way all streaming and state changes happen on the
 // main thread in Update, which the app calls once per frame.
 class AudioSystem {
 public:

@@ -303,9 +303,11 @@ TEST(AudioSystem, DeviceBackendFallsBackToMemoryWhenThereIsNoDevice) {
     LogCapture log;
     AudioSystem& s = AudioSystem::Open(AudioSystem::Backend::Device);
     if (s.backend() == AudioSystem::Backend::Memory)
-        EXPECT_TRUE(log.Contains("no output device", LogLevel::Warning));
+        EXPECT_TRUE(log.Contains("sound is off", LogLevel::Info));
     else
-        EXPECT_FALSE(log.Contains("no output device"));
+        EXPECT_FALSE(log.Contains("sound is off"));
+    // Trying the outputs is no fault of ours: whatever the libraries said stays below Info.
+    EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
     AudioSystem::Shutdown();
     EXPECT_FALSE(AudioSystem::isOpen());
 }
