@@ -15,6 +15,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::optional<std::string> persistent, cache, assets, resources;
+    std::vector<std::string> assetsSearched;
 };
 
 State& state() {
@@ -76,17 +77,27 @@ std::string defaultResources() {
     return installed.string();
 }
 
-std::string defaultAssets() {
-    std::string v = env("PICTUREBOOK_ASSETS");
-    if (!v.empty())
-        return v;
-    return (executableDir().parent_path() / "share" / "picturebook").string();
-}
-
 std::string stripSlash(std::string p) {
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
     return p;
+}
+
+// The first existing folder of the candidates, else the first; `searched` gets the candidates.
+std::string defaultAssets(std::vector<std::string>& searched) {
+    std::string v = env("PICTUREBOOK_ASSETS");
+    if (!v.empty()) {
+        searched = {stripSlash(v)};
+        return searched.front();
+    }
+    const fs::path prefix = executableDir().parent_path();
+    // Installed beside bin/, or straight from a build tree (build/<preset>/app/picturebook
+    // with the packaged book in build/<preset>/assets).
+    searched = {(prefix / "share" / "picturebook").string(), (prefix / "assets").string()};
+    for (const std::string& candidate : searched)
+        if (isDir(candidate))
+            return candidate;
+    return searched.front();
 }
 
 } // namespace
@@ -104,7 +115,7 @@ std::string Folders::temporaryCachePath() {
     std::lock_guard lock(state().mutex);
     auto& s = state();
     if (!s.cache)
-        s.cache = xdgBase("XDG_CACHE_HOME", ".cache") + "/picturebook";
+        s.cache = userCachePath() + "/picturebook";
     ensureDir(*s.cache);
     return *s.cache;
 }
@@ -113,9 +124,17 @@ std::string Folders::streamingAssetsPath() {
     std::lock_guard lock(state().mutex);
     auto& s = state();
     if (!s.assets)
-        s.assets = stripSlash(defaultAssets());
+        s.assets = stripSlash(defaultAssets(s.assetsSearched));
     return *s.assets;
 }
+
+std::vector<std::string> Folders::streamingAssetsSearched() {
+    streamingAssetsPath();
+    std::lock_guard lock(state().mutex);
+    return state().assetsSearched;
+}
+
+std::string Folders::userCachePath() { return xdgBase("XDG_CACHE_HOME", ".cache"); }
 
 std::string Folders::resourcesPath() {
     std::lock_guard lock(state().mutex);
@@ -138,6 +157,7 @@ void Folders::SetTemporaryCachePath(const std::string& path) {
 void Folders::SetStreamingAssetsPath(const std::string& path) {
     std::lock_guard lock(state().mutex);
     state().assets = stripSlash(path);
+    state().assetsSearched = {*state().assets};
 }
 
 void Folders::SetResourcesPath(const std::string& path) {
@@ -174,6 +194,7 @@ void Folders::Reset() {
     s.persistent.reset();
     s.cache.reset();
     s.assets.reset();
+    s.assetsSearched.clear();
     s.resources.reset();
 }
 

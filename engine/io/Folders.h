@@ -8,7 +8,9 @@ namespace Engine {
 // The three folders the app reads and writes, plus the folder of shipped resources.
 //   persistentDataPath  $XDG_DATA_HOME/picturebook (default ~/.local/share/picturebook)
 //   temporaryCachePath  $XDG_CACHE_HOME/picturebook (default ~/.cache/picturebook)
-//   streamingAssetsPath --assets DIR, else $PICTUREBOOK_ASSETS, else <prefix>/share/picturebook
+//   streamingAssetsPath --assets DIR, else $PICTUREBOOK_ASSETS, else the installed
+//                       <exe dir>/../share/picturebook, else a build tree's <exe dir>/../assets
+//                       (when neither exists, the installed one)
 //   resourcesPath       $PICTUREBOOK_RESOURCES, else <prefix>/share/picturebook/resources, else
 //                       the nearest "resources" folder above the executable (a build tree)
 // The persistent and cache folders are created on first use. Every path can be overridden,
@@ -19,6 +21,12 @@ public:
     static std::string temporaryCachePath();
     static std::string streamingAssetsPath();
     static std::string resourcesPath();
+    // The folders streamingAssetsPath looked at, in order: the one given, or the installed and
+    // the build tree's folder.
+    static std::vector<std::string> streamingAssetsSearched();
+    // The user's cache root, $XDG_CACHE_HOME (default ~/.cache), which other libraries' caches
+    // share with temporaryCachePath. Not created here.
+    static std::string userCachePath();
 
     static void SetPersistentDataPath(const std::string& path);
     static void SetTemporaryCachePath(const std::string& path);

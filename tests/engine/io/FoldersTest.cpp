@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 using Engine::Files;
 using Engine::Folders;
@@ -85,10 +86,27 @@ TEST_F(FoldersTest, StreamingAssetsFromCommandLineBeatsEnvironment) {
     EXPECT_EQ(rest, std::vector<std::string>{"--assets"});
 }
 
-TEST_F(FoldersTest, DefaultStreamingAssetsIsTheInstalledShareFolder) {
+TEST_F(FoldersTest, DefaultStreamingAssetsIsTheInstalledShareFolderThenTheBuildTrees) {
     ScopedEnv assets("PICTUREBOOK_ASSETS", nullptr);
-    std::string path = Folders::streamingAssetsPath();
-    EXPECT_NE(path.find("/share/picturebook"), std::string::npos) << path;
+    const std::string path = Folders::streamingAssetsPath();
+    const std::vector<std::string> searched = Folders::streamingAssetsSearched();
+    ASSERT_EQ(searched.size(), 2u);
+    const std::filesystem::path installed(searched[0]), built(searched[1]);
+    EXPECT_EQ(installed.parent_path().filename(), "share");
+    EXPECT_EQ(installed.filename(), "picturebook");
+    EXPECT_EQ(built.filename(), "assets");
+    EXPECT_EQ(installed.parent_path().parent_path(), built.parent_path());
+    // The first that exists, else the installed one.
+    const std::string expected =
+        !Files::DirectoryExists(searched[0]) && Files::DirectoryExists(searched[1]) ? searched[1] : searched[0];
+    EXPECT_EQ(path, expected);
+}
+
+TEST_F(FoldersTest, AGivenStreamingAssetsFolderIsTheOnlyOneSearched) {
+    ScopedEnv assets("PICTUREBOOK_ASSETS", (root_ + "/env-assets").c_str());
+    EXPECT_EQ(Folders::streamingAssetsSearched(), std::vector<std::string>{root_ + "/env-assets"});
+    Folders::ApplyCommandLine({"--assets", root_ + "/cli/"});
+    EXPECT_EQ(Folders::streamingAssetsSearched(), std::vector<std::string>{root_ + "/cli"});
 }
 
 TEST_F(FoldersTest, UseRootPointsEveryFolderBelowOneRoot) {
