@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
+#include "engine/io/Folders.h"
 
 namespace Engine {
 
@@ -27,6 +30,16 @@ bool InitVideo(const char* driver, std::string& error) {
   return true;
 }
 
+// Mesa keeps its shader cache below the cache root and gives up on it, with a line on stderr,
+// when it cannot make that folder (a fresh $XDG_CACHE_HOME whose parent is missing).
+void MakeCacheFolders() {
+  std::error_code ec;
+  Folders::temporaryCachePath();
+  const char* own = std::getenv("MESA_SHADER_CACHE_DIR");
+  const std::string driver = own && *own ? std::string(own) : Folders::userCachePath() + "/mesa_shader_cache";
+  std::filesystem::create_directories(driver, ec);
+}
+
 }  // namespace
 
 std::unique_ptr<Display> Display::Create(const DisplaySettings& s, std::string* error) {
@@ -36,9 +49,11 @@ std::unique_ptr<Display> Display::Create(const DisplaySettings& s, std::string* 
     d->width_ = std::clamp(s.width, 1, kMaxSide);
     d->height_ = std::clamp(s.height, 1, kMaxSide);
     d->headless_ = true;
+    d->title_ = s.title;
     d->rendererName_ = "null";
     return d;
   }
+  MakeCacheFolders();
   const char* env = std::getenv("SDL_VIDEODRIVER");
   const bool envOffscreen = env && std::string(env) == "offscreen";
   std::string why;
@@ -57,6 +72,7 @@ std::unique_ptr<Display> Display::Open(const DisplaySettings& s, bool headless, 
   d->width_ = std::clamp(s.width, 1, kMaxSide);
   d->height_ = std::clamp(s.height, 1, kMaxSide);
   d->headless_ = headless;
+  d->title_ = s.title;
   std::string sdlError;
   if (!InitVideo(headless ? "offscreen" : nullptr, sdlError)) {
     if (error) *error = "SDL video: " + sdlError;
@@ -80,9 +96,8 @@ std::unique_ptr<Display> Display::Open(const DisplaySettings& s, bool headless, 
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-  Uint32 flags = SDL_WINDOW_OPENGL;
-  if (d->headless_) flags |= SDL_WINDOW_HIDDEN;
-  else if (s.resizable) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (!d->headless_ && s.resizable) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   d->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d->width_, d->height_, flags);
   if (!d->window_) {
     if (error) *error = std::string("SDL window: ") + SDL_GetError();
@@ -144,7 +159,18 @@ bool Display::Poll() {
 }
 
 void Display::Swap() {
-  if (window_ && !headless_) SDL_GL_SwapWindow(window_);
+  if (!window_ || headless_) return;
+  if (!shown_) {
+    // Mapped first, so that this swap is the first thing the window shows.
+    SDL_ShowWindow(window_);
+    shown_ = true;
+  }
+  SDL_GL_SwapWindow(window_);
+}
+
+void Display::SetTitle(const std::string& title) {
+  title_ = title;
+  if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 }  // namespace Engine

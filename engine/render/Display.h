@@ -22,7 +22,9 @@ struct DisplaySettings {
 
 // The screen: an SDL window with an OpenGL ES 3.0 context, a hidden offscreen surface when
 // headless, or only a size for the null backend. When no display server can be reached a
-// windowed request falls back to headless (logged).
+// windowed request falls back to headless (logged). A window appears with its first frame.
+// The user's cache folders (ours and the GL driver's shader cache) are made before the driver
+// starts, which otherwise complains on a first start.
 class Display {
  public:
   static std::unique_ptr<Display> Create(const DisplaySettings& settings, std::string* error = nullptr);
@@ -43,6 +45,10 @@ class Display {
   bool Poll();
   void Swap();
 
+  // The window's title (kept without a window too).
+  const std::string& title() const { return title_; }
+  void SetTitle(const std::string& title);
+
   SDL_Window* window() const { return window_; }
   // GL_RENDERER (or "null").
   const std::string& rendererName() const { return rendererName_; }
@@ -58,6 +64,9 @@ class Display {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool sdlVideo_ = false;
+  // A window stays hidden until its first frame is swapped in, so nothing undrawn is seen.
+  bool shown_ = false;
+  std::string title_;
   std::string rendererName_;
 };
 
