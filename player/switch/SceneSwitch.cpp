@@ -143,6 +143,9 @@ BaseEffect* SceneSwitch::ChooseEffect(Scene* oldScene, Scene* newScene) {
         break;
     }
   }
+  // The first scene of a book comes in over the loading screen: a fade would darken that to
+  // black and bring the scene up out of black, so it simply appears.
+  if (!oldScene && dynamic_cast<ScreenFadeEffect*>(effect)) effect = GetEffect<BaseEffect>();
   return effect;
 }
 

@@ -164,14 +164,16 @@ TEST_F(NavigationTest, TheDirectionFollowsTheScenesList) {
     EXPECT_EQ(fade->direction, c.expected) << c.from << " -> " << c.to;
     Settle();
   }
-  // From no scene at all: forward.
+  // From no scene at all: forward, and without a fade, as nothing is on screen to fade from.
   bool unloaded = false;
   player_->UnloadScene([&] { unloaded = true; });
   Settle();
   ASSERT_TRUE(unloaded);
   ASSERT_EQ(Current(), -1);
   player_->SwitchToScene(SceneById(3));
-  EXPECT_EQ(fade->direction, ISceneSwitch::Direction::Forward);
+  auto* plain = switch_->GetEffect<SceneSwitchEffects::BaseEffect>();
+  EXPECT_EQ(plain->newScene.Get(), SceneById(3));
+  EXPECT_EQ(plain->direction, ISceneSwitch::Direction::Forward);
   Settle();
   EXPECT_EQ(Current(), 3);
 }

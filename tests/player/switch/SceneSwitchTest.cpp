@@ -195,6 +195,10 @@ TEST_F(SceneSwitchTest, TheTargetScenesTransitionChoosesTheEffect) {
       {menu, one, Scene::Transition::ScreenFlip, typeid(ScreenFlipEffect)},  // the scene's own wins
       {one, two, Scene::Transition::None, typeid(BaseEffect)},
       {two, menu, Scene::Transition::Default, typeid(ScreenFadeEffect)},
+      // A book's first scene has nothing on screen to fade out from: it comes in as it is.
+      {nullptr, menu, Scene::Transition::Default, typeid(BaseEffect)},
+      {nullptr, one, Scene::Transition::Fade, typeid(BaseEffect)},
+      {nullptr, one, Scene::Transition::ScreenFlip, typeid(ScreenFlipEffect)},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
