@@ -27,6 +27,8 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
         } else if (a == "--null-renderer") {
             out.nullRenderer = true;
             out.headless = true;
+        } else if (a == "--report") {
+            out.report = true;
         } else if (a == "--frames") {
             auto v = next("--frames");
             if (!v || !ParseInt(*v, 1, out.frames)) return "--frames needs a whole number of at least 1";
@@ -61,7 +63,7 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
 
 const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
-           "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE]\n"
+           "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left)\n";
 }

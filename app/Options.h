@@ -8,6 +8,7 @@
 struct Options {
     bool headless = false;
     bool nullRenderer = false;
+    bool report = false;         // print what the book holds once it has opened (for book makers)
     int frames = -1;             // -1: run until the window is closed
     int width = 1024;
     int height = 768;

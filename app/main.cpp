@@ -97,8 +97,11 @@ int main(int argc, char** argv) {
             if (enabled) SaveReadingState(store, player);
         }
     } keepState{*bookStore, *player, packagedBook && result.loaded};
-    std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), stdout);
-    std::fflush(stdout);
+    // The summary is for book makers; a failed load is always told.
+    if (options.report || !result.loaded) {
+        std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), options.report ? stdout : stderr);
+        std::fflush(options.report ? stdout : stderr);
+    }
     if (!result.loaded && (options.frames > 0 || !options.script.empty())) return 1;
 
     if (!options.script.empty()) {

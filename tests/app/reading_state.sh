@@ -9,9 +9,9 @@ export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 printf 'frame 30 next\nframe 200 next\n' >"$work/turn.txt"
 
-first=$("$picturebook" --assets "$assets" --null-renderer --script "$work/turn.txt" --frames 400 2>/dev/null)
+first=$("$picturebook" --assets "$assets" --null-renderer --report --script "$work/turn.txt" --frames 400 2>/dev/null)
 grep -q '^Showing: Cover (MainMenu)\.$' <<<"$first" || { echo "first run did not open the cover:"; echo "$first"; exit 1; }
 
-second=$("$picturebook" --assets "$assets" --null-renderer --frames 10 2>/dev/null)
+second=$("$picturebook" --assets "$assets" --null-renderer --report --frames 10 2>/dev/null)
 grep -q '^Showing: Page 2 ' <<<"$second" || { echo "second run did not reopen page 2:"; echo "$second"; exit 1; }
 echo "reading state kept between runs"
