@@ -1,6 +1,8 @@
 // picturebook: the single-book edition of the picture-book player.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/Options.h"
@@ -47,6 +49,20 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "picturebook: %s\n%s", error->c_str(), Options::Usage());
         return 2;
+    }
+
+    // The packaged book lives in the streaming-assets folder: without one there is nothing to
+    // open, and the places looked in are what the user needs to know.
+    if (options.book.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(Engine::Folders::streamingAssetsPath(), ec)) {
+            std::string tried;
+            for (const std::string& folder : Engine::Folders::streamingAssetsSearched())
+                tried += (tried.empty() ? "" : ", ") + folder;
+            std::fprintf(stderr, "picturebook: no streaming-assets folder with the packaged book (tried %s); give one with --assets DIR\n",
+                         tried.c_str());
+            return 1;
+        }
     }
 
     std::vector<Script::Step> steps;
