@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/WindowTitle.h"
 #include "foundation/prefs/Prefs.h"
 #include "app/Script.h"
 #include "engine/core/Core.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), options.report ? stdout : stderr);
         std::fflush(options.report ? stdout : stderr);
     }
+    if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
     if (!result.loaded && (options.frames > 0 || !options.script.empty())) return 1;
 
     if (!options.script.empty()) {
