@@ -1,7 +1,9 @@
 #include "engine/core/App.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <signal.h>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -14,6 +16,13 @@ namespace Engine {
 namespace {
 
 App* g_app = nullptr;
+
+// Set by the signal handler, taken by the next frame. Lock-free, so it is safe to store to
+// from a handler.
+std::atomic<int> g_quitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnQuitSignal(int signal) { g_quitSignal.store(signal, std::memory_order_relaxed); }
 
 struct SystemEntry {
     std::string name;
@@ -108,6 +117,10 @@ void App::StepWith(double unscaledDt, double realtimeNow) {
         Log::Error("App::Step was called from inside a frame; ignored");
         return;
     }
+    if (const int signal = g_quitSignal.exchange(0, std::memory_order_relaxed)) {
+        Log::Info(std::string("Quitting on signal ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        Quit();
+    }
     inFrame_ = true;
     Time::BeginFrame(unscaledDt, realtimeNow);
     world_->SetFrame(Time::frameCount());
@@ -148,12 +161,29 @@ int App::Run() {
         }
     }
     if (!quitNotified_) NotifyQuit();
-    return 0;
+    return exitCode_;
 }
 
-void App::Quit() {
+void App::Quit() { Quit(0); }
+
+void App::Quit(int exitCode) {
+    if (exitCode_ == 0) exitCode_ = exitCode;
     quitRequested_ = true;
     if (!inFrame_ && !quitNotified_) NotifyQuit();
+}
+
+void App::QuitOnTerminationSignals() {
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        // SA_RESETHAND: the next one takes the default action. SA_RESTART: a read or wait that
+        // the signal interrupts goes on; the frame loop sees the request after it.
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 void App::NotifyQuit() {

@@ -44,12 +44,22 @@ public:
     // time by dt * timeScale).
     void Step(float dt);
     // The real-time loop: frames from the wall clock (each at most Time::maximumDeltaTime),
-    // paced to targetFrameRate, until Quit() is asked for. Returns 0.
+    // paced to targetFrameRate, until Quit() is asked for. Returns exitCode().
     int Run();
     // Asks the loop to end after the current frame; OnApplicationQuit reaches every
     // behaviour once at the end of that frame (at once when no frame is running).
     void Quit();
+    // Quit() with the status the program should end with; a non-zero status is kept over
+    // later requests, so a failure is not masked by a quit that follows it.
+    void Quit(int exitCode);
     bool quitRequested() const { return quitRequested_; }
+    int exitCode() const { return exitCode_; }
+
+    // From now on SIGTERM and SIGINT ask the App that steps next to quit (status 0), as
+    // closing the window does. A signal ignored when the program started stays ignored (a
+    // background job's SIGINT); a second signal of a kind ends the process at once, so a
+    // quit that hangs can still be broken off.
+    static void QuitOnTerminationSignals();
 
     // OnApplicationPause(paused) to every behaviour when the state changes.
     void SetPaused(bool paused);
@@ -93,6 +103,7 @@ private:
     int hookDepth_ = 0;
     bool quitRequested_ = false;
     bool quitNotified_ = false;
+    int exitCode_ = 0;
     bool paused_ = false;
     bool inFrame_ = false;
     FramePhase phase_ = FramePhase::Input;

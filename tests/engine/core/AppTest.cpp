@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -129,4 +130,70 @@ TEST(App, RegisteredSystemsInstallOnEveryApp) {
     int now = installs;
     { App c; }
     EXPECT_EQ(installs, now);
+}
+
+namespace {
+
+class QuitCounter : public Behaviour {
+public:
+    static inline int quits = 0;
+    void OnApplicationQuit() override { ++quits; }
+};
+
+}  // namespace
+
+TEST(App, QuitStatusKeepsTheFirstFailure) {
+    struct Case {
+        std::vector<int> requests;
+        int status;
+    };
+    const Case cases[] = {{{}, 0}, {{0}, 0}, {{1}, 1}, {{1, 0}, 1}, {{0, 3}, 3}, {{2, 5}, 2}};
+    for (const Case& c : cases) {
+        App app;
+        app.SetTargetFrameRate(0);
+        app.AddFrameHook(FramePhase::Update, [&] {
+            if (c.requests.empty()) app.Quit();
+            for (int status : c.requests) app.Quit(status);
+        });
+        EXPECT_EQ(app.Run(), c.status) << "after " << c.requests.size() << " requests";
+        EXPECT_EQ(app.exitCode(), c.status);
+    }
+}
+
+// The handler stays installed in this process only until its signal has come once.
+TEST(App, TerminationSignalsQuitAtTheNextFrame) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        App app;
+        GameObject::Create("q")->AddComponent<QuitCounter>();
+        QuitCounter::quits = 0;
+        App::QuitOnTerminationSignals();
+        app.Step(0.016f);
+        EXPECT_FALSE(app.quitRequested());
+        ASSERT_EQ(raise(sig), 0);
+        EXPECT_FALSE(app.quitRequested()) << "the handler itself must do nothing but note the signal";
+        app.Step(0.016f);
+        EXPECT_TRUE(app.quitRequested()) << strsignal(sig);
+        EXPECT_EQ(QuitCounter::quits, 1);
+        EXPECT_EQ(app.exitCode(), 0);
+        // A second one would end the process: the default action is back.
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << strsignal(sig);
+    }
+}
+
+TEST(App, AnIgnoredSignalStaysIgnored) {
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    App app;
+    App::QuitOnTerminationSignals();
+    ASSERT_EQ(raise(SIGINT), 0);
+    app.Step(0.016f);
+    EXPECT_FALSE(app.quitRequested());
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGINT, &before, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    // SIGTERM was not ignored and is handled; put it back as it was.
+    signal(SIGTERM, SIG_DFL);
 }
