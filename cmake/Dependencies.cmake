@@ -8,6 +8,8 @@ function(pb_pkg alias)
 endfunction()
 
 pb_pkg(sdl2 sdl2)
+# Xlib directly: the display watches its X11 window through the error handlers.
+pb_pkg(x11 x11)
 pb_pkg(epoxy epoxy)
 pb_pkg(egl egl)
 pb_pkg(glesv2 glesv2)

@@ -7,13 +7,95 @@
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/io/Folders.h"
+
+// Last: Xlib's macros (None, Bool, Status, ...) must not reach the headers above.
+#include <SDL2/SDL_syswm.h>
 
 namespace Engine {
 
 namespace {
+
+// Xlib's error handlers are process-wide, so the watch is too: it serves the one window
+// that is open. SDL's own handler (and Xlib's default behind it) ends the process with exit()
+// on any error, which runs static destructors under objects still in use and crashes.
+struct XWatch {
+  ::Display* display = nullptr;
+  unsigned long window = 0;
+  bool gone = false;
+  XErrorHandler previousError = nullptr;
+  XIOErrorHandler previousIOError = nullptr;
+};
+XWatch g_xwatch;
+
+std::function<void()>& ConnectionLostHandler() {
+  static auto* handler = new std::function<void()>();
+  return *handler;
+}
+
+int OnXError(::Display* display, XErrorEvent* e) {
+  XWatch& w = g_xwatch;
+  if (w.window != 0) {
+    // Requests on the destroyed window fail until it is closed on our side: expected.
+    if (w.gone) return 0;
+    if (e->resourceid == w.window && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+      w.gone = true;
+      return 0;
+    }
+  }
+  return w.previousError ? w.previousError(display, e) : 0;
+}
+
+int OnXIOError(::Display* display) {
+  XWatch& w = g_xwatch;
+  if (w.window == 0) return w.previousIOError ? w.previousIOError(display) : 0;
+  // Xlib ends the process when this returns; end it here, without static destructors, once
+  // the owner has kept what it must.
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    if (auto& handler = ConnectionLostHandler()) {
+      try {
+        handler();
+      } catch (...) {
+        Log::Exception(std::current_exception(), "display connection lost");
+      }
+    }
+    Log::Error("Display: the connection to the display server was lost; quitting");
+  }
+  std::fflush(nullptr);
+  _exit(Display::kLostExitCode);
+}
+
+// Watches an X11 window; 0 when the window is not on X11.
+unsigned long WatchX11(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  // SDL sets and restores handlers of its own around some calls; install after those of
+  // window and context creation, and never chain to ourselves.
+  XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) g_xwatch.previousError = previous;
+  XIOErrorHandler previousIO = XSetIOErrorHandler(OnXIOError);
+  if (previousIO != OnXIOError) g_xwatch.previousIOError = previousIO;
+  g_xwatch.display = info.info.x11.display;
+  g_xwatch.window = info.info.x11.window;
+  g_xwatch.gone = false;
+  return g_xwatch.window;
+}
+
+// After the window is destroyed on our side: takes in the errors still on their way about it
+// (SDL puts its own handler back before it closes the connection), then stops watching.
+void UnwatchX11() {
+  if (g_xwatch.display) XSync(g_xwatch.display, False);
+  g_xwatch.display = nullptr;
+  g_xwatch.window = 0;
+  g_xwatch.gone = false;
+}
 
 constexpr int kMaxSide = 16384;
 
@@ -122,6 +204,7 @@ std::unique_ptr<Display> Display::Open(const DisplaySettings& s, bool headless, 
       d->width_ = w;
       d->height_ = h;
     }
+    d->xWindow_ = WatchX11(d->window_);
   }
   return d;
 }
@@ -129,8 +212,13 @@ std::unique_ptr<Display> Display::Open(const DisplaySettings& s, bool headless, 
 Display::~Display() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
+  if (xWindow_ != 0 && g_xwatch.window == xWindow_) UnwatchX11();
   if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+bool Display::lost() const { return xWindow_ != 0 && g_xwatch.window == xWindow_ && g_xwatch.gone; }
+
+void Display::SetConnectionLostHandler(std::function<void()> handler) { ConnectionLostHandler() = std::move(handler); }
 
 void Display::SetSize(int width, int height) {
   width = std::clamp(width, 1, kMaxSide);
@@ -150,6 +238,14 @@ void Display::SetSize(int width, int height) {
 
 bool Display::Poll() {
   if (!window_ || headless_) return false;
+  if (lost()) {
+    if (!lostReported_) {
+      lostReported_ = true;
+      Log::Error("Display: the window was destroyed from outside; quitting");
+      if (App* app = App::Current()) app->Quit(kLostExitCode);
+    }
+    return false;
+  }
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w <= 0 || h <= 0 || (w == width_ && h == height_)) return false;
@@ -160,6 +256,7 @@ bool Display::Poll() {
 
 void Display::Swap() {
   if (!window_ || headless_) return;
+  if (lost()) return;
   if (!shown_) {
     // Mapped first, so that this swap is the first thing the window shows.
     SDL_ShowWindow(window_);

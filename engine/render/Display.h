@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,17 @@ class Display {
   bool Poll();
   void Swap();
 
+  // The status a program ends with when its display is lost.
+  static constexpr int kLostExitCode = 1;
+  // The window was destroyed from outside while the connection to the display server lives
+  // on: nothing more is drawn, and Poll asks the App to quit with kLostExitCode.
+  bool lost() const;
+  // Runs when the connection to the display server breaks while a window is open, just
+  // before the process ends with kLostExitCode. Xlib lets no program go on after that, and
+  // exit() would run static destructors under objects still in use, so the process ends
+  // with _exit: this is the last chance to keep what must not be lost.
+  static void SetConnectionLostHandler(std::function<void()> handler);
+
   // The window's title (kept without a window too).
   const std::string& title() const { return title_; }
   void SetTitle(const std::string& title);
@@ -64,6 +76,9 @@ class Display {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool sdlVideo_ = false;
+  // The X11 window watched for being destroyed from outside (0: none).
+  unsigned long xWindow_ = 0;
+  bool lostReported_ = false;
   // A window stays hidden until its first frame is swapped in, so nothing undrawn is seen.
   bool shown_ = false;
   std::string title_;
