@@ -1,6 +1,7 @@
 // picturebook: the single-book edition of the picture-book player.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "engine/core/Core.h"
 #include "engine/io/Folders.h"
 #include "engine/platform/DeviceInfo.h"
+#include "engine/render/Display.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
 #include "player/BookReport.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
+#include "player/PlayerStoreBinding.h"
 #include "player/actions/ActionTypes.h"
 
 namespace {
@@ -33,9 +36,62 @@ MapPtr LoadReadingState(Prefs::Data& store) {
 
 void SaveReadingState(Prefs::Data& store, const ZozuVeradi::Player& player) {
     if (!player.state) return;
-    store.Set(kBookStateKey, Value(player.state));
-    store.Save();
+    try {
+        store.Set(kBookStateKey, Value(player.state));
+        store.Save();
+    } catch (...) {
+        Engine::Log::Exception(std::current_exception(), "saving the reading state");
+    }
 }
+
+// The player reports every scene change to the store side, which is us.
+ZozuVeradi::PlayerStoreBinding& StoreBinding(ZozuVeradi::Player& player) {
+    ZozuVeradi::PlayerStoreBinding* binding = player.playerStoreBinding.Get();
+    if (!binding) {
+        binding = player.gameObject()->AddComponent<ZozuVeradi::PlayerStoreBinding>();
+        player.playerStoreBinding = binding;
+    }
+    return *binding;
+}
+
+// Keeps the packaged book's place for the next run, whatever way this one ends: saved after
+// every page change (a killed run loses at most the page it was on), when the display
+// connection breaks and at exit.
+class KeepState {
+public:
+    KeepState(Engine::App& app, Prefs::Data& store, ZozuVeradi::Player& player, bool enabled)
+        : app_(app), store_(store), player_(player), enabled_(enabled) {
+        ZozuVeradi::PlayerStoreBinding& binding = StoreBinding(player);
+        if (!enabled_) return;
+        // A page is reported before the player records it in its state: save at the end of
+        // that frame. The flag is shared, as the binding may outlive this keeper.
+        binding.onOpenScene += [pending = pending_](const std::string&, int32_t page, int32_t) {
+            if (page >= 0) *pending = true;
+        };
+        hook_ = app_.AddFrameHook(Engine::FramePhase::PostFrame, [this] {
+            if (!*pending_) return;
+            *pending_ = false;
+            SaveReadingState(store_, player_);
+        });
+        Engine::Display::SetConnectionLostHandler([this] { SaveReadingState(store_, player_); });
+    }
+    ~KeepState() {
+        if (!enabled_) return;
+        Engine::Display::SetConnectionLostHandler({});
+        app_.RemoveFrameHook(hook_);
+        SaveReadingState(store_, player_);
+    }
+    KeepState(const KeepState&) = delete;
+    KeepState& operator=(const KeepState&) = delete;
+
+private:
+    Engine::App& app_;
+    Prefs::Data& store_;
+    const ZozuVeradi::Player& player_;
+    const bool enabled_;
+    std::shared_ptr<bool> pending_ = std::make_shared<bool>(false);
+    Engine::FrameHookHandle hook_ = 0;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +131,7 @@ int main(int argc, char** argv) {
     }
 
     Engine::App app;
+    Engine::App::QuitOnTerminationSignals();
     Engine::DisplaySettings settings;
     settings.backend = options.nullRenderer ? Engine::RenderBackend::Null : Engine::RenderBackend::GL;
     settings.headless = options.headless;
@@ -105,15 +162,7 @@ int main(int argc, char** argv) {
     const bool packagedBook = options.book.empty();
     const auto result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600,
                                                      packagedBook ? LoadReadingState(*bookStore) : nullptr);
-    // Whatever way the run ends, the packaged book's place is kept for the next one.
-    struct KeepState {
-        Prefs::Data& store;
-        const ZozuVeradi::Player& player;
-        bool enabled;
-        ~KeepState() {
-            if (enabled) SaveReadingState(store, player);
-        }
-    } keepState{*bookStore, *player, packagedBook && result.loaded};
+    KeepState keepState(app, *bookStore, *player, packagedBook && result.loaded);
     // The summary is for book makers; a failed load is always told.
     if (options.report || !result.loaded) {
         std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), options.report ? stdout : stderr);
@@ -130,7 +179,7 @@ int main(int argc, char** argv) {
             else
                 ok = false;
         }
-        return ok ? 0 : 1;
+        return ok ? app.exitCode() : 1;
     }
 
     if (options.frames > 0) {
@@ -140,7 +189,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         for (int i = 0; i < options.frames && !app.quitRequested(); ++i) app.Step(1.0f / 60.0f);
-        return 0;
+        return app.exitCode();
     }
     app.SetTargetFrameRate(60);
     return app.Run();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -213,6 +215,31 @@ TEST_F(NavigationTest, ReadingStateRecordsPagesInFirstVisitOrder) {
   EXPECT_EQ(ReadPages(), (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(StateIndex(), 0);
   EXPECT_EQ(told, (std::vector<int>{0, 1, 0, -1}));
+}
+
+// The store side saves the reading state at the end of the frame in which it hears of a page
+// (the player reports a page before it records it): by then the state holds that page.
+TEST_F(NavigationTest, AReportedPageIsInTheStateByTheEndOfItsFrame) {
+  ASSERT_TRUE(Open());
+  auto* binding = player_->gameObject()->AddComponent<PlayerStoreBinding>();
+  player_->playerStoreBinding = binding;
+  std::optional<int32_t> told;
+  std::vector<std::pair<int32_t, int32_t>> seen;  // (page told, state's page at the frame's end)
+  binding->onOpenScene.Add([&](const std::string&, int32_t page, int32_t) { told = page; });
+  Engine::App& app = *Engine::App::Current();
+  const Engine::FrameHookHandle hook = app.AddFrameHook(Engine::FramePhase::PostFrame, [&] {
+    if (!told) return;
+    seen.emplace_back(*told, StateIndex());
+    told.reset();
+  });
+  for (int page : {0, 2, 1}) {
+    player_->SwitchToPage(page);
+    Settle();
+  }
+  player_->NextPage();
+  Settle();
+  app.RemoveFrameHook(hook);
+  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {2, 2}, {1, 1}, {2, 2}}));
 }
 
 TEST_F(NavigationTest, ReadingStateIsRestoredOnTheNextLoad) {
