@@ -476,7 +476,7 @@ std::map<std::string, std::string> WebRequest::GetResponseHeaders() const {
     std::map<std::string, std::string> out;
     for (const auto& [n, v] : responseHeaders_) {
         auto it = std::find_if(out.begin(), out.end(),
-                               [&](const auto& kv) { return iequals(kv.first, n); });
+                               [&name = n](const auto& kv) { return iequals(kv.first, name); });
         if (it == out.end())
             out.emplace(n, v);
         else
