@@ -18,11 +18,11 @@
 #include "engine/text/Font.h"
 #include "engine/text/TextGenerator.h"
 #include "engine/text/Utf8.h"
-#include "foundation/formats/HashtableExtensions.h"
 #include "foundation/tween/Tween.h"
 #include "foundation/tween/TweenValue.h"
 #include "player/assets/FontManager.h"
 #include "player/assets/FontUpdateTracker.h"
+#include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
 #include "player/tree/Scene.h"
@@ -192,11 +192,11 @@ Engine::TextGenerator& UITextComponent::cachedTextGenerator() {
 
 void UITextComponent::Initialize(const MapPtr& data) {
     customFontSize = -1;
-    backgroundColor = HashtableExtensions::GetColor32(data, "background_color",
-                                                      Engine::Color32(255, 255, 255, 255), defaultOpacity);
+    backgroundColor = BookData::Color32(data, "background_color", Engine::Color32(255, 255, 255, 255));
+    backgroundColor.a = OpacityAlpha(defaultOpacity);
     size = ReadVector2(data, "size");
     padding = Scaled(ReadVector4(data, "padding"), 14.0f);
-    hasShadow = HashtableExtensions::Get<bool>(data, "shadow", false);
+    hasShadow = BookData::Bool(data, "shadow", false);
 
     text.clear();
     if (const Value* content = data ? data->Find("content") : nullptr) {
@@ -216,27 +216,27 @@ void UITextComponent::Initialize(const MapPtr& data) {
         }
     }
 
-    fontSize = HashtableExtensions::GetInt(data, "font_size", 0);
-    fontSizeMin = HashtableExtensions::GetInt(data, "font_size_min", fontSize);
-    fontSizeMax = HashtableExtensions::GetInt(data, "font_size_max", 50);
-    fontSizeStep = HashtableExtensions::GetInt(data, "font_size_step", 2);
+    fontSize = BookData::Int(data, "font_size", 0);
+    fontSizeMin = BookData::Int(data, "font_size_min", fontSize);
+    fontSizeMax = BookData::Int(data, "font_size_max", 50);
+    fontSizeStep = BookData::Int(data, "font_size_step", 2);
     fontSize = ClampInt(fontSize, fontSizeMin, fontSizeMax);
 
-    expandFontSize = HashtableExtensions::GetInt(data, "expand_font_size", fontSize);
-    expandFontSizeMin = HashtableExtensions::GetInt(data, "expand_font_size_min", fontSizeMin);
-    expandFontSizeMax = HashtableExtensions::GetInt(data, "expand_font_size_max", fontSizeMax);
-    expandFontSizeStep = HashtableExtensions::GetInt(data, "expand_font_size_step", fontSizeStep);
+    expandFontSize = BookData::Int(data, "expand_font_size", fontSize);
+    expandFontSizeMin = BookData::Int(data, "expand_font_size_min", fontSizeMin);
+    expandFontSizeMax = BookData::Int(data, "expand_font_size_max", fontSizeMax);
+    expandFontSizeStep = BookData::Int(data, "expand_font_size_step", fontSizeStep);
     expandFontSize = ClampInt(expandFontSize, expandFontSizeMin, expandFontSizeMax);
 
     expandPadding = Scaled(ReadVector4(data, "expand_padding"), 14.0f);
     expandPosition = ReadVector2(data, "expand_position");
     expandSize = ReadVector2(data, "expand_size");
-    expandSpeed = HashtableExtensions::GetFloat(data, "expand_speed", 0.0f);
-    roundedCorners = HashtableExtensions::Get<bool>(data, "rounded_corners", false);
-    hasBackground = HashtableExtensions::Get<bool>(data, "has_background", false);
-    hasExpandBackground = HashtableExtensions::Get<bool>(data, "has_expanded_background", false);
+    expandSpeed = BookData::Float(data, "expand_speed", 0.0f);
+    roundedCorners = BookData::Bool(data, "rounded_corners", false);
+    hasBackground = BookData::Bool(data, "has_background", false);
+    hasExpandBackground = BookData::Bool(data, "has_expanded_background", false);
 
-    const std::string align = HashtableExtensions::Get<std::string>(data, "text_align", "Left");
+    const std::string align = BookData::String(data, "text_align", "Left");
     if (align == "Center") textAnchor = Engine::TextAnchor::UpperCenter;
     else if (align == "Right") textAnchor = Engine::TextAnchor::UpperRight;
     else textAnchor = Engine::TextAnchor::UpperLeft;
@@ -575,7 +575,7 @@ void UITextComponent::ShowChildrenForLayout() {
     for (const Engine::Ref<BaseBehaviour>& ref : n->children) {
         auto* child = dynamic_cast<Node*>(ref.Get());
         if (!child) continue;
-        const bool expandedChild = HashtableExtensions::Get<bool>(child->data, "ui_text_expanded", false);
+        const bool expandedChild = BookData::Bool(child->data, "ui_text_expanded", false);
         child->SetVisible(expandedChild == isExpanded);
         if (child->Visible()) child->SetOpacity(1.0f);
     }

@@ -209,9 +209,44 @@ TEST_F(UITextComponentTest, FontSizeDefaultsAndSteps) {
     EXPECT_EQ(plain->fontSizeStep, 2);
 }
 
-TEST_F(UITextComponentTest, AWrongKindForAnIntegerKeyRaisesTheGetterError) {
-    EXPECT_THROW(Build({SceneTable(1, "scene2d", {CameraNode(10), TextNode(20, {"content", "x", "font_size", "big"})})}),
-                 InvalidCastError);
+TEST_F(UITextComponentTest, SettingsOfAnotherKindOrNoTableReadAsTheDefaults) {
+    struct Case {
+        const char* what;
+        Value node;
+    } cases[] = {
+        {"font_size text", TextNode(20, {"content", "x", "font_size", "big"})},
+        {"font_size bool", TextNode(20, {"content", "x", "font_size", true})},
+        {"font_size table", TextNode(20, {"content", "x", "font_size", Value::NewMap()})},
+        {"font size bounds and steps", TextNode(20, {"content", "x", "font_size_min", "1", "font_size_max", Value::NewList(),
+                                                     "font_size_step", false, "expand_font_size", "9",
+                                                     "expand_font_size_min", true, "expand_font_size_max", "9",
+                                                     "expand_font_size_step", Value::NewMap()})},
+        {"flags, speed, alignment, colour", TextNode(20, {"content", "x", "expand_speed", "fast", "text_align", 3,
+                                                          "has_background", 1, "rounded_corners", "yes", "shadow", 1,
+                                                          "has_expanded_background", "no", "background_color", "red"})},
+        {"no table", NodeTable(20, Table({"ui_text", 5}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_THROW(Page({c.node}));
+        UITextComponent* t = TextOf(20);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->fontSize, 8);
+        EXPECT_EQ(t->fontSizeMin, 0);
+        EXPECT_EQ(t->fontSizeMax, 50);
+        EXPECT_EQ(t->fontSizeStep, 2);
+        EXPECT_EQ(t->expandFontSize, 0);
+        EXPECT_EQ(t->expandFontSizeMin, 0);
+        EXPECT_EQ(t->expandFontSizeMax, 50);
+        EXPECT_EQ(t->expandFontSizeStep, 2);
+        EXPECT_FLOAT_EQ(t->expandSpeed, 0.0f);
+        EXPECT_EQ(t->textAnchor, Engine::TextAnchor::UpperLeft);
+        EXPECT_FALSE(t->hasBackground);
+        EXPECT_FALSE(t->roundedCorners);
+        EXPECT_FALSE(t->hasShadow);
+        EXPECT_FALSE(t->hasExpandBackground);
+        EXPECT_EQ(t->backgroundColor, Engine::Color32(255, 255, 255, 255));
+    }
 }
 
 TEST_F(UITextComponentTest, AlignmentPlacesTheGlyphsInTheBox) {
