@@ -122,11 +122,27 @@ void Player::Load(const std::string& id, const std::string& folder, Completion o
   assetsManager->Initialize(
       folder,
       [self, job](const MapPtr& root) {
-        if (Player* p = self.Get()) p->OnIndexLoaded(job, root);
+        if (Player* p = self.Get()) p->RunLoadStep(job, [p, &job, &root] { p->OnIndexLoaded(job, root); });
       },
       [self, job] {
         if (Player* p = self.Get()) p->FailLoad(job, Error::FailedToLoad, false);
       });
+}
+
+void Player::RunLoadStep(const std::shared_ptr<LoadJob>& job, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (...) {
+    // The steps run inside the asset manager's update: a throw that went on from here would
+    // end the load in neither callback and leave the player busy for good.
+    Log::Exception(std::current_exception(), "Book load");
+    if (!project) {
+      // Thrown while the tree was built: the half-built project is the newest one under us.
+      for (Engine::Transform* child : transform()->children())
+        if (Project* built = child->gameObject()->GetComponent<Project>()) project = built;
+    }
+    FailLoad(job, Error::FailedToLoad, static_cast<bool>(project));
+  }
 }
 
 void Player::FailLoad(const std::shared_ptr<LoadJob>& job, Error error, bool teardown) {
@@ -212,7 +228,7 @@ void Player::OnIndexLoaded(const std::shared_ptr<LoadJob>& job, const MapPtr& ro
   if (hud) hud->Initialize();
   Engine::Ref<Player> self(this);
   assetsManager->Load(p, [self, job] {
-    if (Player* pl = self.Get()) pl->OnProjectAssets(job);
+    if (Player* pl = self.Get()) pl->RunLoadStep(job, [pl, &job] { pl->OnProjectAssets(job); });
   });
 }
 
@@ -223,7 +239,7 @@ void Player::OnProjectAssets(const std::shared_ptr<LoadJob>& job) {
   if (hudScene) hudScene->InitChildren();
   Engine::Ref<Player> self(this);
   assetsManager->Load(hudScene, [self, job] {
-    if (Player* pl = self.Get()) pl->OnHudAssets(job);
+    if (Player* pl = self.Get()) pl->RunLoadStep(job, [pl, &job] { pl->OnHudAssets(job); });
   });
 }
 

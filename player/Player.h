@@ -162,6 +162,8 @@ class Player : public SettingsBehaviour {
  private:
   struct LoadJob;
 
+  // Runs one step of the load; a step that throws fails the load, tearing down what was built.
+  void RunLoadStep(const std::shared_ptr<LoadJob>& job, const std::function<void()>& step);
   void OnIndexLoaded(const std::shared_ptr<LoadJob>& job, const MapPtr& root);
   void OnProjectAssets(const std::shared_ptr<LoadJob>& job);
   void OnHudAssets(const std::shared_ptr<LoadJob>& job);

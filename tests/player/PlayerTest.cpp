@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
@@ -38,6 +39,20 @@ class FakePageButton : public Components::BaseComponent, public IPageButton {
   }
   Node* PageButtonNode() const override { return node.Get(); }
   std::string uiType;
+};
+
+// A page component that throws where its data asks: when it is built or when it is reset.
+class ThrowingComponent : public Components::BaseComponent {
+ public:
+  void Initialize(const MapPtr& data) override {
+    BaseComponent::Initialize(data);
+    if (BookData::Bool(data, "throw_on_build", false)) throw std::runtime_error("broken component");
+    throwOnReset = BookData::Bool(data, "throw_on_reset", false);
+  }
+  void Reset() override {
+    if (throwOnReset) throw std::runtime_error("broken component");
+  }
+  bool throwOnReset = false;
 };
 
 class PlayerTest : public booktest::BookTest {
@@ -223,6 +238,53 @@ TEST_F(PlayerTest, UnreadableBooksFailAndThePlayerStaysUsable) {
     EXPECT_FALSE(player_->project);
     EXPECT_TRUE(player_->projectId.empty());
   }
+  EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
+}
+
+TEST_F(PlayerTest, AThrowDuringTheLoadFailsItAndTheNextBookLoads) {
+  // Under a listed name; the table is put back at the end.
+  ASSERT_TRUE(ComponentFactory::Register("spline", [](BaseBehaviour& owner) -> Components::BaseComponent* {
+    return owner.gameObject()->AddComponent<ThrowingComponent>();
+  }));
+  struct Restore {
+    ~Restore() {
+      ComponentFactory::Unregister("spline");
+      Actions::ActionTypes::RegisterAll();
+    }
+  } restore;
+  auto broken = [](const char* when) {
+    return Value::Map({"id", 99, "components", Value::Map({"spline", Value::Map({when, true})})});
+  };
+  struct Case {
+    const char* what;
+    const char* sceneType;  // of the scene holding the broken node
+    const char* when;
+    bool postInitializeScenes;  // HUD nodes are then built once the project's assets are in
+  } cases[] = {
+      {"page node built with the tree", "scene2d", "throw_on_build", false},
+      {"HUD node built after the project's assets", "hud", "throw_on_build", true},
+      {"HUD node reset when the HUD starts", "hud", "throw_on_reset", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_->postInitializeScenes = c.postInitializeScenes;
+    Value scenes = Value::List({SceneTable(1, "scene2d"), SceneTable(2, c.sceneType)});
+    scenes.AsList()->at(1).AsMap()->Set("nodes", Value::List({broken(c.when)}));
+    const std::string folder =
+        WriteBook(std::string("broken-") + c.when + c.sceneType, Value::Map({"converter_version", 2, "uuid", "broken", "scenes", scenes}));
+    Outcome out = LoadBook(folder);
+    EXPECT_FALSE(out.completed);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(*out.error, Player::Error::FailedToLoad);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_TRUE(log_->Contains("broken component", Engine::LogLevel::Exception));
+    EXPECT_FALSE(player_->busy);
+    EXPECT_FALSE(player_->project);
+    EXPECT_TRUE(player_->projectId.empty());
+    EXPECT_EQ(LiveTreeObjects(), 0);
+    log_->Clear();
+  }
+  player_->postInitializeScenes = false;
   EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
 }
 
