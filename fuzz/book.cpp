@@ -221,15 +221,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine::App app;
   ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
 
-  bool completed = false;
-  std::optional<ZozuVeradi::Player::Error> error;
-  player->Load(
-      "fuzz", folder, [&completed] { completed = true; },
-      [&error](ZozuVeradi::Player::Error e) { error = e; });
-  for (int i = 0; i < kMaxLoadFrames && !completed && !error; ++i) app.Step(kFrame);
-  if (!completed && !error) Fail("the load neither completed nor failed");
+  // Shared with the callbacks, which must each run once and never after the other.
+  struct Outcome {
+    bool completed = false;
+    std::optional<ZozuVeradi::Player::Error> error;
+    int calls = 0;
+  };
+  std::vector<std::shared_ptr<Outcome>> loads;
+  auto load = [&app, &loads, player, &folder] {
+    auto out = std::make_shared<Outcome>();
+    loads.push_back(out);
+    player->Load(
+        "fuzz", folder,
+        [out] {
+          out->completed = true;
+          ++out->calls;
+        },
+        [out](ZozuVeradi::Player::Error e) {
+          out->error = e;
+          ++out->calls;
+        });
+    for (int i = 0; i < kMaxLoadFrames && !out->calls; ++i) app.Step(kFrame);
+    if (!out->calls) Fail("the load neither completed nor failed");
+    return out;
+  };
+  const std::shared_ptr<Outcome> first = load();
+  if (first->error) {
+    // A failed load leaves the player as it found it: the same book fails the same way again.
+    const std::shared_ptr<Outcome> again = load();
+    if (again->completed || again->error != first->error) Fail("a second load of the book ended otherwise");
+  }
 
-  if (completed) {
+  if (first->completed) {
     Engine::ScriptedInput input;
     std::vector<std::pair<int, bool>> turns;
     const int frames = Script(input, turns);
@@ -251,6 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!unloaded) Fail("the unload did not end");
   app.Step(kFrame);  // deferred destruction
   if (player->busy || player->project || player->Loaded()) Fail("the player is not free for the next book");
+  for (const auto& out : loads)
+    if (out->calls != 1) Fail("a load reported its end more than once");
   // The tween list is process-wide and would carry this book's tweens into the next input.
   Tween::StopAll();
   return 0;
