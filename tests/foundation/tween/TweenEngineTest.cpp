@@ -216,8 +216,8 @@ TEST_F(TweenEngine, RealTimeTweensAdvanceAtMostATenthOfASecondAndIgnoreTheTimeSc
     real->RealTime().Start();
     Engine::Time::SetTimeScale(0.0f);
     Step(0.5f);
-    EXPECT_FLOAT_EQ(Tween::realDeltaTime, 0.1f);
-    EXPECT_FLOAT_EQ(Tween::deltaTime, 0.0f);
+    EXPECT_FLOAT_EQ(Tween::state().realDeltaTime, 0.1f);
+    EXPECT_FLOAT_EQ(Tween::state().deltaTime, 0.0f);
     EXPECT_FLOAT_EQ(real->percentage, 0.1f);
     EXPECT_FLOAT_EQ(scaled->percentage, 0.0f);
     Step(0.05f);
@@ -460,8 +460,8 @@ TEST_F(TweenEngine, UpdaterIsMadeOnFirstStartAndSurvivesSceneLoads) {
     Engine::GameObject* updater = Engine::GameObject::Find("Tween");
     ASSERT_NE(updater, nullptr);
     EXPECT_NE(updater->GetComponent<Tween>(), nullptr);
-    EXPECT_TRUE(Tween::instance);
-    EXPECT_TRUE(Tween::initialized);
+    EXPECT_TRUE(Tween::state().instance);
+    EXPECT_TRUE(Tween::state().initialized);
     Engine::SceneManager::LoadScene("Other");
     Step();
     Step();
