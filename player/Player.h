@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AppLocal.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -47,7 +48,8 @@ class Player : public SettingsBehaviour {
 
   static constexpr std::array<int32_t, 3> SUPPORTED_CONVERTER_VERSIONS = {0, 1, 2};
   static constexpr int32_t REVISION = 150;
-  static inline Engine::Ref<Player> instance;
+  // The current App's player.
+  static inline Engine::AppLocal<Engine::Ref<Player>, Player> instance;
 
   Player();
   ~Player() override;

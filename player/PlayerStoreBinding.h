@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AppLocal.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
@@ -80,7 +81,8 @@ class PlayerStoreBinding : public Engine::Behaviour {
   MulticastCallback<> onSwitchBackToStore;
   MulticastCallback<const std::string&> onScreenshot;
 
-  static inline Engine::Ref<PlayerStoreBinding> instance;
+  // The current App's binding.
+  static inline Engine::AppLocal<Engine::Ref<PlayerStoreBinding>, PlayerStoreBinding> instance;
 
   Engine::Ref<Player> player;
 

@@ -161,9 +161,17 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::span<const std::uint8_
     return clip;
 }
 
-AudioClip::~AudioClip() {
-    AudioSystem::UnregisterBuffer(this);
-    if (buffer_ != 0 && AudioSystem::isOpen()) alDeleteBuffers(1, &buffer_);
+AudioClip::~AudioClip() { FreeBuffer(); }
+
+void AudioClip::FreeBuffer() {
+    if (buffer_ != 0 && !bufferDevice_.expired()) {
+        bufferSystem_->UnregisterBuffer(this);
+        alDeleteBuffers(1, &buffer_);
+    }
+    buffer_ = 0;
+    bufferSystem_ = nullptr;
+    bufferDevice_.reset();
+    dirty_ = true;
 }
 
 float AudioClip::length() const {
@@ -197,10 +205,8 @@ void AudioClip::OnDestroyObject() {
 
 void AudioClip::Destroy() {
     if (destroyed_) return;
-    AudioSystem::StopVoicesOf(this);
-    AudioSystem::UnregisterBuffer(this);
-    if (buffer_ != 0 && AudioSystem::isOpen()) alDeleteBuffers(1, &buffer_);
-    buffer_ = 0;
+    if (AudioSystem* system = AudioSystem::Current()) system->StopVoicesOf(this);
+    FreeBuffer();
     destroyed_ = true;
     data_.clear();
     data_.shrink_to_fit();
@@ -233,7 +239,8 @@ void AudioClip::SetStreamPosition(int position) {
 }
 
 int AudioClip::AlFormat(int channels) {
-    const bool f = AudioSystem::isOpen() && AudioSystem::Get().hasFloatFormat();
+    const AudioSystem* system = AudioSystem::isOpen() ? AudioSystem::Current() : nullptr;
+    const bool f = system && system->hasFloatFormat();
     if (channels == 1) return f ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_MONO16;
     return f ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_STEREO16;
 }
@@ -241,8 +248,11 @@ int AudioClip::AlFormat(int channels) {
 unsigned AudioClip::buffer() {
     if (streamed_ || destroyed_ || samples_ == 0) return 0;
     AudioSystem& system = AudioSystem::Get();
+    // A buffer of a device that has gone is no longer ours to use or free.
+    if (buffer_ != 0 && (bufferSystem_ != &system || bufferDevice_.expired())) FreeBuffer();
     if (buffer_ != 0 && !dirty_) return buffer_;
     if (buffer_ == 0) {
+        if (!system.deviceOpen()) return 0;
         alGetError();
         alGenBuffers(1, &buffer_);
         if (alGetError() != AL_NO_ERROR) {
@@ -250,7 +260,9 @@ unsigned AudioClip::buffer() {
             Log::Error("AudioClip: no OpenAL buffer for '" + name() + "'");
             return 0;
         }
-        AudioSystem::RegisterBuffer(this);
+        bufferSystem_ = &system;
+        bufferDevice_ = system.deviceToken();
+        system.RegisterBuffer(this);
     }
     const int outChannels = std::min(channels_, 2);
     std::vector<float> stereo;
@@ -280,10 +292,6 @@ unsigned AudioClip::buffer() {
     return buffer_;
 }
 
-void AudioClip::ReleaseBuffer() {
-    if (buffer_ != 0) alDeleteBuffers(1, &buffer_);
-    buffer_ = 0;
-    dirty_ = true;
-}
+void AudioClip::ReleaseBuffer() { FreeBuffer(); }
 
 }  // namespace Engine

@@ -12,6 +12,8 @@
 
 namespace Engine {
 
+class AudioSystem;
+
 // A sound: either decoded whole into memory (WAV, Ogg Vorbis, MP3 and whatever else
 // libsndfile reads, or filled from a reader callback at creation), or streamed, its samples
 // pulled from a reader callback as it plays. Samples are interleaved floats in -1..1;
@@ -71,6 +73,8 @@ public:
     unsigned buffer();
     // Deletes the OpenAL buffer (the device is closing); a later use uploads it again.
     void ReleaseBuffer();
+    // Whether the clip holds an OpenAL buffer on a device that is still open.
+    bool hasBuffer() const { return buffer_ != 0 && !bufferDevice_.expired(); }
     // The OpenAL format for `channels` (1 or 2) float or 16-bit samples.
     static int AlFormat(int channels);
 
@@ -84,6 +88,7 @@ private:
         PCMSetPositionCallback setPosition;
     };
     std::shared_ptr<Callbacks> callbacks() const;
+    void FreeBuffer();
 
     int samples_ = 0;
     int channels_ = 1;
@@ -92,6 +97,10 @@ private:
     bool destroyed_ = false;
     bool dirty_ = true;
     unsigned buffer_ = 0;
+    // The system and device the buffer was made on; the buffer is only freed while the
+    // device token lives (the system outlives its device).
+    AudioSystem* bufferSystem_ = nullptr;
+    std::weak_ptr<void> bufferDevice_;
     std::vector<float> data_;
     mutable std::mutex callbackMutex_;
     std::shared_ptr<Callbacks> callbacks_;

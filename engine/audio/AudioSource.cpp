@@ -10,7 +10,14 @@
 
 namespace Engine {
 
-AudioSource::AudioSource() { AudioSystem::Register(this); }
+AudioSource::AudioSource() { Enlist(); }
+
+void AudioSource::Enlist() {
+    system_ = AudioSystem::Current();
+    if (!system_) return;
+    systemAlive_ = system_->lifeToken();
+    system_->Register(this);
+}
 
 AudioSource::AudioSource(const AudioSource& other)
     : Behaviour(other),
@@ -21,11 +28,11 @@ AudioSource::AudioSource(const AudioSource& other)
       loop_(other.loop_),
       playOnAwake_(other.playOnAwake_),
       mute_(other.mute_) {
-    AudioSystem::Register(this);
+    Enlist();
 }
 
 AudioSource::~AudioSource() {
-    AudioSystem::Unregister(this);
+    if (!systemAlive_.expired()) system_->Unregister(this);
     ReleaseVoices();
 }
 

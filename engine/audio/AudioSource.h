@@ -11,6 +11,7 @@ namespace Engine {
 
 class AudioClip;
 class AudioMixerGroup;
+class AudioSystem;
 
 // Plays audio clips on its game object. Sounds are not placed in space: every source is
 // heard at its volume, scaled by its mixer group's volume. Playback follows the audio
@@ -78,6 +79,11 @@ private:
     float Gain() const;
     void ApplyGain();
 
+    void Enlist();
+
+    // The system the source is listed in, while it lives.
+    AudioSystem* system_ = nullptr;
+    std::weak_ptr<void> systemAlive_;
     std::shared_ptr<AudioClip> clip_;
     std::shared_ptr<AudioMixerGroup> group_;
     float volume_ = 1.0f;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -23,11 +24,6 @@
 
 namespace Engine {
 
-std::unique_ptr<AudioSystem> AudioSystem::instance_;
-std::vector<AudioSource*> AudioSystem::sources_;
-std::vector<AudioClip*> AudioSystem::buffers_;
-bool AudioSystem::servicing_ = false;
-
 namespace {
 // The memory renderer mixes in slices so that streams are refilled between them even when
 // one frame covers a long time.
@@ -37,8 +33,8 @@ constexpr int kSliceFrames = 1024;
 // for this frame's time step when behaviours look at it.
 const bool kInstalled = [] {
     App::RegisterSystem("audio", [](App& app) {
-        app.AddFrameHook(FramePhase::Input, [] {
-            if (AudioSystem::isOpen()) AudioSystem::Get().Update(Time::unscaledDeltaTime());
+        app.AddFrameHook(FramePhase::Input, [&app] {
+            if (AudioSystem* s = app.Find<AudioSystem>()) s->Update(Time::unscaledDeltaTime());
         }, -1000);
     });
     return true;
@@ -82,36 +78,59 @@ bool HeadlessAudio() {
 }
 }  // namespace
 
+AudioSystem::AudioSystem() = default;
+
+AudioSystem* AudioSystem::Current() { return App::CurrentSystem<AudioSystem>(); }
+
 AudioSystem& AudioSystem::Get() {
-    if (!instance_) Open(HeadlessAudio() ? Backend::Memory : Backend::Device);
-    return *instance_;
+    AudioSystem* s = Current();
+    if (!s) throw std::logic_error("AudioSystem: there is no App");
+    if (!s->opened_) s->Reopen(HeadlessAudio() ? Backend::Memory : Backend::Device);
+    return *s;
 }
 
-bool AudioSystem::isOpen() { return instance_ != nullptr; }
+bool AudioSystem::isOpen() {
+    App* app = App::Current();
+    AudioSystem* s = app ? app->Find<AudioSystem>() : nullptr;
+    return s && s->opened_;
+}
 
 AudioSystem& AudioSystem::Open(Backend backend) {
-    Shutdown();
-    QuietLibraries();
-    instance_.reset(new AudioSystem());
-    AudioSystem& s = *instance_;
-    bool ok = false;
-    if (backend == Backend::Device) {
-        ok = s.OpenDevice();
-        // No sound card is an ordinary machine (a server, a container), not a fault.
-        if (!ok) Log::Info("Audio: no sound device, sound is off");
-    }
-    if (!ok) ok = s.OpenMemory();
-    if (!ok) Log::Error("Audio: OpenAL could not be started, no sound will play");
-    return s;
+    AudioSystem* s = Current();
+    if (!s) throw std::logic_error("AudioSystem: there is no App");
+    s->Reopen(backend);
+    return *s;
 }
 
 void AudioSystem::Shutdown() {
-    if (!instance_) return;
-    instance_->Close();
-    instance_.reset();
+    App* app = App::Current();
+    if (AudioSystem* s = app ? app->Find<AudioSystem>() : nullptr) s->Close();
 }
 
-AudioSystem::~AudioSystem() { Close(); }
+void AudioSystem::Reopen(Backend backend) {
+    Close();
+    QuietLibraries();
+    opened_ = true;
+    capture_ = false;
+    captured_.clear();
+    pendingFrames_ = 0.0;
+    renderedFrames_ = 0;
+    bool ok = false;
+    if (backend == Backend::Device) {
+        ok = OpenDevice();
+        // No sound card is an ordinary machine (a server, a container), not a fault.
+        if (!ok) Log::Info("Audio: no sound device, sound is off");
+    }
+    if (!ok) ok = OpenMemory();
+    if (!ok) Log::Error("Audio: OpenAL could not be started, no sound will play");
+    if (ok) deviceAlive_ = std::make_shared<int>(0);
+}
+
+AudioSystem::~AudioSystem() {
+    Close();
+    // Sources that outlive the system (not in any world) must not reach back into it.
+    alive_.reset();
+}
 
 bool AudioSystem::OpenDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
@@ -160,6 +179,7 @@ bool AudioSystem::OpenMemory() {
 }
 
 void AudioSystem::Close() {
+    opened_ = false;
     if (!context_) return;
     // Sources and clips outlive the device: free their OpenAL objects while the context is
     // current, then let them start afresh on the next device.
@@ -167,6 +187,7 @@ void AudioSystem::Close() {
         if (s) s->ReleaseVoices();
     for (AudioClip* c : std::vector<AudioClip*>(buffers_)) c->ReleaseBuffer();
     buffers_.clear();
+    deviceAlive_.reset();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(static_cast<ALCcontext*>(context_));
     alcCloseDevice(static_cast<ALCdevice*>(device_));
@@ -192,6 +213,10 @@ void AudioSystem::RegisterBuffer(AudioClip* clip) {
 
 void AudioSystem::UnregisterBuffer(AudioClip* clip) {
     buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), clip), buffers_.end());
+}
+
+std::size_t AudioSystem::sourceCount() const {
+    return static_cast<std::size_t>(std::count_if(sources_.begin(), sources_.end(), [](AudioSource* s) { return s != nullptr; }));
 }
 
 void AudioSystem::StopVoicesOf(const AudioClip* clip) {

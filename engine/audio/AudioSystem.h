@@ -9,7 +9,8 @@ namespace Engine {
 class AudioClip;
 class AudioSource;
 
-// Owns the OpenAL device and context that every audio source plays through.
+// Owns the OpenAL device and context that every audio source of an App plays through; one
+// per App (App::Get<AudioSystem>()), closed when the App goes away.
 //
 // Two backends: the system's default output device, and a renderer into memory
 // (ALC_SOFT_loopback) that mixes exactly as much audio as the engine clock advances. The
@@ -17,6 +18,9 @@ class AudioSource;
 // off, when no output device can be opened (the sound libraries' own complaints go to the log
 // at debug level, not to stderr). Either way all streaming and state changes happen on the
 // main thread in Update, which the app calls once per frame.
+//
+// Clips and voices remember the device token of the device their OpenAL objects belong to;
+// once it has expired (the device closed, or the system is gone) they delete nothing.
 class AudioSystem {
 public:
     enum class Backend { Device, Memory };
@@ -24,19 +28,32 @@ public:
     static constexpr int kMixRate = 48000;
     static constexpr int kMixChannels = 2;
 
-    // The running system. Opened on first use: the memory renderer when SDL_AUDIODRIVER is
-    // "dummy" (headless runs), else the default device, falling back to the memory renderer.
-    static AudioSystem& Get();
-    // Replaces the running system with one on `backend` (a failing device falls back to
-    // memory). Sources keep their settings; playing voices are stopped.
-    static AudioSystem& Open(Backend backend);
-    // Stops every voice and closes the device.
-    static void Shutdown();
-    static bool isOpen();
-
+    // Made by the App, with no device open yet.
+    AudioSystem();
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // The current App's system (null without an App); it opens no device.
+    static AudioSystem* Current();
+    // The current App's system, its device opened on first use: the memory renderer when
+    // SDL_AUDIODRIVER is "dummy" (headless runs), else the default device, falling back to
+    // the memory renderer. Throws std::logic_error without an App.
+    static AudioSystem& Get();
+    // Reopens the current App's system on `backend` (a failing device falls back to
+    // memory). Sources keep their settings; playing voices are stopped.
+    static AudioSystem& Open(Backend backend);
+    // Stops every voice and closes the current App's device.
+    static void Shutdown();
+    static bool isOpen();
+
+    void Reopen(Backend backend);
+    void Close();
+    bool deviceOpen() const { return context_ != nullptr; }
+    // Alive while the device is open; OpenAL objects made on it are freed only while it is.
+    std::weak_ptr<void> deviceToken() const { return deviceAlive_; }
+    // Alive while the system is.
+    std::weak_ptr<void> lifeToken() const { return alive_; }
 
     Backend backend() const { return backend_; }
     int sampleRate() const { return kMixRate; }
@@ -55,24 +72,24 @@ public:
     std::uint64_t renderedFrames() const { return renderedFrames_; }
 
     // Bookkeeping used by sources and clips; kept across device changes.
-    static void Register(AudioSource* source);
-    static void Unregister(AudioSource* source);
-    static void RegisterBuffer(AudioClip* clip);
-    static void UnregisterBuffer(AudioClip* clip);
+    void Register(AudioSource* source);
+    void Unregister(AudioSource* source);
+    void RegisterBuffer(AudioClip* clip);
+    void UnregisterBuffer(AudioClip* clip);
     // Stops every voice that plays `clip` (before its data goes away).
-    static void StopVoicesOf(const AudioClip* clip);
+    void StopVoicesOf(const AudioClip* clip);
+    std::size_t sourceCount() const;
     bool hasFloatFormat() const { return floatFormat_; }
     bool hasDirectChannels() const { return directChannels_; }
 
 private:
-    AudioSystem() = default;
     bool OpenDevice();
     bool OpenMemory();
-    void Close();
     void ServiceSources();
     void RenderFrames(int frames);
 
     Backend backend_ = Backend::Memory;
+    bool opened_ = false;      // an open was tried since the last Close
     void* device_ = nullptr;   // ALCdevice*
     void* context_ = nullptr;  // ALCcontext*
     void* renderFn_ = nullptr; // alcRenderSamplesSOFT
@@ -84,10 +101,11 @@ private:
     std::vector<float> captured_;
     std::vector<float> mixBuffer_;
 
-    static std::unique_ptr<AudioSystem> instance_;
-    static std::vector<AudioSource*> sources_;
-    static std::vector<AudioClip*> buffers_;
-    static bool servicing_;
+    std::vector<AudioSource*> sources_;
+    std::vector<AudioClip*> buffers_;
+    bool servicing_ = false;
+    std::shared_ptr<int> deviceAlive_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace Engine

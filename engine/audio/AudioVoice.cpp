@@ -22,9 +22,11 @@ AudioVoice::~AudioVoice() { Release(); }
 
 bool AudioVoice::Acquire() {
     if (source_ != 0) return true;
-    // Opens the audio system on the first sound of the process; without a context no source
-    // can be made and that sound would be lost.
+    // Opens the App's audio system on its first sound; without a context no source can be
+    // made and that sound would be lost.
+    if (!AudioSystem::Current()) return false;
     AudioSystem& system = AudioSystem::Get();
+    if (!system.deviceOpen()) return false;
     alGetError();
     alGenSources(1, &source_);
     if (alGetError() != AL_NO_ERROR) {
@@ -38,11 +40,13 @@ bool AudioVoice::Acquire() {
     alSourcef(source_, AL_ROLLOFF_FACTOR, 0.0f);
     alSourcef(source_, AL_MAX_GAIN, 16.0f);
     if (system.hasDirectChannels()) alSourcei(source_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    device_ = system.deviceToken();
+    floatFormat_ = system.hasFloatFormat();
     return true;
 }
 
 void AudioVoice::Release() {
-    if (source_ != 0 && AudioSystem::isOpen()) {
+    if (source_ != 0 && !device_.expired()) {
         alSourceStop(source_);
         alSourcei(source_, AL_BUFFER, 0);
         alDeleteSources(1, &source_);
@@ -50,11 +54,13 @@ void AudioVoice::Release() {
         if (!spare_.empty()) alDeleteBuffers(static_cast<ALsizei>(spare_.size()), spare_.data());
     }
     source_ = 0;
+    device_.reset();
     queue_.clear();
     spare_.clear();
 }
 
 void AudioVoice::Drop() {
+    device_.reset();
     source_ = 0;
     queue_.clear();
     spare_.clear();
@@ -207,7 +213,7 @@ void AudioVoice::FillQueue() {
             }
         }
         const std::size_t count = static_cast<std::size_t>(frames) * outChannels;
-        if (AudioSystem::Get().hasFloatFormat()) {
+        if (floatFormat_) {
             alBufferData(buffer, AudioClip::AlFormat(outChannels), src,
                          static_cast<ALsizei>(count * sizeof(float)), clip_->frequency());
         } else {

@@ -58,6 +58,9 @@ private:
 
     std::shared_ptr<AudioClip> clip_;
     unsigned source_ = 0;
+    // The device the OpenAL objects belong to; they are freed only while it is open.
+    std::weak_ptr<void> device_;
+    bool floatFormat_ = false;
     State state_ = State::Stopped;
     bool loop_ = false;
     bool streamed_ = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <signal.h>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -29,7 +30,8 @@ struct SystemEntry {
     std::function<void(App&)> install;
 };
 
-std::vector<SystemEntry>& Systems() {
+// Filled by static initialisers, so never destroyed: one may still run at exit.
+std::vector<SystemEntry>& Installers() {
     static auto* s = new std::vector<SystemEntry>();
     return *s;
 }
@@ -37,7 +39,7 @@ std::vector<SystemEntry>& Systems() {
 }  // namespace
 
 void App::RegisterSystem(std::string name, std::function<void(App&)> install) {
-    auto& list = Systems();
+    auto& list = Installers();
     std::erase_if(list, [&](const SystemEntry& e) { return e.name == name; });
     list.push_back({std::move(name), std::move(install)});
 }
@@ -47,7 +49,7 @@ App::App() : world_(std::make_unique<World>()) {
     g_app = this;
     previousWorld_ = World::SetCurrent(world_.get());
     Time::Reset();
-    std::vector<SystemEntry> systems = Systems();
+    std::vector<SystemEntry> systems = Installers();
     for (auto& s : systems) {
         try {
             s.install(*this);
@@ -59,6 +61,8 @@ App::App() : world_(std::make_unique<World>()) {
 
 App::~App() {
     world_->Clear();
+    // Still current here, so that a system going away can reach the older ones.
+    systems_.Clear();
     hooks_.clear();
     world_.reset();
     World::SetCurrent(previousWorld_);
@@ -67,6 +71,11 @@ App::~App() {
 }
 
 App* App::Current() { return g_app; }
+
+App& App::RequireCurrent() {
+    if (!g_app) throw std::logic_error("there is no App");
+    return *g_app;
+}
 
 FrameHookHandle App::AddFrameHook(FramePhase phase, std::function<void()> fn, int order) {
     if (!fn) return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Routine.h"
+#include "engine/core/SystemRegistry.h"
 
 namespace Engine {
 
@@ -27,9 +28,9 @@ enum class FramePhase { Input, PreUpdate, Update, LateUpdate, Render, EndOfFrame
 
 using FrameHookHandle = std::uint64_t;
 
-// Owns the world and runs frames. One App at a time; other layers reach it through
-// App::Current(). Destroying the App destroys every object (OnDisable, OnDestroy) without
-// sending OnApplicationQuit.
+// Owns the world and its systems and runs frames. One App at a time; other layers reach it
+// through App::Current(). Destroying the App destroys every object (OnDisable, OnDestroy)
+// without sending OnApplicationQuit, then its systems, newest first.
 class App {
 public:
     App();
@@ -38,7 +39,22 @@ public:
     App& operator=(const App&) = delete;
 
     static App* Current();
+    // Current(), for code that cannot run without an App: throws std::logic_error if none.
+    static App& RequireCurrent();
     World& world() { return *world_; }
+
+    // The App's own instance of a system, made on first use (see SystemRegistry).
+    template <class T>
+    T& Get() { return systems_.Get<T>(); }
+    // The system when it has been made, else null.
+    template <class T>
+    T* Find() const { return systems_.Find<T>(); }
+    // The current App's system; null without an App.
+    template <class T>
+    static T* CurrentSystem() {
+        App* app = Current();
+        return app ? &app->Get<T>() : nullptr;
+    }
 
     // Exactly one frame with the manual clock: every clock advances by dt seconds (scaled
     // time by dt * timeScale).
@@ -82,7 +98,8 @@ public:
     FramePhase phase() const { return phase_; }
 
     // Lets a layer set itself up on every App when it is created (e.g. register its frame
-    // hooks). Typically called from a static initialiser in the layer's own source file.
+    // hooks). Typically called from a static initialiser in the layer's own source file; the
+    // table of these is the one piece of App state that is process-wide.
     static void RegisterSystem(std::string name, std::function<void(App&)> install);
 
 private:
@@ -98,6 +115,7 @@ private:
     void NotifyQuit();
 
     std::unique_ptr<World> world_;
+    SystemRegistry systems_{*this};
     std::vector<Hook> hooks_;
     FrameHookHandle lastHook_ = 0;
     int hookDepth_ = 0;

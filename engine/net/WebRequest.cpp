@@ -16,12 +16,12 @@
 namespace Engine {
 namespace {
 
-bool managerAlive = false;
-
 // Transfers advance before behaviours update, so Update and the routines see fresh state.
 [[maybe_unused]] const bool installed = [] {
     App::RegisterSystem("net", [](App& app) {
-        app.AddFrameHook(FramePhase::PreUpdate, [] { WebRequestManager::Instance().Poll(); });
+        app.AddFrameHook(FramePhase::PreUpdate, [&app] {
+            if (WebRequestManager* m = app.Find<WebRequestManager>()) m->Poll();
+        });
     });
     return true;
 }();
@@ -141,8 +141,8 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string_view b
 }
 
 WebRequest::~WebRequest() {
-    if (curl_ && curl_->inMulti && managerAlive)
-        WebRequestManager::Instance().Remove(*this);
+    if (curl_ && curl_->inMulti && !managerAlive_.expired())
+        manager_->Remove(*this);
     CloseDownloadFile(false);
 }
 
@@ -209,7 +209,14 @@ void WebRequest::Send() {
         return;
     }
 
-    WebRequestManager& manager = WebRequestManager::Instance();
+    App* app = App::Current();
+    if (!app) {
+        Finish(Result::ConnectionError, "No App to run the request");
+        return;
+    }
+    WebRequestManager& manager = app->Get<WebRequestManager>();
+    manager_ = &manager;
+    managerAlive_ = manager.lifeToken();
     curl_ = std::make_unique<Curl>();
     CURL* h = curl_->easy = curl_easy_init();
     if (!h) {
@@ -308,8 +315,8 @@ void WebRequest::Abort() {
     if (done_)
         return;
     sent_ = true;
-    if (curl_ && curl_->inMulti && managerAlive)
-        WebRequestManager::Instance().Remove(*this);
+    if (curl_ && curl_->inMulti && !managerAlive_.expired())
+        manager_->Remove(*this);
     CloseDownloadFile(false);
     Finish(Result::ConnectionError, "Request aborted");
 }
@@ -511,19 +518,16 @@ WaitUntil WebRequest::operator co_await() {
 
 // --- manager -------------------------------------------------------------------------------
 
-WebRequestManager& WebRequestManager::Instance() {
-    static WebRequestManager manager;
-    return manager;
-}
+WebRequestManager& WebRequestManager::Instance() { return App::RequireCurrent().Get<WebRequestManager>(); }
 
 WebRequestManager::WebRequestManager() {
+    // libcurl counts these; the matching cleanup is left out as it is not thread-safe.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    managerAlive = true;
 }
 
 WebRequestManager::~WebRequestManager() {
-    managerAlive = false;
+    alive_.reset();
     for (auto& [easy, request] : active_) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy));
         request->curl_->inMulti = false;

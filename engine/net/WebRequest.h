@@ -144,12 +144,18 @@ private:
     std::string tempPath_;
     int fd_ = -1;
     std::unique_ptr<Curl> curl_;
+    // The manager the transfer runs in, while it lives.
+    WebRequestManager* manager_ = nullptr;
+    std::weak_ptr<void> managerAlive_;
 };
 
-// Owns the libcurl multi handle and advances every request in flight. Every App polls it once
-// a frame in its PreUpdate phase; tests without an App may call Poll directly.
+// Owns the libcurl multi handle and advances every request in flight. One per App (an App
+// system), polled once a frame in its PreUpdate phase; requests still in flight when the App
+// goes away are detached and never complete.
 class WebRequestManager {
 public:
+    WebRequestManager();
+    // The current App's manager; throws std::logic_error without an App.
     static WebRequestManager& Instance();
 
     // Advances every transfer and completes finished ones (their callbacks run here).
@@ -167,15 +173,18 @@ public:
 
     ~WebRequestManager();
 
+    // Alive while the manager is.
+    std::weak_ptr<void> lifeToken() const { return alive_; }
+
 private:
     friend class WebRequest;
-    WebRequestManager();
     void Start(WebRequest& request);
     void Remove(WebRequest& request);
 
     void* multi_ = nullptr;
     std::map<void*, WebRequest*> active_;
     std::string caFile_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 inline WaitUntil operator co_await(const std::shared_ptr<WebRequest>& request) {

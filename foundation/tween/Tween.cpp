@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include <stdexcept>
+
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -17,8 +20,10 @@ float NonNegative(float v) { return v > 0.0f ? v : 0.0f; }
 // by a running walk are skipped.
 template <class Fn>
 void ForEachListed(Fn&& fn) {
-    for (int k = 0; k < Tween::count; ++k) {
-        const Tween::TweenPtr& slot = Tween::tweens[static_cast<std::size_t>(k)];
+    Tween::State* s = Tween::current();
+    if (!s) return;
+    for (int k = 0; k < s->count; ++k) {
+        const Tween::TweenPtr& slot = s->tweens[static_cast<std::size_t>(k)];
         if (!slot) continue;
         // Keep the tween alive while its callbacks run.
         Tween::TweenPtr t = slot;
@@ -27,6 +32,19 @@ void ForEachListed(Fn&& fn) {
 }
 
 }  // namespace
+
+// ---- state ----
+
+Tween::State& Tween::state() {
+    Engine::App* app = Engine::App::Current();
+    if (!app) throw std::logic_error("Tween: there is no App");
+    return app->Get<State>();
+}
+
+Tween::State* Tween::current() {
+    Engine::App* app = Engine::App::Current();
+    return app ? app->Find<State>() : nullptr;
+}
 
 // ---- Key ----
 
@@ -184,8 +202,10 @@ namespace {
 // Stopped tweens are not running, even while they wait in the list for the
 // next walk to drop them.
 bool RunningOn(const Engine::Transform* tr, const std::string* tag) {
-    for (int k = 0; k < Tween::count; ++k) {
-        const Tween::Base* t = Tween::tweens[static_cast<std::size_t>(k)].get();
+    const Tween::State* s = Tween::current();
+    if (!s) return false;
+    for (int k = 0; k < s->count; ++k) {
+        const Tween::Base* t = s->tweens[static_cast<std::size_t>(k)].get();
         if (!t || t->stop || t->transform.Get() != tr) continue;
         if (!tag || t->HasTag(*tag)) return true;
     }
@@ -205,9 +225,10 @@ bool Tween::IsRunning(const Key& target, const std::string& tag) {
 }
 
 bool Tween::IsRunning(const TagList& tags) {
-    if (tags.empty()) return false;
-    for (int k = 0; k < count; ++k) {
-        const Base* t = tweens[static_cast<std::size_t>(k)].get();
+    const State* s = current();
+    if (tags.empty() || !s) return false;
+    for (int k = 0; k < s->count; ++k) {
+        const Base* t = s->tweens[static_cast<std::size_t>(k)].get();
         if (!t || t->stop) continue;
         for (const std::string& tag : tags)
             if (t->HasTag(tag)) return true;
@@ -216,28 +237,34 @@ bool Tween::IsRunning(const TagList& tags) {
 }
 
 const std::vector<Tween::TweenPtr>& Tween::GetTweens(int& outCount) {
-    outCount = count;
-    return tweens;
+    State& s = state();
+    outCount = s.count;
+    return s.tweens;
 }
 
 // ---- the list and its walk ----
 
 void Tween::Listed(const TweenPtr& tween) {
     if (tween->listed_) return;
-    if (count == static_cast<int>(tweens.size())) tweens.resize(tweens.empty() ? 100 : tweens.size() * 2);
-    tweens[static_cast<std::size_t>(count)] = tween;
-    ++count;
+    State& s = state();
+    auto& tweens = s.tweens;
+    if (s.count == static_cast<int>(tweens.size())) tweens.resize(tweens.empty() ? 100 : tweens.size() * 2);
+    tweens[static_cast<std::size_t>(s.count)] = tween;
+    ++s.count;
     tween->listed_ = true;
 }
 
 void Tween::Walk() {
     // A walk started from a callback of the running walk would undo its compaction.
-    if (walking_ || count < 1) return;
-    deltaTime = Engine::Time::deltaTime();
-    realDeltaTime = std::min(Engine::Time::unscaledDeltaTime(), kMaxRealDeltaTime);
+    State* s = current();
+    if (!s || s->walking || s->count < 1) return;
+    s->deltaTime = Engine::Time::deltaTime();
+    s->realDeltaTime = std::min(Engine::Time::unscaledDeltaTime(), kMaxRealDeltaTime);
 
-    const std::uint64_t serial = ++walkSerial_;
-    walking_ = true;
+    auto& tweens = s->tweens;
+    int& count = s->count;
+    const std::uint64_t serial = ++s->walkSerial;
+    s->walking = true;
     const int m = count;
     int i = 0;
     for (int j = 0; j < count; ++j) {
@@ -266,23 +293,26 @@ void Tween::Walk() {
     }
     for (int k = i; k < count; ++k) tweens[static_cast<std::size_t>(k)].reset();
     count = i;
-    walking_ = false;
+    s->walking = false;
 }
 
 // ---- the updater ----
 
 void Tween::EnsureUpdater() {
-    if (initialized && instance) return;
+    State& s = state();
+    auto& instance = s.instance;
+    if (s.initialized && instance) return;
     Engine::GameObject* go = Engine::GameObject::Find("Tween");
     if (!go) go = Engine::GameObject::Create("Tween");
     if (!instance) {
         Engine::DontDestroyOnLoad(go);
         instance = go->AddComponent<Tween>();
     }
-    initialized = true;
+    s.initialized = true;
 }
 
 void Tween::Update() {
     // Only the registered updater walks, so a copied one cannot step tweens twice.
-    if (instance.Get() == this) Walk();
+    const State* s = current();
+    if (s && s->instance.Get() == this) Walk();
 }

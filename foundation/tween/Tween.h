@@ -11,8 +11,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
-// The tween engine: one process-wide list of running tweens, advanced once a
-// frame by the persistent updater behaviour that the first Start creates.
+// The tween engine: one list of running tweens per App (Tween::State, an App
+// system), advanced once a frame by the persistent updater behaviour that the
+// first Start creates.
 //
 // Usage: make a tween with a factory, chain its settings, then Start it; keep
 // the returned pointer to stop, pause or scrub it later, or tag it and stop by
@@ -51,18 +52,26 @@ public:
 
     Tween() = default;
 
-    // ---- class-wide state (owned by the engine; read only for everyone else) ----
+    // ---- the App's tween state (owned by the engine; read only for everyone else) ----
 
-    // The behaviour that runs the per-frame walk; null until the first Start.
-    static inline Engine::Ref<Tween> instance;
-    static inline bool initialized = false;
-    // The listed tweens; slots from `count` on are empty. Starts with 100 slots and
-    // doubles when full.
-    static inline std::vector<TweenPtr> tweens = std::vector<TweenPtr>(100);
-    static inline int count = 0;
-    // Frame times stored by the walk: scaled, and unscaled capped at 0.1 s.
-    static inline float deltaTime = 0.0f;
-    static inline float realDeltaTime = 0.0f;
+    struct State {
+        // The behaviour that runs the per-frame walk; null until the first Start.
+        Engine::Ref<Tween> instance;
+        bool initialized = false;
+        // The listed tweens; slots from `count` on are empty. Starts with 100 slots and
+        // doubles when full.
+        std::vector<TweenPtr> tweens = std::vector<TweenPtr>(100);
+        int count = 0;
+        // Frame times stored by the walk: scaled, and unscaled capped at 0.1 s.
+        float deltaTime = 0.0f;
+        float realDeltaTime = 0.0f;
+        bool walking = false;
+        std::uint64_t walkSerial = 0;
+    };
+    // The current App's state; throws std::logic_error without an App.
+    static State& state();
+    // The current App's state if it has one yet; group operations without one do nothing.
+    static State* current();
 
     // ---- factories (none of them starts the tween) ----
 
@@ -115,9 +124,6 @@ private:
     friend class Base;
     static void EnsureUpdater();
     static void Listed(const TweenPtr& tween);
-
-    static inline bool walking_ = false;
-    static inline std::uint64_t walkSerial_ = 0;
 };
 
 // The target of a tween: an engine object (component, scene object or any other
@@ -188,11 +194,12 @@ private:
 
 template <class T>
 void Tween::Stop(const Base* tween, const Key& target) {
-    if (!target) return;
-    for (int k = 0; k < count; ++k) {
-        Base* t = tweens[static_cast<std::size_t>(k)].get();
+    State* s = current();
+    if (!target || !s) return;
+    for (int k = 0; k < s->count; ++k) {
+        Base* t = s->tweens[static_cast<std::size_t>(k)].get();
         if (!t || t->stop || t == tween || typeid(*t) != typeid(T) || !(t->target == target)) continue;
-        TweenPtr keep = tweens[static_cast<std::size_t>(k)];
+        TweenPtr keep = s->tweens[static_cast<std::size_t>(k)];
         keep->Stop();
     }
 }

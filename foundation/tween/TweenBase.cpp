@@ -98,7 +98,7 @@ Tween::TweenPtr Tween::Base::Start() {
     stop = false;
     // Started during the walk: its first step belongs to the next frame, even
     // when it is already listed in a slot the walk has still to reach.
-    if (Tween::walking_) startedInWalk_ = Tween::walkSerial_;
+    if (Tween::State* s = Tween::current(); s && s->walking) startedInWalk_ = s->walkSerial;
     if (runningTime >= 0.0f) {
         try {
             Started();
@@ -138,10 +138,11 @@ void Tween::Base::Started() {
     // A new three-axis tween takes over the shared axes of older, unpaused
     // tweens of exactly its class on the same transform.
     if (target && transform) {
-        if (auto* self3 = dynamic_cast<TweenVector3*>(this)) {
+        Tween::State* s = Tween::current();
+        if (auto* self3 = dynamic_cast<TweenVector3*>(this); self3 && s) {
             const Engine::Transform* tr = transform.Get();
-            for (int k = 0; k < Tween::count; ++k) {
-                const TweenPtr& slot = Tween::tweens[static_cast<std::size_t>(k)];
+            for (int k = 0; k < s->count; ++k) {
+                const TweenPtr& slot = s->tweens[static_cast<std::size_t>(k)];
                 Base* other = slot.get();
                 if (!other || other == this || other->stop || other->paused) continue;
                 if (other->transform.Get() != tr || typeid(*other) != typeid(*this)) continue;
@@ -158,6 +159,12 @@ void Tween::Base::Started() {
     if (stop) return;
     if (onStart) onStart();
     if (time == 0.0f && !stop) Update();
+}
+
+float Tween::Base::FrameTime() const {
+    const State* s = current();
+    if (!s) return 0.0f;
+    return useRealTime ? s->realDeltaTime : s->deltaTime;
 }
 
 void Tween::Base::Update() {

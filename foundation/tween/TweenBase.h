@@ -122,7 +122,7 @@ protected:
     // axes of older ones, applies the first value and fires onStart.
     void Started();
     void ResolveTransform();
-    float FrameTime() const { return useRealTime ? Tween::realDeltaTime : Tween::deltaTime; }
+    float FrameTime() const;
 
 private:
     friend class Tween;

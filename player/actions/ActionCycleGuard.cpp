@@ -1,20 +1,22 @@
 #include "player/actions/ActionCycleGuard.h"
 
-#include <cstdint>
-
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "player/actions/BaseAction.h"
 
 namespace ZozuVeradi::Actions {
 
-bool ActionCycleGuard::Admit() {
+ActionCycleGuard& ActionCycleGuard::Current() { return Engine::App::RequireCurrent().Get<ActionCycleGuard>(); }
+
+bool ActionCycleGuard::Admit() { return Current().Count(); }
+
+bool ActionCycleGuard::Count() {
     auto frame = static_cast<int64_t>(Engine::Time::frameCount());
-    if (frame != BaseAction::renderedFrameCount) {
-        BaseAction::recursionCount = 0;
-        BaseAction::renderedFrameCount = frame;
+    if (frame != renderedFrameCount) {
+        recursionCount = 0;
+        renderedFrameCount = frame;
     }
-    if (++BaseAction::recursionCount > BaseAction::MAX_RECURSION_COUNT) {
+    if (++recursionCount > MAX_RECURSION_COUNT) {
         Engine::Log::Error("Actions cycling detected");
         return false;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "foundation/tween/Tween.h"
+#include "player/actions/ActionCycleGuard.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/tree/Project.h"
@@ -12,15 +13,6 @@
 namespace ZozuVeradi::Actions {
 
 namespace {
-
-// Each App starts its frame count afresh, so the guard starts afresh with it.
-[[maybe_unused]] const bool kGuardReset = [] {
-    Engine::App::RegisterSystem("action-cycle-guard", [](Engine::App&) {
-        BaseAction::renderedFrameCount = -1;
-        BaseAction::recursionCount = 0;
-    });
-    return true;
-}();
 
 // Clears the target's calling action also when its entry point throws.
 struct CallingScope {
@@ -150,15 +142,7 @@ void BaseAction::InvokeRelations(std::string_view exitPoint) {
         }
         if (!target) continue;
 
-        auto frame = static_cast<int64_t>(Engine::Time::frameCount());
-        if (frame != renderedFrameCount) {
-            recursionCount = 0;
-            renderedFrameCount = frame;
-        }
-        if (++recursionCount > MAX_RECURSION_COUNT) {
-            Engine::Log::Error("Actions cycling detected");
-            return;
-        }
+        if (!ActionCycleGuard::Admit()) return;
         CallingScope calling(*target, this);
         target->InvokeMethod(r.inPoint);
     }

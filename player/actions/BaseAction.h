@@ -8,6 +8,7 @@
 
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
+#include "player/actions/ActionCycleGuard.h"
 #include "player/actions/Relation.h"
 
 namespace ZozuVeradi {
@@ -30,11 +31,8 @@ class ISwipeAction;
 // point of the target action.
 class BaseAction : public std::enable_shared_from_this<BaseAction> {
 public:
-    // The rendered frame in which recursionCount was last reset, and the relation calls
-    // made in it so far, shared by every action of the process.
-    static inline int64_t renderedFrameCount = -1;
-    static inline int32_t recursionCount = 0;
-    static constexpr int32_t MAX_RECURSION_COUNT = 1000;
+    // Relation calls per rendered frame; the count is the App's ActionCycleGuard.
+    static constexpr int32_t MAX_RECURSION_COUNT = ActionCycleGuard::MAX_RECURSION_COUNT;
 
     BaseAction();
     virtual ~BaseAction();

@@ -3,16 +3,14 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/App.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Project.h"
 #include "player/actions/ActionCycleGuard.h"
 
 namespace ZozuVeradi::Actions {
 
-std::mt19937& RandomAction::Source() {
-    static std::mt19937 source{std::random_device{}()};
-    return source;
-}
+std::mt19937& RandomAction::Source() { return Engine::App::RequireCurrent().Get<ActionRandomSource<RandomAction>>().source; }
 
 void RandomAction::Seed(uint32_t seed) { Source().seed(seed); }
 

@@ -14,7 +14,7 @@ namespace ZozuVeradi::Actions {
 // last of a cycle never opens the next one.
 class RandomAction : public BaseAction {
 public:
-    // The process-wide random source of every random action; tests seed it.
+    // The current App's random source of every random action; tests seed it.
     static std::mt19937& Source();
     static void Seed(uint32_t seed);
 

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "engine/core/App.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -23,6 +24,7 @@
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
+#include "player/actions/ActionCycleGuard.h"
 #include "player/tree/Scene.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/MeshComponent.h"
@@ -65,10 +67,7 @@ float Uniform(float from, float to) {
 
 }  // namespace
 
-std::mt19937& TapAction::Source() {
-    static std::mt19937 source{std::random_device{}()};
-    return source;
-}
+std::mt19937& TapAction::Source() { return Engine::App::RequireCurrent().Get<ActionRandomSource<TapAction>>().source; }
 
 void TapAction::Seed(uint32_t seed) { Source().seed(seed); }
 

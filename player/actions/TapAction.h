@@ -35,7 +35,8 @@ public:
     // A release nearer than this to its press (in square screen pixels) is a tap.
     static constexpr float kMaxTapDistanceSquared = 600.0f;
 
-    // The random source of the floating texts' placement and flight; tests seed it.
+    // The current App's random source of the floating texts' placement and flight; tests
+    // seed it.
     static std::mt19937& Source();
     static void Seed(uint32_t seed);
 

@@ -14,7 +14,8 @@ namespace ZozuVeradi::UI {
 
 // Tells the player's own text elements when the engine rebuilt the glyph atlas of the font
 // they draw with. Elements register while they are enabled; the engine's rebuilt event is
-// listened to only while at least one element is registered.
+// listened to only while at least one element is registered. The registrations are the
+// current App's (its Tracked system), so none outlives the App.
 class FontUpdateTracker {
 public:
     FontUpdateTracker() = delete;
@@ -32,10 +33,14 @@ public:
 private:
     static void RebuildForFont(Engine::Font* f);
 
-    // A font is present only while its list is not empty.
-    static std::map<const Engine::Font*, std::vector<ITextTrack*>>& m_Tracked();
-    static inline Engine::EventHandle subscription_{};
-    static inline bool listening_ = false;
+    struct Tracked {
+        ~Tracked();
+        // A font is present only while its list is not empty.
+        std::map<const Engine::Font*, std::vector<ITextTrack*>> fonts;
+        Engine::EventHandle subscription{};
+        bool listening = false;
+    };
+    static Tracked* State(bool make);
 };
 
 }  // namespace ZozuVeradi::UI

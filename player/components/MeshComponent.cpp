@@ -7,6 +7,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -25,9 +26,6 @@
 #include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Components {
-
-std::unordered_map<int, std::vector<Engine::Color32>> MeshComponent::colorsCache;
-std::unordered_map<int, std::vector<Engine::Vector3>> MeshComponent::verticesCache;
 
 namespace {
 
@@ -570,13 +568,13 @@ void MeshComponent::OnTriggerExit(Engine::Collider* other) { onTriggerExit.Raise
 // Shared scratch arrays
 
 void MeshComponent::ClearCache() {
-    colorsCache.clear();
-    verticesCache.clear();
+    Engine::App* app = Engine::App::Current();
+    if (ScratchArrays* s = app ? app->Find<ScratchArrays>() : nullptr) *s = ScratchArrays{};
 }
 
 const std::vector<Engine::Color32>& MeshComponent::GetColorsArray(int count, Engine::Color32 c) {
     count = std::max(count, 0);
-    std::vector<Engine::Color32>& a = colorsCache[count];
+    std::vector<Engine::Color32>& a = Engine::App::RequireCurrent().Get<ScratchArrays>().colorsCache[count];
     a.resize(static_cast<std::size_t>(count));
     std::fill(a.begin(), a.end(), c);
     return a;
@@ -584,7 +582,7 @@ const std::vector<Engine::Color32>& MeshComponent::GetColorsArray(int count, Eng
 
 std::vector<Engine::Vector3>& MeshComponent::GetVerticesArray(int count) {
     count = std::max(count, 0);
-    std::vector<Engine::Vector3>& a = verticesCache[count];
+    std::vector<Engine::Vector3>& a = Engine::App::RequireCurrent().Get<ScratchArrays>().verticesCache[count];
     a.resize(static_cast<std::size_t>(count));
     return a;
 }

@@ -119,7 +119,7 @@ public:
     void OnTriggerEnter(Engine::Collider* other) override;
     void OnTriggerExit(Engine::Collider* other) override;
 
-    // ---- shared scratch arrays (valid until the next request of the same length) ----
+    // ---- the App's scratch arrays (valid until the next request of the same length) ----
     static void ClearCache();
     static const std::vector<Engine::Color32>& GetColorsArray(int count, Engine::Color32 color);
     static std::vector<Engine::Vector3>& GetVerticesArray(int count);
@@ -150,8 +150,10 @@ public:
     int32_t hierarchyIndex = 0;
     int32_t hieraryIndexParent = 0;
     int32_t hierarchyIndexOverride = -1;
-    static std::unordered_map<int, std::vector<Engine::Color32>> colorsCache;
-    static std::unordered_map<int, std::vector<Engine::Vector3>> verticesCache;
+    struct ScratchArrays {
+        std::unordered_map<int, std::vector<Engine::Color32>> colorsCache;
+        std::unordered_map<int, std::vector<Engine::Vector3>> verticesCache;
+    };
     bool clipping = false;
     bool autoFill = false;
     bool visible = true;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/AppLocal.h"
+
 namespace Engine {
 class Camera;
 }
@@ -74,9 +76,9 @@ class IScreenFlip {
 };
 
 // The language change waiting for the next move to a page; set by the change-language
-// action, cleared when such an action is initialised or reset.
+// action, cleared when such an action is initialised or reset; the current App's.
 struct LocaleChange {
-  static inline std::optional<std::string> Locale;
+  static inline Engine::AppLocal<std::optional<std::string>, LocaleChange> Locale;
 };
 
 }  // namespace ZozuVeradi

@@ -31,11 +31,7 @@ protected:
         assets_->player = player_;
         player_->assetsManager = assets_;
     }
-    void TearDown() override {
-        Tween::StopAll();
-        BookTest::TearDown();
-        Engine::AudioSystem::Shutdown();
-    }
+    void TearDown() override { BookTest::TearDown(); }
 
     // Reads the fixture book's index; true when it arrived.
     bool OpenAssets(const std::string& fixture = "assets") {

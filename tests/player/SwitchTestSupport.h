@@ -202,7 +202,6 @@ class SwitchTest : public booktest::BookTest {
     EXPECT_TRUE(ActionFactory::RegisterClass<FakeSceneAction>("SceneAction"));
     EXPECT_TRUE(ActionFactory::RegisterClass<FakePopupAction>("Popup"));
     PopupFactory::Register("custom", [](Engine::GameObject& go) -> IScenePopup* { return go.AddComponent<FakePopup>(); });
-    LocaleChange::Locale.reset();
     auto* go = Engine::GameObject::Create("Player");
     player_ = go->AddComponent<Player>();
     switch_ = dynamic_cast<SceneSwitch*>(player_->sceneSwitch.Get());
@@ -214,7 +213,6 @@ class SwitchTest : public booktest::BookTest {
     player_->audioMixer = SceneSwitch::CreateAudioMixer();
   }
   void TearDown() override {
-    LocaleChange::Locale.reset();
     ActionFactory::Unregister("Timer");
     ActionFactory::Unregister("SceneAction");
     ActionFactory::Unregister("Popup");

@@ -300,6 +300,7 @@ TEST_F(AudioSourceTest, CopiesTakeTheSettingsButNotThePlayback) {
 }
 
 TEST(AudioSystem, DeviceBackendFallsBackToMemoryWhenThereIsNoDevice) {
+    App app;
     LogCapture log;
     AudioSystem& s = AudioSystem::Open(AudioSystem::Backend::Device);
     if (s.backend() == AudioSystem::Backend::Memory)
@@ -312,9 +313,8 @@ TEST(AudioSystem, DeviceBackendFallsBackToMemoryWhenThereIsNoDevice) {
     EXPECT_FALSE(AudioSystem::isOpen());
 }
 
-TEST(AudioSystem, FirstSoundOfTheProcessOpensTheSystemAndPlays) {
+TEST(AudioSystem, FirstSoundOfTheAppOpensTheSystemAndPlays) {
     App app;
-    AudioSystem::Shutdown();
     ASSERT_FALSE(AudioSystem::isOpen());
     GameObject* go = GameObject::Create("first");
     AudioSource* source = go->AddComponent<AudioSource>();
@@ -322,10 +322,10 @@ TEST(AudioSystem, FirstSoundOfTheProcessOpensTheSystemAndPlays) {
     source->Play();
     EXPECT_TRUE(AudioSystem::isOpen());
     EXPECT_TRUE(source->isPlaying());
-    AudioSystem::Shutdown();
 }
 
 TEST(AudioSystem, MemoryRendererCarriesFractionsOfASample) {
+    App app;
     AudioTest::MemoryDevice device;
     for (int i = 0; i < 60; ++i) device.system().Advance(1.0 / 60.0);
     EXPECT_EQ(device.system().renderedFrames(), 48000u);

@@ -18,12 +18,11 @@ inline double Rms(const std::vector<float>& s) {
     return std::sqrt(sum / static_cast<double>(s.size()));
 }
 
-// A fresh memory renderer for one test, capturing what it mixes.
+// A fresh memory renderer on the current App, capturing what it mixes; the App closes it.
 struct MemoryDevice {
     MemoryDevice() {
         Engine::AudioSystem::Open(Engine::AudioSystem::Backend::Memory).SetCapture(true);
     }
-    ~MemoryDevice() { Engine::AudioSystem::Shutdown(); }
     Engine::AudioSystem& system() { return Engine::AudioSystem::Get(); }
     std::vector<float> Take() { return system().TakeCaptured(); }
 };

@@ -20,7 +20,7 @@ TEST(MainThreadQueue, WorkFromThreadsRunsOnTheMainThreadDuringAFrame) {
         ThreadPool pool(4);
         for (int i = 0; i < 40; ++i)
             pool.Enqueue([&, i] {
-                MainThreadQueue::Instance().Post([&, i] {
+                MainThreadQueue::Run([&, i] {
                     ran.push_back(i);
                     if (std::this_thread::get_id() != mainId) allOnMain = false;
                 });
@@ -53,4 +53,28 @@ TEST(MainThreadQueue, ItemsPostedWhileDrainingWaitForTheNextFrame) {
     app.Step(0.1f);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(MainThreadQueue::Instance().pending(), 0u);
+}
+
+// Each App has its own queue: an item queued under one App, from the main thread or from a
+// worker, never runs under the next; one posted while there is no App is dropped.
+TEST(MainThreadQueue, ItemsOfOneAppNeverRunUnderTheNext) {
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    auto countRun = [ran] { ++*ran; };
+    {
+        App first;
+        MainThreadQueue::Run(countRun);
+        ThreadPool pool(1);
+        pool.Enqueue([&] { MainThreadQueue::Run(countRun); });
+        pool.WaitIdle();
+        EXPECT_EQ(MainThreadQueue::Instance().pending(), 2u);
+    }
+    MainThreadQueue::Run(countRun);
+    App second;
+    EXPECT_EQ(MainThreadQueue::Instance().pending(), 0u);
+    second.Step(0.1f);
+    second.Step(0.1f);
+    EXPECT_EQ(ran->load(), 0);
+    MainThreadQueue::Run(countRun);
+    second.Step(0.1f);
+    EXPECT_EQ(ran->load(), 1);
 }

@@ -89,6 +89,7 @@ protected:
         return r;
     }
 
+    Engine::App app_;
     LoopbackServer server_;
 };
 
@@ -388,7 +389,7 @@ public:
 };
 
 TEST_F(WebRequestTest, RoutinesAwaitRequestsThatTheAppPollsEachFrame) {
-    Engine::App app;
+    Engine::App& app = app_;
     auto* fetcher = Engine::GameObject::Create("fetcher")->AddComponent<Fetcher>();
     fetcher->url = server_.url("/hello");
     for (int i = 0; i < 2000 && fetcher->got != "hello world+"; ++i) {
@@ -401,7 +402,7 @@ TEST_F(WebRequestTest, RoutinesAwaitRequestsThatTheAppPollsEachFrame) {
 }
 
 TEST_F(WebRequestTest, OnCompleteRunsInsideAFrame) {
-    Engine::App app;
+    Engine::App& app = app_;
     auto r = WebRequest::Get(server_.url("/hello"));
     bool inFrame = false;
     r->SetOnComplete([&](WebRequest&) { inFrame = app.inFrame(); });
@@ -412,6 +413,27 @@ TEST_F(WebRequestTest, OnCompleteRunsInsideAFrame) {
     }
     EXPECT_TRUE(r->isDone());
     EXPECT_TRUE(inFrame);
+}
+
+// A request belongs to the manager of the App it was sent under: one in flight when that App
+// goes away is detached, never completes under another App, and can still be dropped.
+TEST_F(WebRequestTest, RequestInFlightWhenItsAppEndsNeverCompletes) {
+    std::shared_ptr<WebRequest> r;
+    int called = 0;
+    {
+        Engine::App first;
+        r = WebRequest::Get(server_.url("/stall"));
+        r->SetOnComplete([&](WebRequest&) { ++called; });
+        r->Send();
+        first.Step(0.016f);
+        EXPECT_EQ(WebRequestManager::Instance().activeCount(), 1u);
+    }
+    EXPECT_EQ(WebRequestManager::Instance().activeCount(), 0u);
+    for (int i = 0; i < 5; ++i) app_.Step(0.016f);
+    EXPECT_FALSE(r->isDone());
+    r->Abort();
+    EXPECT_EQ(called, 1);
+    r.reset();
 }
 
 // --- TLS ----------------------------------------------------------------------------------
@@ -436,10 +458,7 @@ protected:
         });
         server_->Start();
     }
-    void TearDown() override {
-        WebRequestManager::Instance().SetCaFile("");
-        server_.reset();
-    }
+    void TearDown() override { server_.reset(); }
 
     std::shared_ptr<WebRequest> get(const std::string& url) {
         auto r = WebRequest::Get(url);
@@ -448,6 +467,7 @@ protected:
         return r;
     }
 
+    Engine::App app_;
     TempDir dir_;
     std::unique_ptr<LoopbackServer> server_;
 };

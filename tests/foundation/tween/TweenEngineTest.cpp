@@ -216,8 +216,8 @@ TEST_F(TweenEngine, RealTimeTweensAdvanceAtMostATenthOfASecondAndIgnoreTheTimeSc
     real->RealTime().Start();
     Engine::Time::SetTimeScale(0.0f);
     Step(0.5f);
-    EXPECT_FLOAT_EQ(Tween::realDeltaTime, 0.1f);
-    EXPECT_FLOAT_EQ(Tween::deltaTime, 0.0f);
+    EXPECT_FLOAT_EQ(Tween::state().realDeltaTime, 0.1f);
+    EXPECT_FLOAT_EQ(Tween::state().deltaTime, 0.0f);
     EXPECT_FLOAT_EQ(real->percentage, 0.1f);
     EXPECT_FLOAT_EQ(scaled->percentage, 0.0f);
     Step(0.05f);
@@ -460,8 +460,8 @@ TEST_F(TweenEngine, UpdaterIsMadeOnFirstStartAndSurvivesSceneLoads) {
     Engine::GameObject* updater = Engine::GameObject::Find("Tween");
     ASSERT_NE(updater, nullptr);
     EXPECT_NE(updater->GetComponent<Tween>(), nullptr);
-    EXPECT_TRUE(Tween::instance);
-    EXPECT_TRUE(Tween::initialized);
+    EXPECT_TRUE(Tween::state().instance);
+    EXPECT_TRUE(Tween::state().initialized);
     Engine::SceneManager::LoadScene("Other");
     Step();
     Step();
@@ -579,6 +579,40 @@ TEST_F(TweenEngine, Pools) {
     EXPECT_FALSE(moves.Put(std::make_shared<Tween::TweenMove>()));
     EXPECT_EQ(moves.Get(), m);
     EXPECT_EQ(created, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Tweens belong to the App they were started under: one still running when it goes away is
+// dropped with it, never stepped (nor its callbacks called) by a later App.
+TEST(TweenApps, RunningTweenOfOneAppNeverRunsUnderTheNext) {
+    int updates = 0;
+    int delayed = 0;
+    std::weak_ptr<Tween::TweenValue> left;
+    {
+        Engine::App first;
+        auto t = Tween::Value(10.0f, 0.0f);
+        t->OnUpdate([&](float) { ++updates; }).Start();
+        Tween::Delay(1.0f, [&] { ++delayed; })->Start();
+        left = t;
+        first.Step(0.25f);
+        ASSERT_GT(updates, 0);
+    }
+    EXPECT_TRUE(left.expired()) << "the App's list held the last reference";
+    const int before = updates;
+    Engine::App second;
+    // A tween of its own gives the second App its updater and walk.
+    int own = 0;
+    Tween::Value(10.0f, 0.0f)->OnUpdate([&](float) { ++own; }).Start();
+    for (int i = 0; i < 8; ++i) second.Step(0.25f);
+    EXPECT_GT(own, 0);
+    EXPECT_EQ(updates, before);
+    EXPECT_EQ(delayed, 0);
+    int listed = -1;
+    Tween::GetTweens(listed);
+    EXPECT_EQ(listed, 1);
 }
 
 }  // namespace

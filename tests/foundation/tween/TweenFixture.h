@@ -13,31 +13,13 @@
 #include "engine/core/Time.h"
 #include "foundation/tween/Tween.h"
 
-// A fresh engine per test, with the process-wide tween list emptied before and
-// after. Callbacks record into `events` (a member, so they stay valid while the
-// list is cleared).
+// A fresh engine per test, and with it an empty tween list. Callbacks record into
+// `events`.
 class TweenFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        app = std::make_unique<Engine::App>();
-        Engine::Time::SetTimeScale(1.0f);
-        ClearList();
-    }
+    void SetUp() override { app = std::make_unique<Engine::App>(); }
 
-    void TearDown() override {
-        ClearList();
-        Engine::Time::SetTimeScale(1.0f);
-        app.reset();
-    }
-
-    // Drops every listed tween without firing its callbacks.
-    static void ClearList() {
-        int n = 0;
-        const auto& list = Tween::GetTweens(n);
-        for (int i = 0; i < n; ++i)
-            if (list[static_cast<std::size_t>(i)]) list[static_cast<std::size_t>(i)]->Reset();
-        Tween::Walk();
-    }
+    void TearDown() override { app.reset(); }
 
     static int Listed() {
         int n = 0;

@@ -15,21 +15,8 @@ namespace {
 class UiTweenTest : public ::testing::Test {
 protected:
     std::unique_ptr<App> app;
-    void SetUp() override {
-        app = std::make_unique<App>();
-        Clear();
-    }
-    void TearDown() override {
-        Clear();
-        app.reset();
-    }
-    static void Clear() {
-        int n = 0;
-        const auto& list = Tween::GetTweens(n);
-        for (int i = 0; i < n; ++i)
-            if (list[static_cast<std::size_t>(i)]) list[static_cast<std::size_t>(i)]->Reset();
-        Tween::Walk();
-    }
+    void SetUp() override { app = std::make_unique<App>(); }
+    void TearDown() override { app.reset(); }
     void Step(float dt, int frames = 1) {
         for (int i = 0; i < frames; ++i) app->Step(dt);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "foundation/tween/Tween.h"
+#include "player/actions/ActionCycleGuard.h"
 #include "tests/player/BookTreeFixture.h"
 
 using namespace booktree;
@@ -120,7 +121,7 @@ TEST_F(BaseActionTest, RelationTargetsThatAreNotActionsAreSkipped) {
     A(1)->Start();
     EXPECT_EQ(journal, (std::vector<std::string>{"start 1", "start 2"}));
     // The skipped relations did not count against the budget.
-    EXPECT_EQ(BaseAction::recursionCount, 1);
+    EXPECT_EQ(ZozuVeradi::Actions::ActionCycleGuard::Current().recursionCount, 1);
 }
 
 TEST_F(BaseActionTest, RelationWithoutTargetIdRunsActionZero) {
@@ -183,8 +184,8 @@ TEST(BaseActionGuard, StartsAfreshWithANewApp) {
         Engine::App first;
         first.Step(0.016f);
         // The budget of frame 1 is spent in the first App.
-        BaseAction::renderedFrameCount = static_cast<int64_t>(Engine::Time::frameCount());
-        BaseAction::recursionCount = BaseAction::MAX_RECURSION_COUNT;
+        ZozuVeradi::Actions::ActionCycleGuard::Current().renderedFrameCount = static_cast<int64_t>(Engine::Time::frameCount());
+        ZozuVeradi::Actions::ActionCycleGuard::Current().recursionCount = BaseAction::MAX_RECURSION_COUNT;
     }
     // A later App counts its frames from 1 again; the spent budget must not carry over.
     Engine::App second;

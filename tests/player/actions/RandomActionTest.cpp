@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "player/actions/ActionCycleGuard.h"
 #include "tests/player/actions/FlowTestSupport.h"
 
 using namespace flowtest;
@@ -100,5 +101,5 @@ TEST_F(RandomActionTest, DirectChoicesCountAgainstTheCycleGuard) {
     app.Step(0.016f);
     Get<RandomAction>(1)->Start();
     EXPECT_EQ(log.Count("Actions cycling detected", Engine::LogLevel::Error), 1u);
-    EXPECT_EQ(BaseAction::recursionCount, BaseAction::MAX_RECURSION_COUNT + 1);
+    EXPECT_EQ(ZozuVeradi::Actions::ActionCycleGuard::Current().recursionCount, BaseAction::MAX_RECURSION_COUNT + 1);
 }

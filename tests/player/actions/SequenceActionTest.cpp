@@ -1,5 +1,6 @@
 #include "player/actions/SequenceAction.h"
 
+#include "player/actions/ActionCycleGuard.h"
 #include "tests/player/actions/FlowTestSupport.h"
 
 using namespace flowtest;
@@ -76,11 +77,11 @@ TEST_F(SequenceActionTest, DirectStepsCountAgainstTheCycleGuard) {
     app.Step(0.016f);
     Get<SequenceAction>(1)->Start();
     EXPECT_EQ(log.Count("Actions cycling detected", Engine::LogLevel::Error), 1u);
-    EXPECT_EQ(BaseAction::recursionCount, BaseAction::MAX_RECURSION_COUNT + 1);
+    EXPECT_EQ(ZozuVeradi::Actions::ActionCycleGuard::Current().recursionCount, BaseAction::MAX_RECURSION_COUNT + 1);
     // A new frame has a fresh budget.
     app.Step(0.016f);
     Build1({Table("Sequence", 3, {Rel(4, "Start", "x")}), ProbeTable(4)});
     Get<SequenceAction>(3)->Start();
     EXPECT_EQ(Take(), (std::vector<std::string>{"start 4"}));
-    EXPECT_EQ(BaseAction::recursionCount, 1);
+    EXPECT_EQ(ZozuVeradi::Actions::ActionCycleGuard::Current().recursionCount, 1);
 }

@@ -67,11 +67,9 @@ protected:
 
     void TearDown() override {
         ProbeAction::journal = nullptr;
-        Tween::StopAll();
         PageComponentTest::TearDown();
         ZozuVeradi::ActionFactory::Unregister(kProbeType);
         ZozuVeradi::Actions::ActionTypes::RegisterAll();
-        Engine::AudioSystem::Shutdown();
     }
 
     // A page with a camera looking at a 4 x 4 quad (node 10, scale 2) and the given actions,

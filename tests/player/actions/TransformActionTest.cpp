@@ -35,10 +35,6 @@ protected:
         TreeTest::SetUp();
         ProbeActions(kProbeType);
     }
-    void TearDown() override {
-        Tween::StopAll();
-        TreeTest::TearDown();
-    }
 
     // Transform 1 on node 20 (and 21 when asked); "Start" starts probe 2, "Complete" 3,
     // "Repeat" 4, "Reverse" 5, "Stop" 6. Linear unless the extra keys choose an ease (without
@@ -368,10 +364,6 @@ protected:
     void SetUp() override {
         PageComponentTest::SetUp();
         ZozuVeradi::Actions::ActionTypes::RegisterAll();
-    }
-    void TearDown() override {
-        Tween::StopAll();
-        PageComponentTest::TearDown();
     }
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/App.h"
 #include "engine/text/Font.h"
 #include "player/assets/FontUpdateTracker.h"
 
@@ -37,6 +38,7 @@ protected:
     }
     std::size_t Handlers() const { return Engine::Font::textureRebuilt().count() - baseHandlers; }
 
+    Engine::App app;
     std::shared_ptr<Engine::Font> fontA, fontB;
     std::size_t baseHandlers = 0;
 };
@@ -59,6 +61,20 @@ TEST_F(FontUpdateTrackerTest, TrackingTwiceRegistersOnceAndUntrackingAStrangerCh
     FontUpdateTracker::UntrackText(&a);
     EXPECT_FALSE(FontUpdateTracker::IsListening());
     EXPECT_EQ(Handlers(), 0u);
+}
+
+TEST_F(FontUpdateTrackerTest, ElementsTrackedUnderAnAppAreForgottenWithIt) {
+    FakeText a(fontA.get());
+    {
+        Engine::App inner;
+        FontUpdateTracker::TrackText(&a);
+        EXPECT_EQ(Handlers(), 1u);
+    }
+    EXPECT_EQ(Handlers(), 0u);
+    EXPECT_FALSE(FontUpdateTracker::IsListening());
+    EXPECT_EQ(FontUpdateTracker::TrackedCount(fontA.get()), 0u);
+    Engine::Font::textureRebuilt().Raise(fontA.get());
+    EXPECT_EQ(a.changes, 0);
 }
 
 TEST_F(FontUpdateTrackerTest, ListensExactlyWhileSomethingOfAnyFontIsTracked) {

@@ -534,14 +534,21 @@ TEST_F(MeshComponentTest, ScratchArraysAreSharedByLengthUntilCleared) {
     EXPECT_EQ(a[0], Color32(9, 9, 9, 9));
     MeshComponent::GetVerticesArray(2)[1] = Vector3(5, 5, 5);
     EXPECT_EQ(MeshComponent::GetVerticesArray(2)[1], Vector3(5, 5, 5));
+    auto& scratch = Engine::App::RequireCurrent().Get<MeshComponent::ScratchArrays>();
     MeshComponent::ClearCache();
-    EXPECT_TRUE(MeshComponent::colorsCache.empty());
-    EXPECT_TRUE(MeshComponent::verticesCache.empty());
+    EXPECT_TRUE(scratch.colorsCache.empty());
+    EXPECT_TRUE(scratch.verticesCache.empty());
     // The player clears them through its hook.
     ASSERT_TRUE(ZozuVeradi::PlayerHooks::clearMeshCache);
     MeshComponent::GetVerticesArray(4);
     ZozuVeradi::PlayerHooks::clearMeshCache();
-    EXPECT_TRUE(MeshComponent::verticesCache.empty());
+    EXPECT_TRUE(scratch.verticesCache.empty());
+}
+
+TEST_F(MeshComponentTest, ScratchArraysAreTheAppsOwn) {
+    MeshComponent::GetVerticesArray(5)[4] = Vector3(1, 2, 3);
+    Engine::App other;
+    EXPECT_EQ(MeshComponent::GetVerticesArray(5)[4], Vector3(0, 0, 0));
 }
 
 TEST_F(MeshComponentTest, TriggerContactsAreRaisedAsEvents) {

@@ -117,9 +117,7 @@ protected:
     }
 
     void TearDown() override {
-        Tween::StopAll();
         app.reset();
-        Engine::AudioSystem::Shutdown();
         Engine::Folders::Reset();
         std::filesystem::remove_all(root_);
     }

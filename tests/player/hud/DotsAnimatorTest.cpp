@@ -21,10 +21,7 @@ namespace {
 class DotsAnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override { app_ = std::make_unique<Engine::App>(); }
-    void TearDown() override {
-        Tween::StopAll();
-        app_.reset();
-    }
+    void TearDown() override { app_.reset(); }
 
     // An inactive indicator with four dots; activate it to start.
     DotsAnimator* MakeIndicator(Type type) {

@@ -48,11 +48,7 @@ protected:
         HUDFactory::Options options;
         hud = HUDFactory::Create(options);
     }
-    void TearDown() override {
-        Tween::StopAll();
-        Tween::Walk();
-        Engine::Screen::SetResolution(screenWidth_, screenHeight_);
-    }
+    void TearDown() override { Engine::Screen::SetResolution(screenWidth_, screenHeight_); }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) app.Step(kDt);
     }
@@ -278,8 +274,6 @@ protected:
         hud = HUDFactory::Create(HUDFactory::Options{});
     }
     void TearDown() override {
-        Tween::StopAll();
-        Tween::Walk();
         app.reset();
         rs.reset();
     }
@@ -337,11 +331,7 @@ protected:
         hud = HUDFactory::Create(options);
         player->hud = hud;
     }
-    void TearDown() override {
-        Tween::StopAll();
-        Tween::Walk();
-        BookTest::TearDown();
-    }
+    void TearDown() override { BookTest::TearDown(); }
 
     // A book with a main menu, a HUD, two pages and a popup that names a button picture.
     std::string Book() {
@@ -440,10 +430,6 @@ protected:
         hudScene_ = project->hudScene.Get();
         page_ = project->GetScene(3);
         ASSERT_TRUE(hudScene_ && page_);
-    }
-    void TearDown() override {
-        Tween::StopAll();
-        Tween::Walk();
     }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) app.Step(kDt);

@@ -52,11 +52,6 @@ protected:
         go->SetActive(false);
     }
 
-    void TearDown() override {
-        Tween::StopAll();
-        Tween::Walk();
-    }
-
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) app.Step(kDt);
     }
