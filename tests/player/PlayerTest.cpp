@@ -457,12 +457,12 @@ TEST_F(PlayerTest, UnloadWithoutABookCompletesWithinTheCall) {
 }
 
 TEST_F(PlayerTest, UnloadWhileBusyIsRetriedEverySecond) {
-  player_->busy = true;  // as during a load
+  player_->phase = Player::Phase::Loading;
   int completions = 0;
   player_->Unload([&] { ++completions; });
   Step(5, 0.25f);  // 1.25 s: one retry, still busy
   EXPECT_EQ(completions, 0);
-  player_->busy = false;
+  player_->phase = Player::Phase::Idle;
   Step(6, 0.25f);  // the next retry finds no book
   EXPECT_EQ(completions, 1);
   Step(12, 0.25f);
@@ -517,9 +517,11 @@ TEST_F(PlayerTest, CallMethodRunsTheFirstActiveReceiver) {
   EXPECT_TRUE(player_->CallMethod("Second"));   // ...whose "Complete" started this one
   EXPECT_TRUE(player_->CallMethod("HudHello")); // the HUD scene is searched too
   EXPECT_FALSE(player_->CallMethod("hello"));   // exact names
-  player_->loading = true;
-  EXPECT_FALSE(player_->CallMethod("Hello"));
-  player_->loading = false;
+  for (Player::Phase phase : {Player::Phase::Switching, Player::Phase::Unloading}) {
+    player_->phase = phase;
+    EXPECT_FALSE(player_->CallMethod("Hello"));
+  }
+  player_->phase = Player::Phase::Ready;
 }
 
 TEST_F(PlayerTest, CallMethodSearchesThePopupInsteadOfThePageBelow) {
