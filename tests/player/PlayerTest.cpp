@@ -1,6 +1,10 @@
 #include "player/Player.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <optional>
@@ -360,6 +364,41 @@ TEST_F(PlayerTest, OneWronglyTypedValueLoadsTheBookOrFailsItAndTheNextBookLoads)
     EXPECT_EQ(LiveTreeObjects(), 0);
     log_->Clear();
   }
+}
+
+TEST_F(PlayerTest, AnIndexThatNeverComesFailsTheLoadByItsBoundAndTheNextBookLoads) {
+  // A loopback port that takes the connection and never answers.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string folder = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/book";
+
+  Outcome out;
+  auto* o = &out;
+  player_->Load("book", folder, [o] { ++o->calls; o->completed = true; }, [o](Player::Error e) {
+    ++o->calls;
+    o->error = e;
+  });
+  const int frames = static_cast<int>(Player::kIndexReadTimeout * 60.0f);
+  Step(frames / 2);
+  EXPECT_TRUE(player_->busy);
+  EXPECT_EQ(out.calls, 0);
+  ASSERT_TRUE(StepUntil([o] { return o->calls > 0; }, frames));
+  Step(2);
+  close(listener);
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(*out.error, Player::Error::FailedToLoad);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_TRUE(log_->Contains("Reading the book index did not finish", Engine::LogLevel::Exception));
+  EXPECT_EQ(player_->phase, Player::Phase::Idle);
+  EXPECT_TRUE(player_->projectId.empty());
+  EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
 }
 
 TEST_F(PlayerTest, FailureWithoutCallbackIsSilent) {
