@@ -191,9 +191,12 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
   if (!self || !project) co_return;
   OnHudAssets(*job);
 
-  // The first switch is bounded by its own steps' time-outs and reports through the job.
+  // The first switch reports through the job as it ends; its own steps are bounded, and this
+  // wait bounds it as a whole.
+  PendingStep opened;
   Engine::Ref<Player> owner(this);
-  OpenFirstScene(*job, [owner, job] {
+  OpenFirstScene(*job, [owner, job, done = opened.Callback()] {
+    done();
     Player* p = owner.Get();
     if (!p || job->finished) return;
     if (!p->currentScene) {
@@ -206,6 +209,12 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
     if (job->onComplete) job->onComplete();
   });
   ReleaseEngineResources();
+  if (!opened.Done() && phase == Phase::Ready) {
+    Log::Error("The book's first scene was refused");
+    throw LoadError{Error::FailedToLoad};
+  }
+  Engine::Routine waitOpened = opened.Wait(kFirstSceneTimeout, "Opening the book's first scene");
+  co_await waitOpened;
 }
 
 void Player::FailLoad(LoadJob& job, Error error) {

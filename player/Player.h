@@ -56,7 +56,8 @@ class Player : public SettingsBehaviour {
   // back by then fails the load.
   static constexpr float kIndexReadTimeout = 30.0f;
   static constexpr float kAssetsLoadTimeout = 60.0f;
-  static constexpr float kFirstSceneTimeout = 30.0f;
+  // Above the sum of the scene switch's own bounds, which normally end a stuck first switch.
+  static constexpr float kFirstSceneTimeout = 120.0f;
 
   Player();
   ~Player() override;
