@@ -75,7 +75,7 @@ class Player : public SettingsBehaviour {
   void Load(const std::string& id, const std::string& path, Completion onComplete = {}, Failure onFail = {},
             MapPtr state = nullptr);
   // Tears the open book down; onComplete runs afterwards (at once when no book is open).
-  // While busy it retries every second.
+  // While busy it retries every second; a running switch is let end first.
   void Unload(Completion onComplete = {});
 
   // A book is open and shown or being switched.

@@ -312,6 +312,19 @@ TEST_F(SceneSwitchTest, AFaultyEffectStepEndsTheSwitchWithOneSceneShown) {
   }
 }
 
+TEST_F(SceneSwitchTest, ASwitchWhoseObjectGoesHalfwayStillEndsForThePlayer) {
+  ASSERT_TRUE(LoadBook(WriteBook("gone", BookRoot())));
+  Scene* menu = SceneById(1);
+  int completions = 0;
+  player_->SwitchToScene(SceneById(3), [&completions] { ++completions; });
+  ASSERT_TRUE(player_->loading);
+  Engine::Destroy(switch_);  // during the HUD wait
+  ASSERT_TRUE(StepUntil([this] { return !player_->loading; }, 60));
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(player_->phase, Player::Phase::Ready);
+  EXPECT_EQ(player_->GetCurrentScene(), menu);
+}
+
 TEST_F(SceneSwitchTest, ANoneTransitionStillWaitsAndFadesTheAudio) {
   ASSERT_TRUE(LoadBook(WriteBook("none", BookRoot())));
   StepSeconds(1.0f);
