@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
-#include "foundation/formats/HashtableExtensions.h"
 #include "foundation/tween/Tween.h"
 #include "foundation/tween/TweenDelay.h"
 #include "player/assets/AssetsManager.h"
@@ -23,11 +24,21 @@
 #include "player/tree/Scene.h"
 #include "player/switch/SceneSwitch.h"
 #include "player/ScreenOrientationManager.h"
+#include "player/StepWait.h"
 #include "player/actions/BaseAction.h"
 
 namespace ZozuVeradi {
 
 using Engine::Log;
+
+namespace {
+
+// A load that ends in a known way rather than a fault: its error is reported as is.
+struct LoadError {
+  Player::Error error;
+};
+
+}  // namespace
 
 // What one call of Load carries from step to step.
 struct Player::LoadJob {
@@ -37,6 +48,10 @@ struct Player::LoadJob {
   MapPtr givenState;  // the state argument, adopted or not
   Value savedPages;
   MapPtr root;
+  // Set once either callback has run: the first scene's switch reports after the routine.
+  bool finished = false;
+  // Set once the book's settings or tree may exist: a failure then tears down.
+  bool built = false;
 };
 
 Player::Player() = default;
@@ -65,7 +80,6 @@ void Player::Initialize() {
   player = this;
   currentScene = nullptr;
   currentPopup = nullptr;
-  loaded = false;
   if (!audioManager) {
     auto* a = gameObject()->AddComponent<AudioManager>();
     a->player = this;
@@ -81,7 +95,11 @@ void Player::Initialize() {
   // the root's tree is built by the project, never on the player's own object.
 }
 
-bool Player::Loaded() const { return project && loaded; }
+bool Player::Loaded() const { return project && (phase == Phase::Ready || phase == Phase::Switching); }
+
+void Player::EndSwitching() {
+  if (phase == Phase::Switching) phase = project ? Phase::Ready : Phase::Idle;
+}
 
 void Player::SetLoadingBar(bool visible) {
   if (hud) hud->SetLoading(visible);
@@ -101,116 +119,162 @@ std::vector<BaseAddon*> Player::TakeAddons() {
 
 void Player::Load(const std::string& id, const std::string& folder, Completion onComplete, Failure onFail,
                   MapPtr givenState) {
-  if (project || busy) {
+  if (project || phase != Phase::Idle) {
     if (onFail) onFail(Error::FailedToLoad);
     return;
   }
   projectId = id;
   path = folder;
-  busy = true;
-  Initialize();
-  SetLoadingBar(true);
-  if (screenOrientationManager) initialScreenOrientation = screenOrientationManager->GetOrientation();
+  phase = Phase::Loading;
 
   auto job = std::make_shared<LoadJob>();
   job->id = id;
   job->onComplete = std::move(onComplete);
   job->onFail = std::move(onFail);
   job->givenState = std::move(givenState);
+  RunOnApp(LoadRoutine(job));
+}
 
+Engine::Routine Player::LoadRoutine(std::shared_ptr<LoadJob> job) {
   Engine::Ref<Player> self(this);
-  assetsManager->Initialize(
-      folder,
-      [self, job](const MapPtr& root) {
-        if (Player* p = self.Get()) p->RunLoadStep(job, [p, &job, &root] { p->OnIndexLoaded(job, root); });
-      },
-      [self, job] {
-        if (Player* p = self.Get()) p->FailLoad(job, Error::FailedToLoad, false);
-      });
-}
-
-void Player::RunLoadStep(const std::shared_ptr<LoadJob>& job, const std::function<void()>& step) {
+  std::optional<Error> error;
   try {
-    step();
+    Engine::Routine steps = LoadSteps(job);
+    co_await steps;
+  } catch (const LoadError& e) {
+    error = e.error;
   } catch (...) {
-    // The steps run inside the asset manager's update: a throw that went on from here would
-    // end the load in neither callback and leave the player busy for good.
     Log::Exception(std::current_exception(), "Book load");
-    if (!project) {
-      // Thrown while the tree was built: the half-built project is the newest one under us.
-      for (Engine::Transform* child : transform()->children())
-        if (Project* built = child->gameObject()->GetComponent<Project>()) project = built;
+    error = Error::FailedToLoad;
+  }
+  if (!self) co_return;
+  if (error) FailLoad(*job, *error);
+}
+
+Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
+  Engine::Ref<Player> self(this);
+  Initialize();
+  SetLoadingBar(true);
+  if (screenOrientationManager) initialScreenOrientation = screenOrientationManager->GetOrientation();
+
+  // The index: either callback ends the wait.
+  PendingStep indexRead;
+  auto root = std::make_shared<MapPtr>();
+  {
+    auto done = indexRead.Callback();
+    assetsManager->Initialize(
+        path,
+        [root, done](const MapPtr& r) {
+          *root = r;
+          done();
+        },
+        done);
+  }
+  Engine::Routine waitIndex = indexRead.Wait(kIndexReadTimeout, "Reading the book index");
+  co_await waitIndex;
+  if (!self) co_return;
+  if (!*root) throw LoadError{Error::FailedToLoad};
+  job->root = *root;
+  OnIndexLoaded(*job);
+
+  PendingStep projectAssets;
+  assetsManager->Load(project.Get(), projectAssets.Callback());
+  Engine::Routine waitProject = projectAssets.Wait(kAssetsLoadTimeout, "Loading the book's assets");
+  co_await waitProject;
+  if (!self || !project) co_return;
+  OnProjectAssets();
+
+  PendingStep hudAssets;
+  assetsManager->Load(project->hudScene.Get(), hudAssets.Callback());
+  Engine::Routine waitHud = hudAssets.Wait(kAssetsLoadTimeout, "Loading the HUD's assets");
+  co_await waitHud;
+  if (!self || !project) co_return;
+  OnHudAssets(*job);
+
+  // The first switch reports through the job as it ends; its own steps are bounded, and this
+  // wait bounds it as a whole.
+  PendingStep opened;
+  Engine::Ref<Player> owner(this);
+  OpenFirstScene(*job, [owner, job, done = opened.Callback()] {
+    done();
+    Player* p = owner.Get();
+    if (!p || job->finished) return;
+    if (!p->currentScene) {
+      // The switch was aborted before its scene came in: nothing of the book is shown.
+      Log::Error("The book's first scene did not come in");
+      p->FailLoad(*job, Error::FailedToLoad);
+      return;
     }
-    FailLoad(job, Error::FailedToLoad, static_cast<bool>(project));
-  }
-}
-
-void Player::FailLoad(const std::shared_ptr<LoadJob>& job, Error error, bool teardown) {
-  SetLoadingBar(false);
-  busy = false;
-  Failure fail = job->onFail;
-  if (!teardown) {
-    // Nothing was built: the player is empty again.
-    projectId.clear();
-    if (fail) fail(error);
-    return;
-  }
-  // Report once what was built is gone, so that the caller may load again at once.
-  Unload([fail, error] {
-    if (fail) fail(error);
+    job->finished = true;
+    if (job->onComplete) job->onComplete();
   });
+  ReleaseEngineResources();
+  if (!opened.Done() && phase == Phase::Ready) {
+    Log::Error("The book's first scene was refused");
+    throw LoadError{Error::FailedToLoad};
+  }
+  Engine::Routine waitOpened = opened.Wait(kFirstSceneTimeout, "Opening the book's first scene");
+  co_await waitOpened;
 }
 
-void Player::OnIndexLoaded(const std::shared_ptr<LoadJob>& job, const MapPtr& root) {
-  job->root = root;
-  int32_t version = 0;
-  bool versionOk = true;
-  try {
-    version = HashtableExtensions::GetInt(*root, "converter_version", 0);
-  } catch (const InvalidCastError&) {
-    versionOk = false;
+void Player::FailLoad(LoadJob& job, Error error) {
+  if (job.finished) return;
+  job.finished = true;
+  if (!project) {
+    // Failed while the tree was built: the half-built project is the newest one under us.
+    for (Engine::Transform* child : transform()->children())
+      if (Project* built = child->gameObject()->GetComponent<Project>()) project = built;
   }
-  if (!versionOk || std::find(SUPPORTED_CONVERTER_VERSIONS.begin(), SUPPORTED_CONVERTER_VERSIONS.end(), version) ==
-                        SUPPORTED_CONVERTER_VERSIONS.end()) {
+  if (!job.built && !project) {
     SetLoadingBar(false);
-    busy = false;
-    Failure fail = job->onFail;
-    Unload([fail] {
-      Log::Error("Unsupported converter version");
-      if (fail) fail(Error::UnsupportedVersion);
-    });
     projectId.clear();
+    phase = Phase::Idle;
+    if (job.onFail) job.onFail(error);
     return;
+  }
+  // Whatever was built goes before the caller hears of it, so that it may load again at once;
+  // a fault on the way down must not keep the player from being free.
+  phase = Phase::Unloading;
+  SetLoadingBar(false);
+  StopScenes();
+  SafeTeardown();
+  projectId.clear();
+  phase = Phase::Idle;
+  if (job.onFail) job.onFail(error);
+}
+
+void Player::OnIndexLoaded(LoadJob& job) {
+  const MapPtr& root = job.root;
+  // A version of the wrong kind is no supported version; a missing one is the first.
+  const Value* versionValue = BookData::Find(root, "converter_version");
+  const int32_t version = versionValue ? BookData::ToInt(*versionValue, -1) : 0;
+  if (std::find(SUPPORTED_CONVERTER_VERSIONS.begin(), SUPPORTED_CONVERTER_VERSIONS.end(), version) ==
+      SUPPORTED_CONVERTER_VERSIONS.end()) {
+    Log::Error("Unsupported converter version");
+    throw LoadError{Error::UnsupportedVersion};
   }
 
   // The store of the book being opened, not of the one opened before it.
+  job.built = true;
   LoadSettings(root);
 
-  builtTime = HashtableExtensions::Get<DateTime>(*root, "built_at", DateTime());
+  builtTime = BookData::Date(root, "built_at", DateTime());
   if (audioManager) audioManager->Set("tips", false);
 
-  const Value rootUuid = root->Get("uuid");
-  const std::string rootUuidText = rootUuid.IsString() ? rootUuid.ToStdString() : std::string();
-  const MapPtr& given = job->givenState;
-  std::string givenUuid;
-  if (given) {
-    const Value u = given->Get("uuid");
-    if (u.IsString()) givenUuid = u.ToStdString();
-  }
-  if (!given || givenUuid != rootUuidText) {
+  const Value* rootUuid = BookData::Find(root, "uuid");
+  const std::string rootUuidText = BookData::String(root, "uuid");
+  const MapPtr& given = job.givenState;
+  if (!given || BookData::String(given, "uuid") != rootUuidText) {
     state = std::make_shared<ValueMap>();
-    if (!rootUuid.IsNull()) state->Set(Value("uuid"), rootUuid);
+    if (rootUuid) state->Set(Value("uuid"), *rootUuid);
   } else {
     state = given;
   }
-  job->savedPages = state->Get("pages");
+  job.savedPages = state->Get("pages");
 
   project = CreateChild<Project>(root);
   Project* p = project.Get();
-  if (!p || p->pages.empty()) {
-    FailLoad(job, Error::InvalidProject, true);
-    return;
-  }
+  if (!p || p->pages.empty()) throw LoadError{Error::InvalidProject};
 
   if (p->Is3D() && !p->IsAugmentedReality && flipBookTemplate) {
     Engine::GameObject* copy = Engine::Instantiate(flipBookTemplate.Get(), transform());
@@ -226,21 +290,10 @@ void Player::OnIndexLoaded(const std::shared_ptr<LoadJob>& job, const MapPtr& ro
 
   if (sceneSwitch) sceneSwitch->Initialize();
   if (hud) hud->Initialize();
-  Engine::Ref<Player> self(this);
-  assetsManager->Load(p, [self, job] {
-    if (Player* pl = self.Get()) pl->RunLoadStep(job, [pl, &job] { pl->OnProjectAssets(job); });
-  });
 }
 
-void Player::OnProjectAssets(const std::shared_ptr<LoadJob>& job) {
-  Project* p = project.Get();
-  if (!p) return;
-  Scene* hudScene = p->hudScene.Get();
-  if (hudScene) hudScene->InitChildren();
-  Engine::Ref<Player> self(this);
-  assetsManager->Load(hudScene, [self, job] {
-    if (Player* pl = self.Get()) pl->RunLoadStep(job, [pl, &job] { pl->OnHudAssets(job); });
-  });
+void Player::OnProjectAssets() {
+  if (Scene* hudScene = project->hudScene.Get()) hudScene->InitChildren();
 }
 
 Engine::Camera* Player::HudCamera() const {
@@ -256,9 +309,8 @@ Engine::Camera* Player::HudCamera() const {
   return owner ? owner->gameObject()->GetComponentInChildren<Engine::Camera>(true) : nullptr;
 }
 
-void Player::OnHudAssets(const std::shared_ptr<LoadJob>& job) {
+void Player::OnHudAssets(LoadJob& job) {
   Project* p = project.Get();
-  if (!p) return;
   SetLoadingBar(false);
   if (Scene* hudScene = p->hudScene.Get()) {
     hudScene->PreparePlaying();
@@ -266,20 +318,16 @@ void Player::OnHudAssets(const std::shared_ptr<LoadJob>& job) {
     if (Engine::Camera* cam = HudCamera()) cam->SetEnabled(false);
     hudScene->StartPlaying();
   }
-  // The first switch runs while the load already reports loaded and not busy (moves are
-  // refused while busy).
-  data = job->root;
-  loaded = true;
-  busy = false;
-  OpenFirstScene(job);
-  ReleaseEngineResources();
+  // The first switch runs as a move of a ready player (moves are refused otherwise).
+  data = job.root;
+  phase = Phase::Ready;
 }
 
-void Player::OpenFirstScene(const std::shared_ptr<LoadJob>& job) {
+void Player::OpenFirstScene(LoadJob& job, Completion onOpened) {
   Project* p = project.Get();
   int32_t index = BookData::Int(state, "current-page-index", -1);
-  if (job->givenState) {
-    const std::string name = BookData::String(job->givenState, "current-page-name");
+  if (job.givenState) {
+    const std::string name = BookData::String(job.givenState, "current-page-name");
     if (!name.empty()) {
       index = -1;
       for (size_t i = 0; i < p->pages.size(); ++i) {
@@ -292,7 +340,7 @@ void Player::OpenFirstScene(const std::shared_ptr<LoadJob>& job) {
     }
   }
   if (index >= 0) {
-    const Value& saved = job->savedPages;
+    const Value& saved = job.savedPages;
     if (saved.IsList() || saved.Is(ValueKind::IntArray)) {
       std::set<int32_t> ids;
       if (saved.IsList()) {
@@ -306,12 +354,12 @@ void Player::OpenFirstScene(const std::shared_ptr<LoadJob>& job) {
     }
     // A saved index beyond the page list would open nothing and never finish the load.
     if (index < static_cast<int32_t>(p->pages.size())) {
-      SwitchToPage(index, job->onComplete);
+      SwitchToPage(index, std::move(onOpened));
       return;
     }
   }
-  if (p->mainMenuScene) SwitchToMainMenu(job->onComplete);
-  else SwitchToPage(0, job->onComplete);
+  if (p->mainMenuScene) SwitchToMainMenu(std::move(onOpened));
+  else SwitchToPage(0, std::move(onOpened));
 }
 
 void Player::ReleaseEngineResources() {
@@ -332,26 +380,69 @@ void Player::Unload(Completion onComplete) {
     if (onComplete) onComplete();
     return;
   }
-  busy = true;
-  StartRoutine(UnloadRoutine(std::move(onComplete)));
+  if (loading) {
+    // A running switch ends first (it is bounded in time).
+    Engine::Ref<Player> self(this);
+    WaitLoadingToFinish([self, onComplete] {
+      if (Player* p = self.Get()) p->Unload(onComplete);
+    });
+    return;
+  }
+  phase = Phase::Unloading;
+  RunOnApp(UnloadRoutine(std::move(onComplete)));
 }
 
 Engine::Routine Player::WaitLoadingRoutine(Completion onComplete) {
+  Engine::Ref<Player> self(this);
   co_await Engine::NextFrame{};
-  while (loading) co_await Engine::NextFrame{};
+  while (self && loading) co_await Engine::NextFrame{};
+  if (self && onComplete) onComplete();
+}
+
+void Player::WaitLoadingToFinish(Completion onComplete) { RunOnApp(WaitLoadingRoutine(std::move(onComplete))); }
+
+void Player::RunOnApp(Engine::Routine routine) {
+  // Owned by the app: disabling the player's object halfway must not strand a load or an
+  // unload in its phase.
+  if (Engine::App* app = Engine::App::Current()) app->StartRoutine(std::move(routine));
+  else StartRoutine(std::move(routine));
+}
+
+Engine::Routine Player::UnloadRoutine(Completion onComplete) {
+  Engine::Ref<Player> self(this);
+  co_await Engine::NextFrame{};
+  if (!self) co_return;
+  StopScenes();
+  co_await Engine::NextFrame{};
+  if (!self) co_return;
+  SafeTeardown();
+  phase = Phase::Idle;
   if (onComplete) onComplete();
 }
 
-void Player::WaitLoadingToFinish(Completion onComplete) { StartRoutine(WaitLoadingRoutine(std::move(onComplete))); }
+void Player::StopScenes() {
+  try {
+    if (Scene* popup = currentPopup.Get()) popup->StopPlaying();
+    if (Scene* scene = currentScene.Get()) scene->StopPlaying();
+  } catch (...) {
+    Log::Exception(std::current_exception(), "Stopping the book's scenes");
+  }
+}
 
-Engine::Routine Player::UnloadRoutine(Completion onComplete) {
-  co_await WaitLoadingRoutine({});
-  if (Scene* popup = currentPopup.Get()) popup->StopPlaying();
-  if (Scene* scene = currentScene.Get()) scene->StopPlaying();
-  co_await WaitLoadingRoutine({});
-  Teardown();
-  busy = false;
-  if (onComplete) onComplete();
+void Player::SafeTeardown() {
+  try {
+    Teardown();
+  } catch (...) {
+    // The player is free again all the same; what was left is found by nobody.
+    Log::Exception(std::current_exception(), "Tearing the book down");
+    if (Project* p = project.Get()) Engine::Destroy(p->gameObject());
+    project = nullptr;
+    currentPopup = nullptr;
+    currentScene = nullptr;
+    flipBook = nullptr;
+    projectId.clear();
+    state = nullptr;
+  }
 }
 
 void Player::Teardown() {
@@ -377,7 +468,6 @@ void Player::Teardown() {
   if (hud) hud->Unload();
   UnloadSettings();
   if (PopupCanvas* pc = popupCanvas.Get()) pc->Conceal();
-  loaded = false;
   projectId.clear();
   addons.clear();
   state = nullptr;
@@ -389,7 +479,7 @@ void Player::Teardown() {
 
 bool Player::CallMethod(const std::string& method) {
   Project* p = project.Get();
-  if (busy || loading || !loaded || !p) return false;
+  if (phase != Phase::Ready || !p) return false;
   auto runIn = [&method](Scene* scene) {
     if (!scene) return false;
     // A copy: the receiver's relations may change the list.

@@ -42,6 +42,10 @@ class Scene;
 class Player : public SettingsBehaviour {
  public:
   enum class Error : int32_t { FailedToLoad = 0, InvalidProject = 1, UnsupportedVersion = 2 };
+  // What the player is doing. Moves through the book are refused while it loads, unloads or
+  // switches; a load is taken only when Idle. Switching covers a scene change and a popup
+  // opening or closing; the fades of a language change count to the unload and the load.
+  enum class Phase : uint8_t { Idle, Loading, Ready, Switching, Unloading };
 
   using Completion = std::function<void()>;
   using Failure = std::function<void(Error)>;
@@ -50,6 +54,12 @@ class Player : public SettingsBehaviour {
   static constexpr int32_t REVISION = 150;
   // The current App's player.
   static inline Engine::AppLocal<Engine::Ref<Player>, Player> instance;
+  // Bounds of the awaited load steps, in seconds of unscaled time: a step that has not called
+  // back by then fails the load.
+  static constexpr float kIndexReadTimeout = 30.0f;
+  static constexpr float kAssetsLoadTimeout = 60.0f;
+  // Above the sum of the scene switch's own bounds, which normally end a stuck first switch.
+  static constexpr float kFirstSceneTimeout = 120.0f;
 
   Player();
   ~Player() override;
@@ -61,18 +71,22 @@ class Player : public SettingsBehaviour {
   void Initialize() override;
 
   // Starts loading the book in `path`. onComplete runs once the first scene of the book is
-  // in; onFail gets the reason when the load fails. A given state map is adopted, not copied,
-  // when it belongs to the book.
+  // in; onFail gets the reason when the load fails (a step that throws or does not call back
+  // in time), after what was built is gone. Exactly one of them runs. A given state map is
+  // adopted, not copied, when it belongs to the book.
   void Load(const std::string& id, const std::string& path, Completion onComplete = {}, Failure onFail = {},
             MapPtr state = nullptr);
   // Tears the open book down; onComplete runs afterwards (at once when no book is open).
-  // While busy it retries every second.
+  // While busy it retries every second; a running switch is let end first.
   void Unload(Completion onComplete = {});
 
+  // A book is open and shown or being switched.
   bool Loaded() const;
-  void SetLoaded(bool value) { loaded = value; }
+  // Back to Ready after a switch (Idle when the book went meanwhile); a load or an unload that
+  // began meanwhile keeps its phase.
+  void EndSwitching();
 
-  // Waits one frame, then every frame while `loading` is set, then calls onComplete.
+  // Waits one frame, then every frame while switching, then calls onComplete.
   void WaitLoadingToFinish(Completion onComplete);
 
   // Runs the first active message receiver of that name in the open popup (else the current
@@ -149,14 +163,28 @@ class Player : public SettingsBehaviour {
   DateTime builtTime;
   MapPtr state;
   bool readMyself = false;
-  bool loading = false;
-  bool busy = false;
+  Phase phase = Phase::Idle;
+  // Read-only views of the phase: a scene change or a popup runs (loading); a load or an
+  // unload runs (busy).
+  class PhaseFlag {
+   public:
+    PhaseFlag(const Phase& phase, Phase first, Phase second) : phase_(phase), first_(first), second_(second) {}
+    PhaseFlag(const PhaseFlag&) = delete;
+    PhaseFlag& operator=(const PhaseFlag&) = delete;
+    explicit operator bool() const { return phase_ == first_ || phase_ == second_; }
+
+   private:
+    const Phase& phase_;
+    Phase first_;
+    Phase second_;
+  };
+  const PhaseFlag loading{phase, Phase::Switching, Phase::Switching};
+  const PhaseFlag busy{phase, Phase::Loading, Phase::Unloading};
   bool developerMode = false;
   bool arDefaultPainting = false;
   Engine::Ref<Scene> currentPopup;
   Engine::Ref<Scene> currentScene;
   int32_t initialScreenOrientation = 0;
-  bool loaded = false;
 
   // The user's language and tutorial flag; defaults ("" and false) without one.
   static inline IUserPreferences* userPreferences = nullptr;
@@ -164,19 +192,28 @@ class Player : public SettingsBehaviour {
  private:
   struct LoadJob;
 
-  // Runs one step of the load; a step that throws fails the load, tearing down what was built.
-  void RunLoadStep(const std::shared_ptr<LoadJob>& job, const std::function<void()>& step);
-  void OnIndexLoaded(const std::shared_ptr<LoadJob>& job, const MapPtr& root);
-  void OnProjectAssets(const std::shared_ptr<LoadJob>& job);
-  void OnHudAssets(const std::shared_ptr<LoadJob>& job);
-  void FailLoad(const std::shared_ptr<LoadJob>& job, Error error, bool teardown);
-  void OpenFirstScene(const std::shared_ptr<LoadJob>& job);
+  // The load: its steps run in order, and any throw or time-out among them ends in FailLoad.
+  Engine::Routine LoadRoutine(std::shared_ptr<LoadJob> job);
+  Engine::Routine LoadSteps(std::shared_ptr<LoadJob> job);
+  void OnIndexLoaded(LoadJob& job);
+  void OnProjectAssets();
+  void OnHudAssets(LoadJob& job);
+  // The one way out of a failed load: what was built goes, then onFail runs.
+  void FailLoad(LoadJob& job, Error error);
+  void OpenFirstScene(LoadJob& job, Completion onOpened);
 
   Engine::Routine WaitLoadingRoutine(Completion onComplete);
   Engine::Routine UnloadRoutine(Completion onComplete);
+  void RunOnApp(Engine::Routine routine);
+  void StopScenes();
+  // Teardown that leaves the player empty even when a part of it throws.
+  void SafeTeardown();
   void Teardown();
   void ReleaseEngineResources();
 
+  // Moves through the book are taken neither during a load or an unload nor during another
+  // move.
+  bool CanMove() const { return !loading && !busy; }
   Engine::Camera* HudCamera() const;
   bool IsPageScene(const Scene* scene) const;
 };

@@ -39,7 +39,7 @@ bool BookTurning(const Player& p) {
 }
 
 // Whether the switch will call back. Ours always does; another one that lives on an inactive
-// object would never start its routines and leave `loading` set for good.
+// object would never start its routines and leave the player switching for good.
 bool SwitchCanRun(const Player& p) {
   ISceneSwitch* s = p.sceneSwitch.Get();
   if (!s) {
@@ -69,7 +69,7 @@ UI::PopupButtons* PopupButtonsOf(const Player& p) {
 // The start of every scene change that raises the change events.
 void BeginSceneChange(Player& p) {
   p.onStartSceneChange.Raise();
-  p.loading = true;
+  p.phase = Player::Phase::Switching;
   if (Project* project = p.project.Get())
     if (Scene* hudScene = project->hudScene.Get()) hudScene->HideHUDPanels();
 }
@@ -86,7 +86,8 @@ void ReloadInLocale(Player& player, Scene* target, Player::Completion onComplete
   Engine::Ref<SceneSwitchEffects::ScreenFadeEffect> fade;
   if (sw) fade = sw->GetEffect<SceneSwitchEffects::ScreenFadeEffect>();
   if (fade) fade->newScene = target;
-  player.busy = true;
+  // The fade out and the fade back belong to the reload.
+  player.phase = Player::Phase::Unloading;
 
   Engine::Ref<Player> self(&player);
   const std::string id = player.projectId;
@@ -100,9 +101,9 @@ void ReloadInLocale(Player& player, Scene* target, Player::Completion onComplete
     *finished = true;
     Player* p = self.Get();
     if (!p) return;
-    p->busy = true;
+    p->phase = Player::Phase::Loading;
     auto done = [self, onComplete] {
-      if (Player* q = self.Get()) q->busy = false;
+      if (Player* q = self.Get()) q->phase = q->project ? Player::Phase::Ready : Player::Phase::Idle;
       if (onComplete) onComplete();
     };
     if (auto* e = fade.Get()) e->PostProcess(done);
@@ -111,7 +112,8 @@ void ReloadInLocale(Player& player, Scene* target, Player::Completion onComplete
   auto reload = [self, id, folder, state, fadeIn] {
     Player* p = self.Get();
     if (!p) return;
-    p->busy = false;
+    // Free for the unload, which is refused while busy.
+    p->phase = Player::Phase::Ready;
     p->Unload([self, id, folder, state, fadeIn] {
       Player* q = self.Get();
       if (!q) return;
@@ -130,7 +132,7 @@ void ReloadInLocale(Player& player, Scene* target, Player::Completion onComplete
 
 void Player::SwitchToScene(Scene* scene, Completion onComplete, bool updatePages) {
   Project* p = project.Get();
-  if (!p || !scene || scene == currentScene.Get() || loading || busy || BookTurning(*this)) return;
+  if (!p || !scene || scene == currentScene.Get() || !CanMove() || BookTurning(*this)) return;
   if (LocaleChange::Locale && *LocaleChange::Locale != locale && IsPageScene(scene)) {
     ReloadInLocale(*this, scene, std::move(onComplete));
     return;
@@ -155,7 +157,7 @@ void Player::SwitchToScene(Scene* scene, Completion onComplete, bool updatePages
       [self, onComplete] {
         Player* pl = self.Get();
         if (!pl) return;
-        pl->loading = false;
+        pl->EndSwitching();
         pl->onDoneSceneChange.Raise();
         if (onComplete) onComplete();
       });
@@ -199,7 +201,7 @@ void Player::SwitchToMainMenu(Completion onComplete) {
 
 void Player::ResetScene() {
   Project* p = project.Get();
-  if (!p || loading || busy) return;
+  if (!p || !CanMove()) return;
   Scene* scene = currentPopup ? currentPopup.Get() : currentScene.Get();
   if (!scene || !SwitchCanRun(*this)) return;
   BeginSceneChange(*this);
@@ -217,16 +219,16 @@ void Player::ResetScene() {
       [self] {
         Player* pl = self.Get();
         if (!pl) return;
-        pl->loading = false;
+        pl->EndSwitching();
         pl->onDoneSceneChange.Raise();
       });
 }
 
 void Player::ShowPopup(Scene* popupScene) {
-  if (!project || loading || busy || !popupScene || !popupScene->popup) return;
+  if (!project || !CanMove() || !popupScene || !popupScene->popup) return;
   SceneSwitch* sw = AnimatedSwitch(*this);
   if (!sw) return;
-  loading = true;
+  phase = Phase::Switching;
   Engine::Ref<Player> self(this);
   Engine::Ref<Scene> target(popupScene);
   const int32_t sceneId = popupScene->id;
@@ -241,7 +243,7 @@ void Player::ShowPopup(Scene* popupScene) {
         if (!pl) return;
         pl->currentPopup = target;
         if (UI::PopupButtons* buttons = PopupButtonsOf(*pl)) buttons->SetEnabled(sceneId);
-        pl->loading = false;
+        pl->EndSwitching();
       });
 }
 
@@ -249,10 +251,10 @@ void Player::HidePopup() { HidePopup({}, false); }
 
 void Player::HidePopup(Completion onComplete, bool complete) {
   Scene* popup = currentPopup.Get();
-  if (!project || !popup || loading || busy) return;
+  if (!project || !popup || !CanMove()) return;
   SceneSwitch* sw = AnimatedSwitch(*this);
   if (!sw) return;
-  loading = true;
+  phase = Phase::Switching;
   const int32_t popupId = popup->id;
   if (complete)
     if (UI::PopupButtons* buttons = PopupButtonsOf(*this)) buttons->SetPassed(popupId);
@@ -270,7 +272,7 @@ void Player::HidePopup(Completion onComplete, bool complete) {
       [self, popupId, complete, onComplete] {
         Player* pl = self.Get();
         if (!pl) return;
-        pl->loading = false;
+        pl->EndSwitching();
         if (Scene* current = pl->currentScene.Get()) {
           // Only the action that opened this popup is closed.
           const std::vector<Scene::ActionPtr> actions = current->allSceneActions;
@@ -290,7 +292,7 @@ void Player::HidePopup(Completion onComplete, bool complete) {
 
 void Player::UnloadScene(Completion onComplete) {
   Scene* current = currentScene.Get();
-  if (!project || loading || busy || !current || BookTurning(*this) || !SwitchCanRun(*this)) {
+  if (!project || !CanMove() || !current || BookTurning(*this) || !SwitchCanRun(*this)) {
     if (onComplete) onComplete();
     return;
   }
@@ -304,7 +306,7 @@ void Player::UnloadScene(Completion onComplete) {
       [self, onComplete] {
         Player* pl = self.Get();
         if (!pl) return;
-        pl->loading = false;
+        pl->EndSwitching();
         pl->onDoneSceneChange.Raise();
         if (onComplete) onComplete();
       });

@@ -52,4 +52,9 @@ void BaseEffect::PostProcess(Callback onComplete) {
   if (onComplete) onComplete();
 }
 
+void BaseEffect::Abort() {
+  oldScene = nullptr;
+  newScene = nullptr;
+}
+
 }  // namespace ZozuVeradi::SceneSwitchEffects

@@ -27,6 +27,9 @@ class BaseEffect : public Engine::Behaviour {
   virtual void PreProcess(Callback onComplete);
   virtual void Process(Callback onComplete);
   virtual void PostProcess(Callback onComplete);
+  // Ends whatever a step left running when the switch gives up on it; its callback is then
+  // never waited for.
+  virtual void Abort();
 
   Engine::Ref<Player> player;
   Engine::Ref<SceneSwitch> sceneSwitch;

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "foundation/tween/Tween.h"
@@ -16,6 +17,7 @@
 #include "player/tree/INodeMesh.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
+#include "player/StepWait.h"
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
 #include "player/switch/SceneSwitchServices.h"
@@ -83,10 +85,47 @@ struct SceneSwitch::Transition {
   Engine::Ref<Scene> oldScene;
   Engine::Ref<Scene> newScene;
   Engine::Ref<BaseEffect> effect;
+  Direction direction = Direction::Forward;
+  bool immediate = false;
   bool revealing = false;
+  // How far it got, for an abort: the routine began; the new scene's assets were asked for
+  // (the old scene's may be going); the new scene was brought in; onMiddle ran.
+  bool started = false;
+  bool committed = false;
+  bool broughtIn = false;
+  bool middleDone = false;
   Callback onMiddle;
   Callback onComplete;
 };
+
+namespace {
+
+// The switch went away halfway: nothing is left to restore.
+struct SwitchGone {};
+
+SceneSwitch& Alive(const Engine::Ref<SceneSwitch>& self) {
+  SceneSwitch* s = self.Get();
+  if (!s) throw SwitchGone{};
+  return *s;
+}
+
+// Starts a callback-style step and waits for it at most `seconds`.
+Engine::Routine RunStep(std::function<void(SceneSwitch::Callback)> start, float seconds, std::string what) {
+  PendingStep step;
+  start(step.Callback());
+  Engine::Routine wait = step.Wait(seconds, std::move(what));
+  co_await wait;
+}
+
+void Guarded(const char* what, const std::function<void()>& f) {
+  try {
+    f();
+  } catch (...) {
+    Engine::Log::Exception(std::current_exception(), what);
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<Engine::AudioMixer> SceneSwitch::CreateAudioMixer() {
   auto mixer = Engine::AudioMixer::Create("Book");
@@ -196,187 +235,322 @@ void SceneSwitch::Switch(Scene* oldScene, Scene* newScene, Direction direction, 
   auto t = std::make_shared<Transition>();
   t->oldScene = oldScene;
   t->newScene = newScene;
+  t->direction = direction;
   t->onMiddle = std::move(onMiddle);
   t->onComplete = std::move(onComplete);
-
-  if (newScene) newScene->InitChildren();
-  BaseEffect* effect = ChooseEffect(oldScene, newScene);
-  effect->oldScene = oldScene;
-  effect->newScene = newScene;
-  effect->direction = direction;
-  t->effect = effect;
-  t->revealing = effect->ObjectsRevealingRequired();
-  if (Player* p = player.Get()) p->SetGlobalRaycasterScene(nullptr);
-  FadeAudio(kSceneVolume, 0.0f);
-
-  Engine::Ref<SceneSwitch> self(this);
-  Callback next = Once([self, t] {
-    if (SceneSwitch* s = self.Get()) s->RunSwitch(t, 3);
-  });
-  if (gameObject()->activeInHierarchy()) {
-    WaitForHudToHide(next);
-  } else {
-    // The wait cannot run on an inactive object; going on without it keeps the caller's
-    // callbacks (and its loading flag) from being stranded.
-    Engine::Log::Warning("Scene switch object is inactive: switching without waiting for the HUD");
-    next();
-  }
+  Start(t);
 }
-
-void SceneSwitch::RunSwitch(const std::shared_ptr<Transition>& t, int step) {
-  Engine::Ref<SceneSwitch> self(this);
-  auto to = [self, t](int nextStep) {
-    return Once([self, t, nextStep] {
-      if (SceneSwitch* s = self.Get()) s->RunSwitch(t, nextStep);
-    });
-  };
-  Player* p = player.Get();
-  Scene* oldScene = t->oldScene.Get();
-  Scene* newScene = t->newScene.Get();
-  BaseEffect* effect = t->effect.Get();
-  AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
-
-  switch (step) {
-    case 3: {
-      if (oldScene) oldScene->StopPlaying();
-      // Pre-process, after the objects of an old 3D scene have gone.
-      Callback preProcess = [t, done = to(5)] {
-        if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
-        else done();
-      };
-      if (oldScene && t->revealing && Is3DScene(oldScene)) ConcealObjects(oldScene, Once(preProcess));
-      else preProcess();
-      return;
-    }
-    case 5: {
-      if (p && p->audioManager) p->audioManager->RemoveAll();
-      // Everything of the new scene comes in; the old scene's page pictures stay until the
-      // turn is over.
-      if (assets) assets->SwitchScene(oldScene, newScene, to(6), {}, IsNotPageTag);
-      else to(6)();
-      return;
-    }
-    case 6: {
-      if (oldScene) oldScene->gameObject()->SetActive(false);
-      ClearMeshCache();
-      if (newScene) {
-        BringIn(newScene);
-        if (t->revealing && Is3DScene(newScene)) PrepareRevealing(newScene);
-      }
-      SetBookCameraView(newScene);
-      if (t->onMiddle) t->onMiddle();
-      InvokeChangeSceneActions(newScene);
-      if (effect) effect->Process(to(7));
-      else to(7)();
-      return;
-    }
-    case 7: {
-      if (IFlipBook* book = p ? p->flipBook.Get() : nullptr) book->UpdatePages();
-      if (effect) effect->PostProcess(to(8));
-      else to(8)();
-      return;
-    }
-    case 8: {
-      if (assets) {
-        if (oldScene) assets->Unload(oldScene, nullptr, {}, IsPageTag);
-        assets->MemoryCleanup();
-      }
-      FadeAudio(kSceneVolume, 1.0f);
-      if (t->revealing && Is3DScene(newScene)) RevealObjects(newScene, to(9));
-      else to(9)();
-      return;
-    }
-    case 9: {
-      if (newScene) {
-        if (p) p->SetGlobalRaycasterScene(newScene);
-        newScene->StartPlaying();
-      }
-      if (t->onComplete) t->onComplete();
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-// ---- ImmediateSwitch --------------------------------------------------------------
 
 void SceneSwitch::ImmediateSwitch(Scene* oldScene, Scene* newScene, Callback onMiddle, Callback onComplete) {
   auto t = std::make_shared<Transition>();
   t->oldScene = oldScene;
   t->newScene = newScene;
+  t->immediate = true;
   t->onMiddle = std::move(onMiddle);
   t->onComplete = std::move(onComplete);
-  if (newScene) newScene->InitChildren();
-  BaseEffect* effect = defaultEffect.Get();
-  if (!effect) effect = GetEffect<ScreenFadeEffect>();
-  effect->oldScene = oldScene;
-  effect->newScene = newScene;
-  t->effect = effect;
-  t->revealing = effect->ObjectsRevealingRequired();
-  if (Player* p = player.Get()) p->SetGlobalRaycasterScene(nullptr);
-  if (oldScene) oldScene->StopPlaying();
-  FadeAudio(kSceneVolume, 0.0f);
-  RunImmediate(t, 2);
+  Start(t);
 }
 
-void SceneSwitch::RunImmediate(const std::shared_ptr<Transition>& t, int step) {
+void SceneSwitch::Start(const std::shared_ptr<Transition>& t) {
+  // Owned by the app rather than by this behaviour, so that deactivating the switch's object
+  // halfway cannot strand the transition.
   Engine::Ref<SceneSwitch> self(this);
-  auto to = [self, t](int nextStep) {
-    return Once([self, t, nextStep] {
-      if (SceneSwitch* s = self.Get()) s->RunImmediate(t, nextStep);
-    });
-  };
-  Player* p = player.Get();
-  Scene* oldScene = t->oldScene.Get();
-  Scene* newScene = t->newScene.Get();
-  AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
-
-  switch (step) {
-    case 2: {
-      Callback preProcess = [t, done = to(3)] {
-        if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
-        else done();
-      };
-      // Conceal completes at once for scenes that are not 3D.
-      if (oldScene && t->revealing) ConcealObjects(oldScene, Once(preProcess));
-      else preProcess();
-      return;
-    }
-    case 3: {
-      if (p && p->audioManager) p->audioManager->RemoveAll();
-      if (assets) assets->SwitchScene(oldScene, newScene, to(4), {}, IsNotPageTag);
-      else to(4)();
-      return;
-    }
-    case 4: {
-      if (oldScene) oldScene->gameObject()->SetActive(false);
-      ClearMeshCache();
-      BringIn(newScene);
-      InvokeChangeSceneActions(newScene);
-      if (t->revealing) PrepareRevealing(newScene);
-      SetBookCameraView(newScene);
-      if (assets) {
-        if (oldScene) assets->Unload(oldScene, nullptr, {}, IsPageTag);
-        assets->MemoryCleanup();
-      }
-      FadeAudio(kSceneVolume, 1.0f);
-      if (t->onMiddle) t->onMiddle();
-      if (t->revealing) RevealObjects(newScene, to(5));
-      else to(5)();
-      return;
-    }
-    case 5: {
-      if (newScene) {
-        if (p) p->SetGlobalRaycasterScene(newScene);
-        newScene->StartPlaying();
-      }
-      if (t->onComplete) t->onComplete();
-      return;
-    }
-    default:
-      return;
+  if (Engine::App* app = Engine::App::Current()) app->StartRoutine(TransitionRoutine(self, t));
+  else StartRoutine(TransitionRoutine(self, t));
+  if (!t->started) {
+    Engine::Log::Error("The scene switch could not start its routine: the change is dropped");
+    if (t->onComplete) t->onComplete();
   }
+}
+
+Engine::Routine SceneSwitch::TransitionRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
+  t->started = true;
+  std::exception_ptr fault;
+  try {
+    Engine::Routine steps = t->immediate ? ImmediateSteps(self, t) : SwitchSteps(self, t);
+    co_await steps;
+  } catch (const SwitchGone&) {
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  if (fault) {
+    Engine::Log::Exception(fault, "Scene switch");
+    if (SceneSwitch* s = self.Get()) s->Abort(*t);
+  }
+  Guarded("Scene switch completion", [&t] {
+    if (t->onComplete) t->onComplete();
+  });
+}
+
+Engine::Routine SceneSwitch::HudHidden() {
+  co_await Engine::WaitSeconds{kHudWait};
+  const double deadline = Engine::Time::realtimeSinceStartupAsDouble() + kHudHideTimeout;
+  while (Tween::IsRunning(Tween::TagList{"hud-panel"})) {
+    if (Engine::Time::realtimeSinceStartupAsDouble() >= deadline)
+      throw StepTimeout("The HUD panels did not hide within " + std::to_string(kHudHideTimeout) + " s");
+    co_await Engine::EndOfFrame{};
+  }
+}
+
+Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
+  {
+    SceneSwitch& s = Alive(self);
+    Scene* oldScene = t->oldScene.Get();
+    Scene* newScene = t->newScene.Get();
+    if (newScene) newScene->InitChildren();
+    BaseEffect* effect = s.ChooseEffect(oldScene, newScene);
+    effect->oldScene = oldScene;
+    effect->newScene = newScene;
+    effect->direction = t->direction;
+    t->effect = effect;
+    t->revealing = effect->ObjectsRevealingRequired();
+    if (Player* p = s.player.Get()) p->SetGlobalRaycasterScene(nullptr);
+    s.FadeAudio(kSceneVolume, 0.0f);
+  }
+  if (Alive(self).gameObject()->activeInHierarchy()) {
+    Engine::Routine hud = HudHidden();
+    co_await hud;
+  } else {
+    // The HUD wait is left out on an inactive object, as its panels do not move there.
+    Engine::Log::Warning("Scene switch object is inactive: switching without waiting for the HUD");
+  }
+
+  {
+    Alive(self);
+    Scene* oldScene = t->oldScene.Get();
+    if (oldScene) oldScene->StopPlaying();
+    // Pre-process, after the objects of an old 3D scene have gone.
+    if (oldScene && t->revealing && Is3DScene(oldScene)) {
+      Engine::Routine conceal = RunStep(
+          [self, t](Callback done) {
+            if (Scene* old = t->oldScene.Get()) Alive(self).ConcealObjects(old, done);
+            else done();
+          },
+          kRevealTimeout, "Concealing the old scene");
+      co_await conceal;
+    }
+  }
+  {
+    Alive(self);
+    Engine::Routine pre = RunStep(
+        [t](Callback done) {
+          if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
+          else done();
+        },
+        kEffectStepTimeout, "The effect's PreProcess");
+    co_await pre;
+  }
+
+  {
+    SceneSwitch& s = Alive(self);
+    Player* p = s.player.Get();
+    if (p && p->audioManager) p->audioManager->RemoveAll();
+    // Everything of the new scene comes in; the old scene's page pictures stay until the
+    // turn is over.
+    t->committed = true;
+    Engine::Routine assets = RunStep(
+        [self, t](Callback done) {
+          Player* pl = Alive(self).player.Get();
+          if (AssetsManager* a = pl ? pl->assetsManager.Get() : nullptr)
+            a->SwitchScene(t->oldScene.Get(), t->newScene.Get(), done, {}, IsNotPageTag);
+          else done();
+        },
+        kSceneAssetsTimeout, "Switching the scene's assets");
+    co_await assets;
+  }
+
+  {
+    SceneSwitch& s = Alive(self);
+    Scene* oldScene = t->oldScene.Get();
+    Scene* newScene = t->newScene.Get();
+    if (oldScene) oldScene->gameObject()->SetActive(false);
+    ClearMeshCache();
+    t->broughtIn = true;
+    if (newScene) {
+      BringIn(newScene);
+      if (t->revealing && Is3DScene(newScene)) s.PrepareRevealing(newScene);
+    }
+    s.SetBookCameraView(newScene);
+    t->middleDone = true;
+    if (t->onMiddle) t->onMiddle();
+    s.InvokeChangeSceneActions(newScene);
+    Engine::Routine process = RunStep(
+        [t](Callback done) {
+          if (BaseEffect* e = t->effect.Get()) e->Process(done);
+          else done();
+        },
+        kEffectStepTimeout, "The effect's Process");
+    co_await process;
+  }
+
+  {
+    SceneSwitch& s = Alive(self);
+    Player* p = s.player.Get();
+    if (IFlipBook* book = p ? p->flipBook.Get() : nullptr) book->UpdatePages();
+    Engine::Routine post = RunStep(
+        [t](Callback done) {
+          if (BaseEffect* e = t->effect.Get()) e->PostProcess(done);
+          else done();
+        },
+        kEffectStepTimeout, "The effect's PostProcess");
+    co_await post;
+  }
+
+  {
+    SceneSwitch& s = Alive(self);
+    Player* p = s.player.Get();
+    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    Scene* oldScene = t->oldScene.Get();
+    Scene* newScene = t->newScene.Get();
+    if (assets) {
+      if (oldScene) assets->Unload(oldScene, nullptr, {}, IsPageTag);
+      assets->MemoryCleanup();
+    }
+    s.FadeAudio(kSceneVolume, 1.0f);
+    if (t->revealing && Is3DScene(newScene)) {
+      Engine::Routine reveal = RunStep(
+          [self, t](Callback done) {
+            if (Scene* target = t->newScene.Get()) Alive(self).RevealObjects(target, done);
+            else done();
+          },
+          kRevealTimeout, "Revealing the new scene");
+      co_await reveal;
+    }
+  }
+
+  {
+    SceneSwitch& s = Alive(self);
+    if (Scene* newScene = t->newScene.Get()) {
+      if (Player* p = s.player.Get()) p->SetGlobalRaycasterScene(newScene);
+      newScene->StartPlaying();
+    }
+  }
+}
+
+// The change after a page turned by finger: no HUD wait, no Process and PostProcess.
+Engine::Routine SceneSwitch::ImmediateSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
+  {
+    SceneSwitch& s = Alive(self);
+    Scene* oldScene = t->oldScene.Get();
+    Scene* newScene = t->newScene.Get();
+    if (newScene) newScene->InitChildren();
+    BaseEffect* effect = s.defaultEffect.Get();
+    if (!effect) effect = s.GetEffect<ScreenFadeEffect>();
+    effect->oldScene = oldScene;
+    effect->newScene = newScene;
+    t->effect = effect;
+    t->revealing = effect->ObjectsRevealingRequired();
+    if (Player* p = s.player.Get()) p->SetGlobalRaycasterScene(nullptr);
+    if (oldScene) oldScene->StopPlaying();
+    s.FadeAudio(kSceneVolume, 0.0f);
+    // Conceal completes at once for scenes that are not 3D.
+    if (oldScene && t->revealing) {
+      Engine::Routine conceal = RunStep(
+          [self, t](Callback done) {
+            if (Scene* old = t->oldScene.Get()) Alive(self).ConcealObjects(old, done);
+            else done();
+          },
+          kRevealTimeout, "Concealing the old scene");
+      co_await conceal;
+    }
+  }
+  {
+    Alive(self);
+    Engine::Routine pre = RunStep(
+        [t](Callback done) {
+          if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
+          else done();
+        },
+        kEffectStepTimeout, "The effect's PreProcess");
+    co_await pre;
+  }
+  {
+    SceneSwitch& s = Alive(self);
+    Player* p = s.player.Get();
+    if (p && p->audioManager) p->audioManager->RemoveAll();
+    t->committed = true;
+    Engine::Routine assets = RunStep(
+        [self, t](Callback done) {
+          Player* pl = Alive(self).player.Get();
+          if (AssetsManager* a = pl ? pl->assetsManager.Get() : nullptr)
+            a->SwitchScene(t->oldScene.Get(), t->newScene.Get(), done, {}, IsNotPageTag);
+          else done();
+        },
+        kSceneAssetsTimeout, "Switching the scene's assets");
+    co_await assets;
+  }
+  {
+    SceneSwitch& s = Alive(self);
+    Player* p = s.player.Get();
+    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    Scene* oldScene = t->oldScene.Get();
+    Scene* newScene = t->newScene.Get();
+    if (oldScene) oldScene->gameObject()->SetActive(false);
+    ClearMeshCache();
+    t->broughtIn = true;
+    BringIn(newScene);
+    s.InvokeChangeSceneActions(newScene);
+    if (t->revealing) s.PrepareRevealing(newScene);
+    s.SetBookCameraView(newScene);
+    if (assets) {
+      if (oldScene) assets->Unload(oldScene, nullptr, {}, IsPageTag);
+      assets->MemoryCleanup();
+    }
+    s.FadeAudio(kSceneVolume, 1.0f);
+    t->middleDone = true;
+    if (t->onMiddle) t->onMiddle();
+    if (t->revealing) {
+      Engine::Routine reveal = RunStep(
+          [self, t](Callback done) {
+            Alive(self).RevealObjects(t->newScene.Get(), done);
+          },
+          kRevealTimeout, "Revealing the new scene");
+      co_await reveal;
+    }
+  }
+  {
+    SceneSwitch& s = Alive(self);
+    if (Scene* newScene = t->newScene.Get()) {
+      if (Player* p = s.player.Get()) p->SetGlobalRaycasterScene(newScene);
+      newScene->StartPlaying();
+    }
+  }
+}
+
+void SceneSwitch::Abort(Transition& t) {
+  Player* p = player.Get();
+  Scene* oldScene = t.oldScene.Get();
+  Scene* newScene = t.newScene.Get();
+  Guarded("Ending the switch effect", [&t] {
+    if (BaseEffect* e = t.effect.Get()) e->Abort();
+  });
+  Scene* shown = oldScene;
+  if (t.committed) {
+    // The old scene's assets may be gone: the new scene is the one to show.
+    shown = newScene;
+    if (!t.broughtIn) {
+      t.broughtIn = true;
+      Guarded("Bringing in the new scene", [oldScene, newScene] {
+        if (oldScene && oldScene != newScene) oldScene->gameObject()->SetActive(false);
+        BringIn(newScene);
+      });
+    }
+    if (!t.middleDone) {
+      t.middleDone = true;
+      Guarded("Scene switch middle", [&t] {
+        if (t.onMiddle) t.onMiddle();
+      });
+    }
+  } else if (oldScene) {
+    // Stopped at the start of the change; it plays again from its beginning.
+    Guarded("Bringing the old scene back", [oldScene] { oldScene->gameObject()->SetActive(true); });
+  }
+  Guarded("Starting the shown scene", [this, p, shown] {
+    if (p) p->SetGlobalRaycasterScene(shown);
+    SetBookCameraView(shown);
+    if (shown) shown->StartPlaying();
+  });
+  FadeAudio(kSceneVolume, 1.0f);
 }
 
 // ---- popups -----------------------------------------------------------------------
@@ -584,8 +758,13 @@ void SceneSwitch::InvokeChangeSceneActions(Scene* targetScene) {
 // ---- waiting for the HUD --------------------------------------------------------------
 
 Engine::Routine SceneSwitch::HudWait(Callback onComplete) {
-  co_await Engine::WaitSeconds{kHudWait};
-  while (Tween::IsRunning(Tween::TagList{"hud-panel"})) co_await Engine::EndOfFrame{};
+  try {
+    Engine::Routine hidden = HudHidden();
+    co_await hidden;
+  } catch (const StepTimeout& e) {
+    // A panel that never stops moving holds nobody up for longer than the bound.
+    Engine::Log::Warning(e.what());
+  }
   if (onComplete) onComplete();
 }
 

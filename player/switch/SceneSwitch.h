@@ -5,8 +5,12 @@
 // runs the chosen effect in its three steps, fires the scene-change hooks of the actions,
 // keeps the 3D book in step, raises the audio again and starts the new scene.
 //
-// It records nothing about a transition in progress: the player's `loading` flag and the 3D
-// book's `processing` flag keep transitions from overlapping.
+// A scene change runs as one routine: a step that throws, or one that has not called back
+// within its bound, aborts it. An aborted change keeps the old scene when the new one's assets
+// were not yet asked for and shows the new one otherwise; either way onComplete runs once, so
+// the player's phase never stays at switching. It records nothing else about a transition in
+// progress: the player's phase and the 3D book's `processing` flag keep transitions from
+// overlapping.
 
 #include <functional>
 #include <map>
@@ -50,6 +54,11 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
   static constexpr float kFullDb = 0.0f;
   static constexpr float kSilentDb = -40.0f;
   static constexpr float kHudWait = 0.2f;
+  // Bounds of the awaited steps of a scene change, in seconds of unscaled time.
+  static constexpr float kHudHideTimeout = 5.0f;
+  static constexpr float kEffectStepTimeout = 10.0f;
+  static constexpr float kSceneAssetsTimeout = 60.0f;
+  static constexpr float kRevealTimeout = 10.0f;
 
   // A mixer with the two groups whose volumes the switch fades, exposed as "sceneVolume" and
   // "popupVolume".
@@ -57,6 +66,8 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
 
   // Chooses the default effect for the book just built (before its assets load).
   void Initialize() override;
+  // onMiddle runs once the new scene is in, onComplete once the change has ended, also when it
+  // was aborted.
   void Switch(Scene* oldScene, Scene* newScene, Direction direction, Callback onMiddle,
               Callback onComplete) override;
   // The change after a page turned by finger: no HUD wait, no Process and PostProcess.
@@ -96,8 +107,13 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
 
   SceneSwitchEffects::BaseEffect* ChooseEffect(Scene* oldScene, Scene* newScene);
   void FadeAudio(const char* name, float targetVolume) const;
-  void RunSwitch(const std::shared_ptr<Transition>& t, int step);
-  void RunImmediate(const std::shared_ptr<Transition>& t, int step);
+  void Start(const std::shared_ptr<Transition>& t);
+  static Engine::Routine TransitionRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
+  static Engine::Routine SwitchSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
+  static Engine::Routine ImmediateSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
+  static Engine::Routine HudHidden();
+  // Leaves one scene shown after a fault: the old one or the new one (see above).
+  void Abort(Transition& t);
   void SetBookCameraView(Scene* scene) const;
   void SetAccelerometer(bool enabled) const;
   static Engine::Routine HudWait(Callback onComplete);

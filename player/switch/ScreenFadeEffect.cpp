@@ -95,4 +95,10 @@ void ScreenFadeEffect::PostProcess(Callback onComplete) {
       .Start();
 }
 
+void ScreenFadeEffect::Abort() {
+  Tween::Stop(Tween::Key(this), kTag);
+  DestroyOverlay(go.Get(), generation_);
+  BaseEffect::Abort();
+}
+
 }  // namespace ZozuVeradi::SceneSwitchEffects

@@ -20,6 +20,8 @@ class ScreenFadeEffect : public BaseEffect {
 
   void PreProcess(Callback onComplete) override;
   void PostProcess(Callback onComplete) override;
+  // The fade stops and the overlay goes at once: a given-up switch leaves no black screen.
+  void Abort() override;
 
   Engine::Ref<Engine::GameObject> go;
   Engine::Ref<Engine::RawImage> image;

@@ -74,6 +74,11 @@ inline ListPtr List(const MapPtr& map, std::string_view key) {
     return (v && v->IsList()) ? v->AsList() : nullptr;
 }
 
+inline DateTime Date(const MapPtr& map, std::string_view key, const DateTime& def) {
+    const Value* v = Find(map, key);
+    return (v && v->kind() == ValueKind::DateTime) ? v->AsDateTime() : def;
+}
+
 inline Engine::Vector3 Vector3(const MapPtr& map, std::string_view key, const Engine::Vector3& def) {
     const Value* v = Find(map, key);
     return (v && v->kind() == ValueKind::Vector3) ? v->AsVector3() : def;

@@ -314,15 +314,20 @@ TEST_F(NavigationTest, MovesAreDroppedWhileBusyOrLoading) {
       {"ResetScene", [&](std::function<void()>) { player_->ResetScene(); }},
       {"ShowPopup", [&](std::function<void()>) { player_->ShowPopup(popup); }},
   };
-  for (bool busy : {true, false}) {
+  const std::pair<Player::Phase, const char*> blocking[] = {
+      {Player::Phase::Loading, " while loading"},
+      {Player::Phase::Unloading, " while unloading"},
+      {Player::Phase::Switching, " while switching"},
+  };
+  for (const auto& [phase, during] : blocking) {
     for (const Move& m : moves) {
-      SCOPED_TRACE(std::string(m.name) + (busy ? " while busy" : " while loading"));
+      SCOPED_TRACE(std::string(m.name) + during);
       Events().clear();
       int completions = 0;
-      (busy ? player_->busy : player_->loading) = true;
+      player_->phase = phase;
       m.run([&] { ++completions; });
       StepSeconds(1.5f);
-      (busy ? player_->busy : player_->loading) = false;
+      player_->phase = Player::Phase::Ready;
       EXPECT_EQ(Current(), 3);
       EXPECT_FALSE(player_->GetCurrentPopup());
       EXPECT_EQ(completions, 0);
@@ -334,14 +339,15 @@ TEST_F(NavigationTest, MovesAreDroppedWhileBusyOrLoading) {
   player_->ShowPopup(popup);
   Settle();
   ASSERT_EQ(player_->GetCurrentPopup(), popup);
-  for (bool busy : {true, false}) {
-    (busy ? player_->busy : player_->loading) = true;
+  for (const auto& [phase, during] : blocking) {
+    SCOPED_TRACE(during);
+    player_->phase = phase;
     player_->HidePopup();
     int unloads = 0;
     player_->UnloadScene([&] { ++unloads; });
     EXPECT_EQ(unloads, 1);
     StepSeconds(1.5f);
-    (busy ? player_->busy : player_->loading) = false;
+    player_->phase = Player::Phase::Ready;
     EXPECT_EQ(player_->GetCurrentPopup(), popup);
     EXPECT_EQ(Current(), 3);
   }

@@ -128,9 +128,10 @@ TEST_F(PhysicsRaycaster2DTest, TouchLockRefusesEveryScene) {
 }
 
 TEST_F(PhysicsRaycaster2DTest, NothingWhileLoadingOrSwitching) {
-    player->loading = true;
+    const ZozuVeradi::Player::Phase before = player->phase;
+    player->phase = ZozuVeradi::Player::Phase::Switching;
     EXPECT_TRUE(Hits(100, Centre()).empty());
-    player->loading = false;
+    player->phase = before;
     auto* assets = playerObject->AddComponent<ZozuVeradi::AssetsManager>();
     player->assetsManager = assets;
     assets->SetLoading(true);

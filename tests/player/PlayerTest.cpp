@@ -1,6 +1,10 @@
 #include "player/Player.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <optional>
@@ -288,6 +292,115 @@ TEST_F(PlayerTest, AThrowDuringTheLoadFailsItAndTheNextBookLoads) {
   EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
 }
 
+TEST_F(PlayerTest, OneWronglyTypedValueLoadsTheBookOrFailsItAndTheNextBookLoads) {
+  // A page with a text node and an action, a menu and a HUD; each case spoils one value.
+  auto book = [] {
+    Value text = Value::Map({"font_size", 24, "text", "Hello"});
+    Value node = Value::Map({"id", 10, "name", "Title", "components", Value::Map({"ui_text", text})});
+    Value page = SceneTable(1, "scene2d");
+    page.AsMap()->Set("nodes", Value::List({node}));
+    page.AsMap()->Set("actions", Value::List({Value::Map({"id", 20, "type", "Timer", "autostart", true})}));
+    return Value::Map({"converter_version", 2, "uuid", "typed", "built_at", DateTime::FromParts(2024, 5, 1),
+                       "files", Value::NewList(), "scenes", Value::List({page, SceneTable(2, "hud", {3})})});
+  };
+  auto page = [](Value& root) { return root.AsMap()->Get("scenes").AsList()->at(0).AsMap(); };
+  auto node = [&](Value& root) { return page(root)->Get("nodes").AsList()->at(0).AsMap(); };
+  auto text = [&](Value& root) { return node(root)->Get("components").AsMap()->Get("ui_text").AsMap(); };
+  struct Case {
+    const char* what;
+    std::function<void(Value&)> spoil;
+    std::optional<Player::Error> error;  // none: the book loads
+  };
+  const Case cases[] = {
+      {"as written", [](Value&) {}, std::nullopt},
+      {"font size as text", [&](Value& r) { text(r)->Set("font_size", "big"); }, std::nullopt},
+      {"font size as a boolean", [&](Value& r) { text(r)->Set("font_size", true); }, std::nullopt},
+      {"font size missing", [&](Value& r) { text(r)->Remove("font_size"); }, std::nullopt},
+      {"text as a number", [&](Value& r) { text(r)->Set("text", 12); }, std::nullopt},
+      {"a component that is not a map", [&](Value& r) { node(r)->Get("components").AsMap()->Set("ui_text", 7); },
+       std::nullopt},
+      {"a list where the components' map belongs",
+       [&](Value& r) { node(r)->Set("components", Value::List({Value::Map({"ui_text", Value::NewMap()})})); },
+       std::nullopt},
+      {"an action with a text id",
+       [&](Value& r) { page(r)->Get("actions").AsList()->at(0).AsMap()->Set("id", "twenty"); }, std::nullopt},
+      {"actions that are a map", [&](Value& r) { page(r)->Set("actions", Value::Map({"id", 20})); }, std::nullopt},
+      {"a node that is a number", [&](Value& r) { page(r)->Set("nodes", Value::List({5})); }, std::nullopt},
+      {"nodes that are a text", [&](Value& r) { page(r)->Set("nodes", "none"); }, std::nullopt},
+      {"a node id as text", [&](Value& r) { node(r)->Set("id", "ten"); }, std::nullopt},
+      {"uuid as a number", [](Value& r) { r.AsMap()->Set("uuid", 7); }, std::nullopt},
+      {"build date as text", [](Value& r) { r.AsMap()->Set("built_at", "yesterday"); }, std::nullopt},
+      {"scenes that are not a list", [](Value& r) { r.AsMap()->Set("scenes", Value::Map({"id", 1})); },
+       Player::Error::InvalidProject},
+      {"scenes missing", [](Value& r) { r.AsMap()->Remove("scenes"); }, Player::Error::InvalidProject},
+      {"the only page a number", [](Value& r) { r.AsMap()->Get("scenes").AsList()->at(0) = Value(1); },
+       Player::Error::InvalidProject},
+      {"converter version as a list", [](Value& r) { r.AsMap()->Set("converter_version", Value::List({2})); },
+       Player::Error::UnsupportedVersion},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value root = book();
+    c.spoil(root);
+    Outcome out = LoadBook(WriteBook("typed-" + std::to_string(n++), root));
+    EXPECT_EQ(out.calls, 1);
+    if (c.error) {
+      ASSERT_TRUE(out.error);
+      EXPECT_EQ(*out.error, *c.error);
+      EXPECT_FALSE(player_->project);
+      EXPECT_EQ(player_->phase, Player::Phase::Idle);
+    } else {
+      EXPECT_TRUE(out.completed);
+      EXPECT_FALSE(out.error);
+      EXPECT_TRUE(player_->Loaded());
+      EXPECT_EQ(player_->GetCurrentScene(), SceneById(1));
+      ASSERT_TRUE(UnloadBook());
+    }
+    EXPECT_FALSE(log_->Contains("", Engine::LogLevel::Exception));
+    // The player takes the next book.
+    ASSERT_TRUE(LoadBook(FixtureDir("minimal")).completed);
+    ASSERT_TRUE(UnloadBook());
+    EXPECT_EQ(LiveTreeObjects(), 0);
+    log_->Clear();
+  }
+}
+
+TEST_F(PlayerTest, AnIndexThatNeverComesFailsTheLoadByItsBoundAndTheNextBookLoads) {
+  // A loopback port that takes the connection and never answers.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string folder = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/book";
+
+  Outcome out;
+  auto* o = &out;
+  player_->Load("book", folder, [o] { ++o->calls; o->completed = true; }, [o](Player::Error e) {
+    ++o->calls;
+    o->error = e;
+  });
+  const int frames = static_cast<int>(Player::kIndexReadTimeout * 60.0f);
+  Step(frames / 2);
+  EXPECT_TRUE(player_->busy);
+  EXPECT_EQ(out.calls, 0);
+  ASSERT_TRUE(StepUntil([o] { return o->calls > 0; }, frames));
+  Step(2);
+  close(listener);
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(*out.error, Player::Error::FailedToLoad);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_TRUE(log_->Contains("Reading the book index did not finish", Engine::LogLevel::Exception));
+  EXPECT_EQ(player_->phase, Player::Phase::Idle);
+  EXPECT_TRUE(player_->projectId.empty());
+  EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
+}
+
 TEST_F(PlayerTest, FailureWithoutCallbackIsSilent) {
   player_->Load("book", FixtureDir("no-index"));
   Step(5);
@@ -457,12 +570,12 @@ TEST_F(PlayerTest, UnloadWithoutABookCompletesWithinTheCall) {
 }
 
 TEST_F(PlayerTest, UnloadWhileBusyIsRetriedEverySecond) {
-  player_->busy = true;  // as during a load
+  player_->phase = Player::Phase::Loading;
   int completions = 0;
   player_->Unload([&] { ++completions; });
   Step(5, 0.25f);  // 1.25 s: one retry, still busy
   EXPECT_EQ(completions, 0);
-  player_->busy = false;
+  player_->phase = Player::Phase::Idle;
   Step(6, 0.25f);  // the next retry finds no book
   EXPECT_EQ(completions, 1);
   Step(12, 0.25f);
@@ -517,9 +630,11 @@ TEST_F(PlayerTest, CallMethodRunsTheFirstActiveReceiver) {
   EXPECT_TRUE(player_->CallMethod("Second"));   // ...whose "Complete" started this one
   EXPECT_TRUE(player_->CallMethod("HudHello")); // the HUD scene is searched too
   EXPECT_FALSE(player_->CallMethod("hello"));   // exact names
-  player_->loading = true;
-  EXPECT_FALSE(player_->CallMethod("Hello"));
-  player_->loading = false;
+  for (Player::Phase phase : {Player::Phase::Switching, Player::Phase::Unloading}) {
+    player_->phase = phase;
+    EXPECT_FALSE(player_->CallMethod("Hello"));
+  }
+  player_->phase = Player::Phase::Ready;
 }
 
 TEST_F(PlayerTest, CallMethodSearchesThePopupInsteadOfThePageBelow) {

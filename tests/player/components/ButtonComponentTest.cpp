@@ -358,9 +358,10 @@ TEST_F(ButtonComponentTest, ClicksAreDroppedWhileLoadingTurningOrDragging) {
     player->flipBook = book;
     Click(ButtonOf(10));
     book->turning = false;
-    player->loading = true;
+    const ZozuVeradi::Player::Phase before = player->phase;
+    player->phase = ZozuVeradi::Player::Phase::Switching;
     Click(ButtonOf(10));
-    player->loading = false;
+    player->phase = before;
     EXPECT_TRUE(recorder->targets.empty());
     EXPECT_EQ(SoundsPlayed(), 0);
 

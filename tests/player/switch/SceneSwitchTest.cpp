@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <typeindex>
 
 #include "engine/audio/AudioMixer.h"
@@ -214,6 +215,114 @@ TEST_F(SceneSwitchTest, TheTargetScenesTransitionChoosesTheEffect) {
   // One instance per effect class.
   EXPECT_EQ(switch_->GetEffect<ScreenFadeEffect>(), switch_->GetEffect<ScreenFadeEffect>());
   EXPECT_EQ(switch_->effectsCache.size(), 3u);
+}
+
+// The fade with one step that never reports back or throws.
+class FaultyFade : public ScreenFadeEffect {
+ public:
+  enum class Step { None, Pre, Process, Post };
+  enum class Fault { Hang, Throw };
+
+  void PreProcess(Callback cb) override { ScreenFadeEffect::PreProcess(Spoilt(Step::Pre, std::move(cb))); }
+  void Process(Callback cb) override { ScreenFadeEffect::Process(Spoilt(Step::Process, std::move(cb))); }
+  void PostProcess(Callback cb) override { ScreenFadeEffect::PostProcess(Spoilt(Step::Post, std::move(cb))); }
+
+  Step step = Step::None;
+  Fault fault = Fault::Hang;
+
+ private:
+  Callback Spoilt(Step at, Callback cb) const {
+    if (step != at) return cb;
+    if (fault == Fault::Throw) throw std::runtime_error("effect fault");
+    return [] {};
+  }
+};
+
+TEST_F(SceneSwitchTest, AFaultyEffectStepEndsTheSwitchWithOneSceneShown) {
+  auto* fade = player_->gameObject()->AddComponent<FaultyFade>();
+  fade->player = player_;
+  fade->sceneSwitch = switch_;
+  switch_->effectsCache[std::type_index(typeid(ScreenFadeEffect))] = fade;
+  ASSERT_TRUE(LoadBook(WriteBook("faults", BookRoot())));
+  Scene* menu = SceneById(1);
+  Scene* page = SceneById(3);
+  ASSERT_EQ(player_->GetCurrentScene(), menu);
+  int changesDone = 0;
+  player_->onDoneSceneChange.Add([&changesDone] { ++changesDone; });
+  const int bound = static_cast<int>((SceneSwitch::kEffectStepTimeout + 1.0f) * 60.0f);
+
+  using Step = FaultyFade::Step;
+  using Fault = FaultyFade::Fault;
+  struct Case {
+    const char* what;
+    Step step;
+    Fault fault;
+    bool newSceneShown;  // the old scene stays when the fault comes before the assets switch
+  } cases[] = {
+      {"PreProcess never calls back", Step::Pre, Fault::Hang, false},
+      {"PreProcess throws", Step::Pre, Fault::Throw, false},
+      {"Process never calls back", Step::Process, Fault::Hang, true},
+      {"Process throws", Step::Process, Fault::Throw, true},
+      {"PostProcess never calls back", Step::Post, Fault::Hang, true},
+      {"PostProcess throws", Step::Post, Fault::Throw, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(player_->GetCurrentScene(), menu);
+    Events().clear();
+    log_->Clear();
+    changesDone = 0;
+    fade->step = c.step;
+    fade->fault = c.fault;
+    int completions = 0;
+    player_->SwitchToScene(page, [&completions] { ++completions; });
+    EXPECT_TRUE(player_->loading);
+    if (c.fault == Fault::Hang) {
+      // Held up by the step, not ended by anything else.
+      StepSeconds(SceneSwitch::kEffectStepTimeout / 2.0f);
+      EXPECT_TRUE(player_->loading);
+      EXPECT_EQ(completions, 0);
+    }
+    ASSERT_TRUE(StepUntil([&] { return !player_->loading; }, bound));
+    StepSeconds(1.0f);
+
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(changesDone, 1);
+    EXPECT_EQ(player_->phase, Player::Phase::Ready);
+    Scene* shown = c.newSceneShown ? page : menu;
+    Scene* hidden = c.newSceneShown ? menu : page;
+    EXPECT_EQ(player_->GetCurrentScene(), shown);
+    EXPECT_TRUE(shown->gameObject()->activeSelf());
+    EXPECT_FALSE(hidden->gameObject()->activeSelf());
+    EXPECT_EQ(Count("start:" + std::to_string(shown->id)), 1);  // it plays (again)
+    EXPECT_EQ(Count("middle"), 0);
+    EXPECT_FALSE(fade->go);  // no black screen left over the shown scene
+    EXPECT_NEAR(Db(SceneSwitch::kSceneVolume), 0.0f, 1e-3f);
+    EXPECT_TRUE(log_->Contains(c.fault == Fault::Hang ? "did not finish" : "effect fault", Engine::LogLevel::Exception));
+
+    // The next change is an ordinary one.
+    fade->step = Step::None;
+    if (c.newSceneShown) {
+      bool back = false;
+      player_->SwitchToScene(menu, [&back] { back = true; });
+      ASSERT_TRUE(StepUntil([&back] { return back; }));
+      StepSeconds(1.0f);
+      EXPECT_FALSE(fade->go);
+    }
+  }
+}
+
+TEST_F(SceneSwitchTest, ASwitchWhoseObjectGoesHalfwayStillEndsForThePlayer) {
+  ASSERT_TRUE(LoadBook(WriteBook("gone", BookRoot())));
+  Scene* menu = SceneById(1);
+  int completions = 0;
+  player_->SwitchToScene(SceneById(3), [&completions] { ++completions; });
+  ASSERT_TRUE(player_->loading);
+  Engine::Destroy(switch_);  // during the HUD wait
+  ASSERT_TRUE(StepUntil([this] { return !player_->loading; }, 60));
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(player_->phase, Player::Phase::Ready);
+  EXPECT_EQ(player_->GetCurrentScene(), menu);
 }
 
 TEST_F(SceneSwitchTest, ANoneTransitionStillWaitsAndFadesTheAudio) {
