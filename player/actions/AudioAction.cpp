@@ -21,7 +21,7 @@ namespace ZozuVeradi::Actions {
 
 namespace {
 
-Components::AudioComponent* AudioOf(Node* node) { return node ? node->audioComponent.Get() : nullptr; }
+Components::AudioComponent* AudioOf(Node* node) { return node ? node->Get<Components::AudioComponent>() : nullptr; }
 
 }  // namespace
 

@@ -103,7 +103,7 @@ void ConditionAction::Start() {
         if (!other) return;
         CompareFloat(Engine::Vector3::Distance(other->transform()->position(), t->position()));
     } else if (property == "visible") {
-        Components::MeshComponent* mesh = node->meshComponent.Get();
+        Components::MeshComponent* mesh = node->Get<Components::MeshComponent>();
         InvokeRelations(mesh && mesh->VisibleInHierarchy() ? "Equal" : "Not_Equal");
     } else if (property == "currentFrame") {
         // The frame-animation component is not built yet, so no node has one; without

@@ -34,8 +34,8 @@ void KaraokeAction::StopPlaying() {
     BaseAction::StopPlaying();
     playing = false;
     Node* target = targetNode.Get();
-    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
-    Components::KaraokeComponent* karaoke = target ? target->karaokeComponent.Get() : nullptr;
+    Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr;
+    Components::KaraokeComponent* karaoke = target ? target->Get<Components::KaraokeComponent>() : nullptr;
     if (audio && karaoke) karaoke->onComplete = nullptr;
     if (audio) audio->Stop();
 }
@@ -49,8 +49,8 @@ void KaraokeAction::Start() {
     }
 
     Node* target = targetNode.Get();
-    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
-    Components::KaraokeComponent* karaoke = target ? target->karaokeComponent.Get() : nullptr;
+    Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr;
+    Components::KaraokeComponent* karaoke = target ? target->Get<Components::KaraokeComponent>() : nullptr;
     if (audio && karaoke) {
         karaoke->highlightType = highlightType;
         audio->Play(false);
@@ -72,20 +72,20 @@ void KaraokeAction::Pause() {
     BaseAction::Pause();
     if (!playing) return;
     Node* target = targetNode.Get();
-    if (Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr) audio->Pause();
+    if (Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr) audio->Pause();
 }
 
 void KaraokeAction::Unpause() {
     BaseAction::Unpause();
     if (!playing || !TagOn()) return;
     Node* target = targetNode.Get();
-    if (Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr) audio->UnPause();
+    if (Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr) audio->UnPause();
 }
 
 void KaraokeAction::OnTagStateChange(const std::string& changedTag, bool value) {
     if (!playing || changedTag != tag) return;
     Node* target = targetNode.Get();
-    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
+    Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr;
     if (!audio) return;
     if (value) audio->UnPause();
     else audio->Pause();

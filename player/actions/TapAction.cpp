@@ -161,7 +161,7 @@ void TapAction::Initialize(const BaseAction& source) {
 void TapAction::RemoveListeners() {
     for (const Engine::Ref<Node>& ref : targetNodes) {
         Node* node = ref.Get();
-        Components::MeshComponent* mesh = node ? node->meshComponent.Get() : nullptr;
+        Components::MeshComponent* mesh = node ? node->Get<Components::MeshComponent>() : nullptr;
         if (!mesh) continue;
         mesh->RemoveEvent(Engine::EventTriggerType::PointerDown, {this, kDownHandler});
         mesh->RemoveEvent(Engine::EventTriggerType::PointerClick, {this, kTapHandler});
@@ -190,7 +190,7 @@ void TapAction::Start() {
     std::weak_ptr<BaseAction> weak = weak_from_this();
     for (const Engine::Ref<Node>& ref : targetNodes) {
         Node* node = ref.Get();
-        Components::MeshComponent* mesh = node ? node->meshComponent.Get() : nullptr;
+        Components::MeshComponent* mesh = node ? node->Get<Components::MeshComponent>() : nullptr;
         if (!mesh) continue;
         mesh->AddEvent(Engine::EventTriggerType::PointerDown, {this, kDownHandler}, [weak](Engine::BaseEventData& e) {
             if (auto me = std::static_pointer_cast<TapAction>(weak.lock())) me->DownEvent(e);

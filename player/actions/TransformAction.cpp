@@ -12,6 +12,7 @@
 #include "player/tree/Scene.h"
 #include "player/hud/TweenRotate.h"
 #include "player/actions/EaseNames.h"
+#include "player/components/MeshComponent.h"
 
 namespace ZozuVeradi::Actions {
 
@@ -120,7 +121,7 @@ TransformAction::TweenList* TransformAction::SetupTweens() {
         } else {
             auto move = Tween::Move(Tween::Key(node), time, 0.0f);
             move->SetLocal(isLocal);
-            if (node->meshComponent) {
+            if (node->Get<Components::MeshComponent>()) {
                 // Depth changes the drawing order.
                 Engine::Ref<Node> target(node);
                 Engine::Ref<Player> owner = player;

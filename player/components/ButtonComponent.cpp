@@ -35,6 +35,7 @@
 #include "player/actions/ISwipeAction.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/UITextComponent.h"
+#include "player/components/KaraokeComponent.h"
 
 namespace ZozuVeradi::Components {
 
@@ -398,9 +399,9 @@ int32_t ButtonComponent::GetKaraokeIndex() {
         for (const Engine::Ref<BaseBehaviour>& ref : scene->children) {
             BaseBehaviour* child = ref.Get();
             if (!child) continue;
-            if (child->karaokeComponent) ++index;
-            if (child->buttonComponent) {
-                if (child->buttonComponent.Get() == this) break;
+            if (child->Get<Components::KaraokeComponent>()) ++index;
+            if (child->Get<Components::ButtonComponent>()) {
+                if (child->Get<Components::ButtonComponent>() == this) break;
                 ++index;
             }
         }

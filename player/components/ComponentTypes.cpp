@@ -20,9 +20,9 @@ namespace ZozuVeradi::Components {
 
 void ComponentTypes::RegisterAll() {
     if (!ComponentFactory::IsRegistered("mesh"))
-        ComponentFactory::RegisterClass<MeshComponent, &BaseBehaviour::meshComponent>("mesh");
+        ComponentFactory::RegisterClass<MeshComponent>("mesh");
     if (!ComponentFactory::IsRegistered("ui_text"))
-        ComponentFactory::RegisterClass<UITextComponent, &BaseBehaviour::meshComponent>("ui_text");
+        ComponentFactory::RegisterClass<UITextComponent>("ui_text");
     if (!Misc::PhysicsRaycaster2D::collapseExpandedTexts) {
         Misc::PhysicsRaycaster2D::collapseExpandedTexts = [](Project* project) {
             Engine::GameObject* root = project ? project->gameObject() : nullptr;
@@ -32,17 +32,15 @@ void ComponentTypes::RegisterAll() {
         };
     }
     if (!ComponentFactory::IsRegistered("camera"))
-        ComponentFactory::RegisterClass<CameraComponent, &BaseBehaviour::cameraComponent>("camera");
+        ComponentFactory::RegisterClass<CameraComponent>("camera");
     if (!ComponentFactory::IsRegistered("audio"))
-        ComponentFactory::RegisterClass<AudioComponent, &BaseBehaviour::audioComponent>("audio");
+        ComponentFactory::RegisterClass<AudioComponent>("audio");
     if (!ComponentFactory::IsRegistered("karaoke"))
-        ComponentFactory::RegisterClass<KaraokeComponent, &BaseBehaviour::karaokeComponent>("karaoke");
+        ComponentFactory::RegisterClass<KaraokeComponent>("karaoke");
     if (!ComponentFactory::IsRegistered("button"))
-        ComponentFactory::RegisterClass<ButtonComponent, &BaseBehaviour::buttonComponent, &BaseBehaviour::meshComponent>(
-            "button");
+        ComponentFactory::RegisterClass<ButtonComponent>("button");
     if (!ComponentFactory::IsRegistered("tapzone"))
-        ComponentFactory::RegisterClass<TapZoneComponent, &BaseBehaviour::tapZoneComponent,
-                                        &BaseBehaviour::meshComponent>("tapzone");
+        ComponentFactory::RegisterClass<TapZoneComponent>("tapzone");
     if (!PlayerHooks::clearMeshCache) PlayerHooks::clearMeshCache = [] { MeshComponent::ClearCache(); };
     for (const ComponentFactory::TypeInfo& type : ComponentFactory::Types()) {
         if (ComponentFactory::IsRegistered(type.typeName)) continue;

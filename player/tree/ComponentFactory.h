@@ -22,8 +22,7 @@ public:
         const char* className;       // full class name, for log lines
     };
 
-    // Adds the component to owner's scene object, sets owner's link fields to it and
-    // returns it.
+    // Adds the component to owner's scene object and returns it.
     using Creator = std::function<Components::BaseComponent*(BaseBehaviour& owner)>;
 
     // The 20 component type names, in the order of the book format's table.
@@ -36,14 +35,11 @@ public:
     static void Unregister(std::string_view typeName);
     static bool IsRegistered(std::string_view typeName);
 
-    // Maker for class T that sets the given link fields of the owner to the new component,
-    // and the owner's nodeMesh when T implements INodeMesh. Example:
-    //   RegisterClass<ButtonComponent, &BaseBehaviour::buttonComponent, &BaseBehaviour::meshComponent>("button");
-    template <class T, auto... Links>
+    // Maker for class T that also sets the owner's nodeMesh when T implements INodeMesh.
+    template <class T>
     static bool RegisterClass(std::string_view typeName) {
         return Register(typeName, [](BaseBehaviour& owner) -> Components::BaseComponent* {
             T* c = owner.gameObject()->template AddComponent<T>();
-            ((owner.*Links = c), ...);
             if constexpr (std::is_base_of_v<INodeMesh, T>) owner.nodeMesh = static_cast<INodeMesh*>(c);
             return c;
         });

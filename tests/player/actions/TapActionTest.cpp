@@ -134,7 +134,7 @@ TEST_F(TapActionTest, ScriptedTapFiresInOrderAndBouncesBackExactly) {
     TapPage({"animate", true, "time", 0.25f});
     Node* crab = N(10);
     // Pointer down and click listen on the node's mesh; each needs the collider once.
-    EXPECT_EQ(crab->meshComponent->ColliderReferenceCount(), 2);
+    EXPECT_EQ(crab->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 2);
     EXPECT_TRUE(Action()->eventAssigned);
 
     Engine::ScriptedInput s;
@@ -187,7 +187,7 @@ TEST_F(TapActionTest, SceneStopMidBounceRestoresTheScaleAndReleasesTheNode) {
     EXPECT_EQ(rest.x, 2.0f);
     EXPECT_EQ(rest.y, 2.0f);
     EXPECT_EQ(rest.z, 2.0f);
-    EXPECT_EQ(crab->meshComponent->ColliderReferenceCount(), 0);
+    EXPECT_EQ(crab->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 0);
     EXPECT_FALSE(Action()->eventAssigned);
     for (int i = 0; i < 60; ++i) Frame();
     // A stopped bounce never completes.
@@ -245,14 +245,14 @@ TEST_F(TapActionTest, StopDisarmsWithoutEndingTheTexts) {
     ASSERT_EQ(Made(s, "tap-text-crab").size(), 1u);
     Take();
     Action()->InvokeMethod("Stop");
-    EXPECT_EQ(N(10)->meshComponent->ColliderReferenceCount(), 0);
+    EXPECT_EQ(N(10)->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 0);
     EXPECT_EQ(Made(s, "tap-text-crab").size(), 1u);
     TapAt();
     EXPECT_TRUE(Take().empty());
     // Armed again; a second start does not need the collider twice over.
     Action()->Start();
     Action()->Start();
-    EXPECT_EQ(N(10)->meshComponent->ColliderReferenceCount(), 2);
+    EXPECT_EQ(N(10)->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 2);
     // StopPlaying ends the floating texts too.
     Action()->StopPlaying();
     Frame();
