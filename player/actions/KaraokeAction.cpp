@@ -16,15 +16,19 @@ AudioManager* KaraokeAction::Manager() const { return AudioManager::Of(player.Ge
 
 bool KaraokeAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
 
-void KaraokeAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    const std::string type = BookData::String(data, "highlight_type", "fill");
-    if (type == "word") highlightType = HighlightType::Word;
-    else highlightType = HighlightType::Fill;
-    tag = BookData::String(data, "tag");
+KaraokeSettings KaraokeSettings::Read(const MapPtr& data, const BaseAction&) {
+    KaraokeSettings s;
+    if (BookData::String(data, "highlight_type", "fill") == "word")
+        s.highlightType = Components::KaraokeComponent::HighlightType::Word;
+    s.tag = BookData::String(data, "tag");
+    return s;
+}
+
+void KaraokeAction::Subscribe() {
+    BaseAction::Subscribe();
     if (AudioManager* manager = Manager()) {
         std::weak_ptr<BaseAction> self = weak_from_this();
-        manager->onChange.Add([self](const std::string& changedTag, bool value) {
+        manager->onChange.Add(life(), [self](const std::string& changedTag, bool value) {
             if (auto me = std::static_pointer_cast<KaraokeAction>(self.lock())) me->OnTagStateChange(changedTag, value);
         });
     }

@@ -25,14 +25,8 @@ bool IsSelfOrDescendant(const BaseBehaviour* candidate, const BaseBehaviour* nod
 
 }  // namespace
 
-void SetParentAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    object2id = BookData::Int(data, "object2", -1);
-}
-
-void SetParentAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    if (const auto* other = dynamic_cast<const SetParentAction*>(&source)) object2id = other->object2id;
+SetParentSettings SetParentSettings::Read(const MapPtr& data, const BaseAction&) {
+    return SetParentSettings{BookData::Int(data, "object2", -1)};
 }
 
 void SetParentAction::Prepare() {

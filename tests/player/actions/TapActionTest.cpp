@@ -358,7 +358,7 @@ TEST_F(TapActionTest, FlightIsRepeatableFromTheSeed) {
     EXPECT_EQ(ends[0], ends[1]);
 }
 
-TEST_F(TapActionTest, ClonedTapActionPlaysNoSound) {
+TEST_F(TapActionTest, CloneWithoutAClipKeyPlaysNoSound) {
     Scene* s = TapPage({"animate", true, "time", 0.25f, "text", "Hi", "tag", "SoundFX", "volume", 0.5f});
     TapAction* original = Action();
     original->audioClip = Engine::AudioClip::Create("pop", 44100, 1, 44100, false);
@@ -380,16 +380,14 @@ TEST_F(TapActionTest, ClonedTapActionPlaysNoSound) {
     Frame();
     EXPECT_TRUE(Made(s, "audio").empty());
 
-    auto clone = std::make_shared<TapAction>();
+    auto clone = std::static_pointer_cast<TapAction>(original->Clone());
+    ASSERT_NE(clone, nullptr);
     clone->id = 77;
-    clone->player = player;
-    clone->project = project;
-    clone->scene = s;
-    clone->Initialize(static_cast<const ZozuVeradi::Actions::BaseAction&>(*original));
     clone->Prepare();
     EXPECT_TRUE(clone->animate);
     EXPECT_EQ(clone->text, "Hi");
     EXPECT_FLOAT_EQ(clone->volume, 0.5f);
+    // A clip put in by hand is no setting: the clone subscribes to its (empty) key only.
     EXPECT_EQ(clone->audioClip, nullptr);
 
     Node* crab = N(10);
