@@ -112,7 +112,9 @@ const std::map<std::string, Case>& Cases() {
     return cases;
 }
 
+// Every kind the app registers at start-up.
 std::vector<std::string> AllKinds() {
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
     std::vector<std::string> out;
     for (const ActionFactory::TypeInfo& t : ActionFactory::Types()) out.emplace_back(t.typeName);
     return out;
