@@ -9,7 +9,6 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Vector3.h"
 #include "foundation/tween/Tween.h"
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
@@ -32,12 +31,13 @@ AudioAction::~AudioAction() {
     if (AssetsManager* assets = assets_.Get(); assets && clipRegister_) assets->UnRegister(clipRegister_);
 }
 
-AudioManager* AudioAction::Manager() const { return AudioManager::Of(player.Get()); }
-
-bool AudioAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
+bool AudioAction::TagOn() const {
+    IAudioManager* manager = Manager();
+    return !manager || manager->Get(tag);
+}
 
 float AudioAction::TagVolume() const {
-    AudioManager* manager = Manager();
+    IAudioManager* manager = Manager();
     return manager ? manager->VolumeByTag(tag) : 1.0f;
 }
 
@@ -50,7 +50,7 @@ AudioSettings AudioSettings::Read(const MapPtr& data, const BaseAction& owner) {
     if (MapPtr audio = BookData::Map(data, "audio")) {
         s.audioKey = BookData::String(audio, "key");
         if (MapPtr locales = BookData::Map(audio, "locales"))
-            if (MapPtr localized = BookData::Map(locales, owner.player ? owner.player->locale : std::string("default")))
+            if (MapPtr localized = BookData::Map(locales, owner.context.locale))
                 if (BookData::IsString(localized, "key")) s.audioKey = BookData::String(localized, "key");
     }
     return s;
@@ -60,9 +60,8 @@ void AudioAction::Subscribe() {
     BaseAction::Subscribe();
     volume = 1.0f;
 
-    Player* p = player.Get();
     Scene* s = scene.Get();
-    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    AssetsManager* assets = context.assets.Get();
     if (assets && s && !audioKey.empty()) {
         assets_ = assets;
         std::weak_ptr<BaseAction> self = weak_from_this();
@@ -78,9 +77,9 @@ void AudioAction::Subscribe() {
     }
 
     if (!global)
-        if (AudioManager* manager = Manager()) {
+        if (auto* changed = Manager() ? Manager()->TagChanged() : nullptr) {
             std::weak_ptr<BaseAction> self = weak_from_this();
-            manager->onChange.Add(life(), [self](const std::string& changedTag, bool value) {
+            changed->Add(life(), [self](const std::string& changedTag, bool value) {
                 if (auto me = std::static_pointer_cast<AudioAction>(self.lock())) me->OnTagStateChange(changedTag, value);
             });
         }

@@ -14,10 +14,6 @@ class AudioSource;
 class GameObject;
 }  // namespace Engine
 
-namespace ZozuVeradi {
-class AudioManager;
-}
-
 namespace ZozuVeradi::Actions {
 
 struct AudioSettings {
@@ -74,7 +70,7 @@ protected:
     void Subscribe() override;
 
 private:
-    AudioManager* Manager() const;
+    IAudioManager* Manager() const { return context.audio.Get(); }
     bool TagOn() const;
     float TagVolume() const;
     // The target's audio-component source, else the own source (with a clip); null otherwise.

@@ -1,12 +1,11 @@
 #include "player/actions/BaseAction.h"
 
+#include <typeinfo>
+
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "foundation/tween/Tween.h"
-#include <typeinfo>
-
-#include "player/Player.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/tree/Project.h"
@@ -61,6 +60,7 @@ ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
 }
 
 void BaseAction::Initialize(const MapPtr& data) {
+    context = BaseBehaviour::ContextOf(player.Get(), scene.Get());
     ReadSettings(data);
     Subscribe();
 }
@@ -85,16 +85,12 @@ std::shared_ptr<BaseAction> BaseAction::Clone() const {
     copy->project = project;
     copy->scene = scene;
     copy->parent = parent;
+    copy->context = context;
     copy->Subscribe();
     return copy;
 }
 
 bool BaseAction::SameSettings(const BaseAction& other) const { return SettingsEqual(other); }
-
-std::string BaseAction::Locale() const {
-    Player* p = player.Get();
-    return p ? p->locale : std::string("default");
-}
 
 void BaseAction::Prepare() {
     callingAction = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
+#include "player/PlayerServices.h"
 #include "player/actions/Relation.h"
 
 namespace ZozuVeradi {
@@ -57,10 +58,11 @@ public:
     BaseAction(const BaseAction&) = delete;
     BaseAction& operator=(const BaseAction&) = delete;
 
-    // Reads the settings from the action's table, then subscribes (see Subscribe).
+    // Takes the player's services into `context`, reads the settings from the action's
+    // table, then subscribes (see Subscribe).
     void Initialize(const MapPtr& data);
     // A new action of the same class with a copy of the settings and of the links (player,
-    // project, scene, parent, autoStart), subscribed like one made from data. The id (0) and
+    // project, scene, parent, context, autoStart), subscribed like one made from data. The id (0) and
     // the sub-actions are left to whoever copies a graph. Null for a class made without
     // ActionOf.
     std::shared_ptr<BaseAction> Clone() const;
@@ -103,6 +105,8 @@ public:
     const Engine::Object* life() const { return &life_; }
 
     int32_t id = 0;
+    // The player's services; the player itself is for what only it does (turning pages...).
+    BookContext context;
     Engine::Ref<Player> player;
     Engine::Ref<Project> project;
     Engine::Ref<Scene> scene;
@@ -125,9 +129,6 @@ protected:
     // part is copied by Clone. Null for the base.
     virtual std::shared_ptr<BaseAction> NewWithSettings() const;
     virtual bool SettingsEqual(const BaseAction& other) const;
-
-    // The language the book is read in ("default" without a player).
-    std::string Locale() const;
 
     // Set by group actions: AutoStart is passed on to the sub-actions.
     bool passAutoStartToChildren = false;

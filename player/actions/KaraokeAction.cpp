@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
@@ -12,9 +11,10 @@
 
 namespace ZozuVeradi::Actions {
 
-AudioManager* KaraokeAction::Manager() const { return AudioManager::Of(player.Get()); }
-
-bool KaraokeAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
+bool KaraokeAction::TagOn() const {
+    IAudioManager* manager = Manager();
+    return !manager || manager->Get(tag);
+}
 
 KaraokeSettings KaraokeSettings::Read(const MapPtr& data, const BaseAction&) {
     KaraokeSettings s;
@@ -26,9 +26,9 @@ KaraokeSettings KaraokeSettings::Read(const MapPtr& data, const BaseAction&) {
 
 void KaraokeAction::Subscribe() {
     BaseAction::Subscribe();
-    if (AudioManager* manager = Manager()) {
+    if (auto* changed = Manager() ? Manager()->TagChanged() : nullptr) {
         std::weak_ptr<BaseAction> self = weak_from_this();
-        manager->onChange.Add(life(), [self](const std::string& changedTag, bool value) {
+        changed->Add(life(), [self](const std::string& changedTag, bool value) {
             if (auto me = std::static_pointer_cast<KaraokeAction>(self.lock())) me->OnTagStateChange(changedTag, value);
         });
     }

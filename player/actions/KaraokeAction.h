@@ -5,10 +5,6 @@
 #include "player/actions/BaseAction.h"
 #include "player/components/KaraokeComponent.h"
 
-namespace ZozuVeradi {
-class AudioManager;
-}
-
 namespace ZozuVeradi::Actions {
 
 struct KaraokeSettings {
@@ -40,7 +36,7 @@ protected:
     void Subscribe() override;
 
 private:
-    AudioManager* Manager() const;
+    IAudioManager* Manager() const { return context.audio.Get(); }
     bool TagOn() const;
 };
 

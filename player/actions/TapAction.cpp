@@ -19,7 +19,6 @@
 #include "engine/text/TextMesh.h"
 #include "foundation/tween/Tween.h"
 #include "player/assets/AssetsManager.h"
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
@@ -75,12 +74,8 @@ void TapAction::Seed(uint32_t seed) { Source().seed(seed); }
 TapAction::TapAction() = default;
 TapAction::~TapAction() = default;
 
-AudioManager* TapAction::Audio() const {
-    return AudioManager::Of(player.Get());
-}
-
 bool TapAction::SoundCategoryOn() const {
-    AudioManager* a = Audio();
+    IAudioManager* a = Audio();
     return !a || a->Get(audioTag);
 }
 
@@ -100,8 +95,8 @@ TapSettings TapSettings::Read(const MapPtr& data, const BaseAction& owner) {
     // Only a stored float counts; a whole number is not a volume here.
     if (const Value* v = BookData::Find(data, "volume"); v && v->kind() == ValueKind::Float) s.volume = v->AsFloat();
 
-    if (MapPtr locales = BookData::Map(data, "locales"); locales && owner.player) {
-        if (MapPtr here = BookData::Map(locales, owner.player->locale); here && BookData::IsString(here, "text"))
+    if (MapPtr locales = BookData::Map(data, "locales")) {
+        if (MapPtr here = BookData::Map(locales, owner.context.locale); here && BookData::IsString(here, "text"))
             s.text = BookData::String(here, "text");
     }
     if (MapPtr audio = BookData::Map(data, "audio")) s.audioKey = BookData::String(audio, "key");
@@ -110,10 +105,9 @@ TapSettings TapSettings::Read(const MapPtr& data, const BaseAction& owner) {
 
 void TapAction::Subscribe() {
     BaseAction::Subscribe();
-    Player* p = player.Get();
     font = nullptr;
-    if (!text.empty() && !fontName.empty() && p) {
-        for (const auto& f : p->fonts) {
+    if (!text.empty() && !fontName.empty()) {
+        for (const auto& f : context.fonts) {
             if (f && f->name() == fontName) {
                 font = f;
                 break;
@@ -122,7 +116,7 @@ void TapAction::Subscribe() {
     }
 
     std::weak_ptr<BaseAction> weak = weak_from_this();
-    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    AssetsManager* assets = context.assets.Get();
     Scene* s = scene.Get();
     if (assets && s && !audioKey.empty()) {
         assets->Register<std::shared_ptr<Engine::AudioClip>>(
@@ -135,8 +129,8 @@ void TapAction::Subscribe() {
             }));
     }
 
-    if (AudioManager* a = Audio()) {
-        a->onChange.Add(life(), [weak](const std::string& tag, bool value) {
+    if (auto* changed = Audio() ? Audio()->TagChanged() : nullptr) {
+        changed->Add(life(), [weak](const std::string& tag, bool value) {
             if (auto me = std::static_pointer_cast<TapAction>(weak.lock())) me->OnTagStateChange(tag, value);
         });
     }
@@ -255,10 +249,10 @@ void TapAction::PlaySound() {
         src->SetPlayOnAwake(false);
         audioSource = src;
     }
-    AudioManager* a = Audio();
+    IAudioManager* a = Audio();
     src->SetClip(audioClip);
     src->SetMute(false);
-    src->SetVolume(volume * (a ? a->soundfxVolume : 1.0f));
+    src->SetVolume(volume * (a ? a->SoundFXVolume() : 1.0f));
     src->Play();
     audioIsPlaying = true;
 

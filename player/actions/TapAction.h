@@ -20,10 +20,6 @@ class Font;
 class GameObject;
 }  // namespace Engine
 
-namespace ZozuVeradi {
-class AudioManager;
-}
-
 namespace ZozuVeradi::Actions {
 
 struct TapSettings {
@@ -93,7 +89,7 @@ private:
     void PlaySound();
     void ShowText(Node* node, const Engine::Vector3& position);
     void Bounce(Node* node);
-    AudioManager* Audio() const;
+    IAudioManager* Audio() const { return context.audio.Get(); }
     bool SoundCategoryOn() const;
     std::string BounceTag() const;
 };

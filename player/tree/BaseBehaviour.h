@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Vector3.h"
 #include "foundation/formats/Value.h"
+#include "player/PlayerServices.h"
 #include "player/components/BaseComponent.h"
 
 namespace ZozuVeradi {
@@ -58,6 +59,11 @@ public:
     // The rotation in the book's Euler convention (three.js-style degrees, x-y-z order).
     Engine::Vector3 localRotation() const { return _localRotation; }
     void SetLocalRotation(const Engine::Vector3& rotation);
+
+    // The services the object's components and actions get when they are made.
+    BookContext Context() const { return ContextOf(player.Get(), scene.Get()); }
+    // Those of a player (null: none) for a scene (null: no tween scope).
+    static BookContext ContextOf(Player* player, Scene* scene);
 
     // Nesting level below the object that made the project (see MAX_DEPTH).
     int depth() const { return depth_; }

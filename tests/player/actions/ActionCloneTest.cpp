@@ -17,6 +17,7 @@
 #include "player/actions/BaseAction.h"
 #include "player/actions/CounterAction.h"
 #include "player/actions/TapAction.h"
+#include "player/components/AudioComponent.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/player/components/NarrationFixture.h"
 
@@ -278,5 +279,32 @@ TEST_P(ActionLifeTest, TagListenerDropsWhenTheActionGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, ActionLifeTest, ::testing::Values("Audio", "Karaoke", "TapTween"));
+
+// Components, actions and clones are handed the player's services and the scene's tween scope.
+class BookContextTest : public NarrationTest {};
+
+TEST_F(BookContextTest, ComponentsActionsAndClonesGetThePlayersServices) {
+    player->locale = "de";
+    Build({SceneTable(100, "scene2d", {NodeTable(10, Table({"audio", Table({"key", "chime"})}))},
+                      {Value::Map({"type", "Audio", "id", 1})})});
+    Scene* s = SceneOf(100);
+    ASSERT_NE(s, nullptr);
+    auto* component = NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>();
+    ASSERT_NE(component, nullptr);
+    std::shared_ptr<BaseAction> action = project->GetAction(1);
+    ASSERT_NE(action, nullptr);
+    std::shared_ptr<BaseAction> clone = action->Clone();
+    ASSERT_NE(clone, nullptr);
+
+    for (const ZozuVeradi::BookContext* got : {&component->context, &action->context, &clone->context}) {
+        EXPECT_EQ(got->assets.Get(), assets);
+        EXPECT_EQ(got->audio.Get(), audio);
+        EXPECT_EQ(got->renderOrder.Get(), renderOrder);
+        EXPECT_EQ(got->materials.Get(), pool);
+        EXPECT_EQ(got->locale, "de");
+        EXPECT_EQ(got->tweenScope, s->tweenSceneTag);
+    }
+    EXPECT_FALSE(s->tweenSceneTag.empty());
+}
 
 }  // namespace
