@@ -7,7 +7,6 @@
 #include "engine/core/Transform.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Project.h"
 #include "player/RenderOrderManager.h"
 #include "player/tree/Scene.h"
@@ -72,8 +71,7 @@ void SetParentAction::MoveNode(Node* node, BaseBehaviour* newParent) {
     Scene* s = scene.Get();
     if (!s) return;
     s->UpdateHierarchyOrder();
-    Player* pl = player.Get();
-    auto* orders = pl ? dynamic_cast<RenderOrderManager*>(pl->renderOrderManager.Get()) : nullptr;
+    auto* orders = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
     if (!orders) return;
     for (const Engine::Ref<BaseBehaviour>& child : s->children)
         if (BaseBehaviour* c = child.Get()) orders->UpdateHierarchy(c);

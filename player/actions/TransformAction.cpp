@@ -7,7 +7,6 @@
 #include "engine/core/Transform.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/RenderOrderManager.h"
 #include "player/tree/Scene.h"
 #include "player/hud/TweenRotate.h"
@@ -110,13 +109,11 @@ TransformAction::TweenList* TransformAction::SetupTweens() {
             if (node->Get<Components::MeshComponent>()) {
                 // Depth changes the drawing order.
                 Engine::Ref<Node> target(node);
-                Engine::Ref<Player> owner = player;
-                move->OnUpdate(Tween::Action([target, owner] {
-                    Player* p = owner.Get();
+                Engine::Ref<IRenderOrderManager> manager = context.renderOrder;
+                move->OnUpdate(Tween::Action([target, manager] {
                     Node* n = target.Get();
-                    if (!p || !n) return;
-                    if (auto* orders = dynamic_cast<RenderOrderManager*>(p->renderOrderManager.Get()))
-                        orders->UpdateHierarchy(n);
+                    if (!n) return;
+                    if (auto* orders = dynamic_cast<RenderOrderManager*>(manager.Get())) orders->UpdateHierarchy(n);
                 }));
             }
             tween = move;
