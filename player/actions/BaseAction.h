@@ -62,9 +62,9 @@ public:
     // table, then subscribes (see Subscribe).
     void Initialize(const MapPtr& data);
     // A new action of the same class with a copy of the settings and of the links (player,
-    // project, scene, parent, context, autoStart), subscribed like one made from data. The id (0) and
-    // the sub-actions are left to whoever copies a graph. Null for a class made without
-    // ActionOf.
+    // project, scene, parent, context, autoStart), subscribed like one made from data. The
+    // id (0) and the sub-actions are left to whoever copies a graph. Null for a class made
+    // without ActionOf.
     std::shared_ptr<BaseAction> Clone() const;
     // True when `other` is of the same class and its settings equal these.
     bool SameSettings(const BaseAction& other) const;
