@@ -26,6 +26,7 @@
 #include "player/ScreenOrientationManager.h"
 #include "player/StepWait.h"
 #include "player/actions/BaseAction.h"
+#include "player/components/CameraComponent.h"
 
 namespace ZozuVeradi {
 
@@ -304,8 +305,8 @@ Engine::Camera* Player::HudCamera() const {
   // camera sits on that node's object.
   BaseBehaviour* owner = nullptr;
   for (BaseBehaviour* b : hudScene->ChildrenEnumerator())
-    if (b && b->cameraComponent) owner = b;
-  if (!owner && hudScene->cameraComponent) owner = hudScene;
+    if (b && b->Get<Components::CameraComponent>()) owner = b;
+  if (!owner && hudScene->Get<Components::CameraComponent>()) owner = hudScene;
   return owner ? owner->gameObject()->GetComponentInChildren<Engine::Camera>(true) : nullptr;
 }
 

@@ -6,10 +6,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+
+namespace Engine {
+class Font;
+}
 
 namespace ZozuVeradi {
 
+class AssetsManager;
 class Node;
 class Scene;
 
@@ -51,6 +61,12 @@ class IAudioManager {
   virtual void StopSoundShots() = 0;
   virtual void SetSoundFXVolume(float volume) = 0;
   virtual void SetMusicVolume(float volume) = 0;
+  // What the book's sounds follow. The defaults: every tag on at full volume, no switches.
+  virtual bool Get(const std::string& tag) const { (void)tag; return true; }
+  virtual float VolumeByTag(const std::string& tag) const { (void)tag; return 1.0f; }
+  virtual float SoundFXVolume() const { return 1.0f; }
+  // Raised with (tag, on) when a tag is switched; null when tags never switch.
+  virtual Engine::Event<const std::string&, bool>* TagChanged() { return nullptr; }
 };
 
 class IRenderOrderManager {
@@ -99,6 +115,21 @@ class IPageButton {
   virtual ~IPageButton() = default;
   virtual Kind PageButtonKind() const = 0;
   virtual Node* PageButtonNode() const = 0;
+};
+
+// What a book's components and actions use of the player's services, handed to them when
+// they are made (BaseBehaviour::ContextOf), so that they need not reach through the player.
+// A service the app has not put in place reads as null.
+struct BookContext {
+  Engine::Ref<AssetsManager> assets;
+  Engine::Ref<IAudioManager> audio;
+  Engine::Ref<IRenderOrderManager> renderOrder;
+  Engine::Ref<IMaterialPool> materials;
+  // The tag of the scene's action tweens (pause and resume go by it); empty without a scene.
+  std::string tweenScope;
+  // The language the book is read in.
+  std::string locale = "default";
+  std::vector<std::shared_ptr<Engine::Font>> fonts;
 };
 
 // Hooks that libraries above the player fill at start-up.

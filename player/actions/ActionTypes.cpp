@@ -1,7 +1,10 @@
 #include "player/actions/ActionTypes.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "player/tree/ActionFactory.h"
 #include "player/actions/AudioAction.h"
@@ -24,28 +27,98 @@
 
 namespace ZozuVeradi::Actions {
 
+namespace {
+
+template <class T>
+std::shared_ptr<BaseAction> Make() {
+    return std::make_shared<T>();
+}
+
+struct Kind {
+    std::string_view typeName;
+    const char* className;
+    // Null while the class is not built: a PlaceholderAction stands in.
+    std::shared_ptr<BaseAction> (*make)();
+};
+
+// Every action kind of the book format, and what makes it.
+constexpr Kind kKinds[] = {
+    {"Animate", "ZozuVeradi.Actions.AnimateAction", nullptr},
+    {"Audio", "ZozuVeradi.Actions.AudioAction", &Make<AudioAction>},
+    {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
+    {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},
+    {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", nullptr},
+    {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", nullptr},
+    {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
+    {"Component", "ZozuVeradi.Actions.ComponentAction", nullptr},
+    {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction", nullptr},
+    {"ComponentOut", "ZozuVeradi.Actions.ComponentOutAction", nullptr},
+    {"Condition", "ZozuVeradi.Actions.ConditionAction", &Make<ConditionAction>},
+    {"Counter", "ZozuVeradi.Actions.CounterAction", &Make<CounterAction>},
+    {"CustomComplete", "ZozuVeradi.Actions.CustomCompleteAction", nullptr},
+    {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction", nullptr},
+    {"Drag", "ZozuVeradi.Actions.DragAction", nullptr},
+    {"DragPath", "ZozuVeradi.Actions.DragPathAction", nullptr},
+    {"Glow", "ZozuVeradi.Actions.GlowAction", nullptr},
+    {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
+    {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
+    {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
+    {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", nullptr},
+    {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction", nullptr},
+    {"Karaoke", "ZozuVeradi.Actions.KaraokeAction", &Make<KaraokeAction>},
+    {"MazeOnCollision", "ZozuVeradi.Actions.MazeOnCollisionAction", nullptr},
+    {"MazeOnComplete", "ZozuVeradi.Actions.MazeOnCompleteAction", nullptr},
+    {"MazeOnSolve", "ZozuVeradi.Actions.MazeOnSolveAction", nullptr},
+    {"MazeToggleCollision", "ZozuVeradi.Actions.MazeToggleCollisionAction", nullptr},
+    {"Popup", "ZozuVeradi.Actions.PopupAction", nullptr},
+    {"PopupComplete", "ZozuVeradi.Actions.PopupCompleteAction", nullptr},
+    {"Random", "ZozuVeradi.Actions.RandomAction", &Make<RandomAction>},
+    {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction", nullptr},
+    {"Scenario", "ZozuVeradi.Actions.ScenarioAction", nullptr},
+    {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", nullptr},
+    {"SendMessage", "ZozuVeradi.Actions.SendMessageAction", nullptr},
+    {"Sender", "ZozuVeradi.Actions.SenderAction", nullptr},
+    {"Sequence", "ZozuVeradi.Actions.SequenceAction", &Make<SequenceAction>},
+    {"SetBrush", "ZozuVeradi.Actions.SetBrushAction", nullptr},
+    {"SetColor", "ZozuVeradi.Actions.SetColorAction", nullptr},
+    {"SetParent", "ZozuVeradi.Actions.SetParentAction", &Make<SetParentAction>},
+    {"Swipe", "ZozuVeradi.Actions.SwipeAction", nullptr},
+    {"Timer", "ZozuVeradi.Actions.TimerAction", &Make<TimerAction>},
+    {"Transform", "ZozuVeradi.Actions.TransformAction", &Make<TransformAction>},
+    {"Trigger", "ZozuVeradi.Actions.TriggerAction", nullptr},
+    {"Tunnel", "ZozuVeradi.Actions.TunnelAction", &Make<TunnelAction>},
+    {"UITextState", "ZozuVeradi.Actions.UITextStateAction", nullptr},
+    {"Video", "ZozuVeradi.Actions.VideoAction", nullptr},
+    {"Volume", "ZozuVeradi.Actions.VolumeAction", &Make<VolumeAction>},
+    {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction", nullptr},
+    {"Move", "ZozuVeradi.Actions.MoveByPathAction", nullptr},
+    {"Particle", "ZozuVeradi.Actions.ParticlesAction", nullptr},
+    {"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction", &Make<MessageReceiverAction>},
+    {"SceneAction", "ZozuVeradi.Actions.SceneAction", nullptr},
+    {"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction", nullptr},
+    {"TapTween", "ZozuVeradi.Actions.TapAction", &Make<TapAction>},
+    {"TimeLine", "ZozuVeradi.Actions.TimelineAction", nullptr},
+    {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", nullptr},
+    {"ToolTip", "ZozuVeradi.Actions.HintAction", nullptr},
+    {"Url", "ZozuVeradi.Actions.OpenURL", nullptr},
+};
+
+}  // namespace
+
 void ActionTypes::RegisterAll() {
     Components::ComponentTypes::RegisterAll();
-    if (!ActionFactory::IsRegistered("ReceiverMessage"))
-        ActionFactory::RegisterClass<MessageReceiverAction>("ReceiverMessage");
-    if (!ActionFactory::IsRegistered("Group")) ActionFactory::RegisterClass<GroupAction>("Group");
-    if (!ActionFactory::IsRegistered("Sequence")) ActionFactory::RegisterClass<SequenceAction>("Sequence");
-    if (!ActionFactory::IsRegistered("Random")) ActionFactory::RegisterClass<RandomAction>("Random");
-    if (!ActionFactory::IsRegistered("Counter")) ActionFactory::RegisterClass<CounterAction>("Counter");
-    if (!ActionFactory::IsRegistered("Timer")) ActionFactory::RegisterClass<TimerAction>("Timer");
-    if (!ActionFactory::IsRegistered("Tunnel")) ActionFactory::RegisterClass<TunnelAction>("Tunnel");
-    if (!ActionFactory::IsRegistered("Condition")) ActionFactory::RegisterClass<ConditionAction>("Condition");
-    if (!ActionFactory::IsRegistered("HideShow")) ActionFactory::RegisterClass<HideShowAction>("HideShow");
-    if (!ActionFactory::IsRegistered("SetParent")) ActionFactory::RegisterClass<SetParentAction>("SetParent");
-    if (!ActionFactory::IsRegistered("TapTween")) ActionFactory::RegisterClass<TapAction>("TapTween");
-    if (!ActionFactory::IsRegistered("Transform")) ActionFactory::RegisterClass<TransformAction>("Transform");
-    if (!ActionFactory::IsRegistered("Audio")) ActionFactory::RegisterClass<AudioAction>("Audio");
-    if (!ActionFactory::IsRegistered("Volume")) ActionFactory::RegisterClass<VolumeAction>("Volume");
-    if (!ActionFactory::IsRegistered("Karaoke")) ActionFactory::RegisterClass<KaraokeAction>("Karaoke");
-    for (const ActionFactory::TypeInfo& type : ActionFactory::Types()) {
-        if (ActionFactory::IsRegistered(type.typeName)) continue;
-        std::string className = type.className;
-        ActionFactory::Register(type.typeName, [className] {
+    std::vector<ActionFactory::TypeInfo> types;
+    types.reserve(std::size(kKinds));
+    for (const Kind& kind : kKinds) types.push_back({kind.typeName, kind.className});
+    ActionFactory::Declare(types);
+    for (const Kind& kind : kKinds) {
+        if (ActionFactory::IsRegistered(kind.typeName)) continue;
+        if (kind.make) {
+            ActionFactory::Register(kind.typeName, kind.make);
+            continue;
+        }
+        std::string className = kind.className;
+        ActionFactory::Register(kind.typeName, [className] {
             return std::shared_ptr<BaseAction>(std::make_shared<PlaceholderAction>(className));
         });
     }

@@ -9,7 +9,6 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Vector3.h"
 #include "foundation/tween/Tween.h"
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
@@ -21,7 +20,7 @@ namespace ZozuVeradi::Actions {
 
 namespace {
 
-Components::AudioComponent* AudioOf(Node* node) { return node ? node->audioComponent.Get() : nullptr; }
+Components::AudioComponent* AudioOf(Node* node) { return node ? node->Get<Components::AudioComponent>() : nullptr; }
 
 }  // namespace
 
@@ -32,51 +31,55 @@ AudioAction::~AudioAction() {
     if (AssetsManager* assets = assets_.Get(); assets && clipRegister_) assets->UnRegister(clipRegister_);
 }
 
-AudioManager* AudioAction::Manager() const { return AudioManager::Of(player.Get()); }
-
-bool AudioAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
+bool AudioAction::TagOn() const {
+    IAudioManager* manager = Manager();
+    return !manager || manager->Get(tag);
+}
 
 float AudioAction::TagVolume() const {
-    AudioManager* manager = Manager();
+    IAudioManager* manager = Manager();
     return manager ? manager->VolumeByTag(tag) : 1.0f;
 }
 
-void AudioAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    loop = BookData::Bool(data, "loop", false);
-    singleton = BookData::Bool(data, "singleton", false);
-    global = BookData::Bool(data, "global", false);
-    tag = BookData::String(data, "tag");
+AudioSettings AudioSettings::Read(const MapPtr& data, const BaseAction& owner) {
+    AudioSettings s;
+    s.loop = BookData::Bool(data, "loop", false);
+    s.singleton = BookData::Bool(data, "singleton", false);
+    s.global = BookData::Bool(data, "global", false);
+    s.tag = BookData::String(data, "tag");
+    if (MapPtr audio = BookData::Map(data, "audio")) {
+        s.audioKey = BookData::String(audio, "key");
+        if (MapPtr locales = BookData::Map(audio, "locales"))
+            if (MapPtr localized = BookData::Map(locales, owner.context.locale))
+                if (BookData::IsString(localized, "key")) s.audioKey = BookData::String(localized, "key");
+    }
+    return s;
+}
+
+void AudioAction::Subscribe() {
+    BaseAction::Subscribe();
     volume = 1.0f;
 
-    Player* p = player.Get();
-    if (MapPtr audio = BookData::Map(data, "audio")) {
-        audioKey = BookData::String(audio, "key");
-        if (MapPtr locales = BookData::Map(audio, "locales"))
-            if (MapPtr localized = BookData::Map(locales, p ? p->locale : std::string("default")))
-                if (BookData::IsString(localized, "key")) audioKey = BookData::String(localized, "key");
-
-        Scene* s = scene.Get();
-        AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
-        if (assets && s) {
-            assets_ = assets;
-            std::weak_ptr<BaseAction> self = weak_from_this();
-            AssetsManager::Subscriber subscriber;
-            subscriber.identity = this;
-            subscriber.owner = s;
-            subscriber.scope = AssetsManager::GetScope(s);
-            clipRegister_ = assets->Register<std::shared_ptr<Engine::AudioClip>>(
-                subscriber, audioKey,
-                std::function<void(std::shared_ptr<Engine::AudioClip>)>([self](std::shared_ptr<Engine::AudioClip> clip) {
-                    if (auto me = std::static_pointer_cast<AudioAction>(self.lock())) me->OnClip(clip);
-                }));
-        }
+    Scene* s = scene.Get();
+    AssetsManager* assets = context.assets.Get();
+    if (assets && s && !audioKey.empty()) {
+        assets_ = assets;
+        std::weak_ptr<BaseAction> self = weak_from_this();
+        AssetsManager::Subscriber subscriber;
+        subscriber.identity = this;
+        subscriber.owner = s;
+        subscriber.scope = AssetsManager::GetScope(s);
+        clipRegister_ = assets->Register<std::shared_ptr<Engine::AudioClip>>(
+            subscriber, audioKey,
+            std::function<void(std::shared_ptr<Engine::AudioClip>)>([self](std::shared_ptr<Engine::AudioClip> clip) {
+                if (auto me = std::static_pointer_cast<AudioAction>(self.lock())) me->OnClip(clip);
+            }));
     }
 
     if (!global)
-        if (AudioManager* manager = Manager()) {
+        if (auto* changed = Manager() ? Manager()->TagChanged() : nullptr) {
             std::weak_ptr<BaseAction> self = weak_from_this();
-            manager->onChange.Add([self](const std::string& changedTag, bool value) {
+            changed->Add(life(), [self](const std::string& changedTag, bool value) {
                 if (auto me = std::static_pointer_cast<AudioAction>(self.lock())) me->OnTagStateChange(changedTag, value);
             });
         }

@@ -14,22 +14,29 @@ class AudioSource;
 class GameObject;
 }  // namespace Engine
 
-namespace ZozuVeradi {
-class AudioManager;
-}
-
 namespace ZozuVeradi::Actions {
+
+struct AudioSettings {
+    bool loop = false;
+    bool singleton = false;
+    bool global = false;
+    std::string tag;
+    // In the book's language when the data has one for it.
+    std::string audioKey;
+
+    static AudioSettings Read(const MapPtr& data, const BaseAction& owner);
+    bool operator==(const AudioSettings&) const = default;
+};
 
 // Plays a sound of the book: through the target node's audio component when it has one,
 // else on a source of its own under the scene, or with "global" as the project's one track
 // that goes on across pages. A sound whose tag is off plays paused until the tag comes on.
 // Completes when the sound has played to its end.
-class AudioAction : public BaseAction {
+class AudioAction : public ActionOf<AudioAction, AudioSettings> {
 public:
     AudioAction();
     ~AudioAction() override;
 
-    void Initialize(const MapPtr& data) override;
     void StopPlaying() override;
     void Start() override;
     void Stop() override;
@@ -50,11 +57,6 @@ public:
 
     std::shared_ptr<Engine::AudioClip> audioClip;
     Engine::Ref<Engine::AudioSource> audioSource;
-    bool loop = false;
-    bool singleton = false;
-    bool global = false;
-    std::string tag;
-    std::string audioKey;
     bool playing = false;
     bool paused = false;
     bool hwPlaying = false;
@@ -63,8 +65,12 @@ public:
     Engine::Ref<GlobalAudio::SubAudio> globalSubAudio;
     float volume = 1.0f;
 
+protected:
+    // Subscribes to the clip and, unless global, to the audio tags.
+    void Subscribe() override;
+
 private:
-    AudioManager* Manager() const;
+    IAudioManager* Manager() const { return context.audio.Get(); }
     bool TagOn() const;
     float TagVolume() const;
     // The target's audio-component source, else the own source (with a clip); null otherwise.

@@ -1,5 +1,7 @@
 #include "player/actions/BaseAction.h"
 
+#include <typeinfo>
+
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -26,34 +28,61 @@ struct CallingScope {
 BaseAction::BaseAction() = default;
 BaseAction::~BaseAction() = default;
 
-void BaseAction::Initialize(const MapPtr& data) {
+ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
+    ActionSettings out;
+    out.time = defaultTime;
     if (ListPtr list = BookData::List(data, "relations")) {
         auto rels = std::make_shared<std::vector<Relation>>();
         rels->reserve(list->size());
         for (const Value& entry : *list)
             if (entry.IsMap()) rels->push_back(Relation::FromData(entry.AsMap()));
-        relations = std::move(rels);
+        out.relations = std::move(rels);
     }
-    if (data) {
-        if (const Value* t = data->Find("time"))
-            time = t->IsNumber() ? static_cast<float>(t->ToDouble()) : 0.0f;
-    }
+    if (const Value* t = BookData::Find(data, "time"))
+        out.time = t->IsNumber() ? static_cast<float>(t->ToDouble()) : 0.0f;
     if (ListPtr list = BookData::List(data, "objects")) {
         auto ids = std::make_shared<std::vector<int32_t>>();
         ids->reserve(list->size());
         for (const Value& entry : *list)
             if (entry.IsNumber()) ids->push_back(BookData::ToInt(entry, 0));
-        targetObjectIds = std::move(ids);
+        out.targetObjectIds = std::move(ids);
     }
-    targetObjectId = BookData::Int(data, "object", -1);
+    out.targetObjectId = BookData::Int(data, "object", -1);
+    return out;
 }
 
-void BaseAction::Initialize(const BaseAction& source) {
-    relations = source.relations;
-    time = source.time;
-    targetObjectId = source.targetObjectId;
-    targetObjectIds = source.targetObjectIds;
+void BaseAction::Initialize(const MapPtr& data) {
+    context = BaseBehaviour::ContextOf(player.Get(), scene.Get());
+    ReadSettings(data);
+    Subscribe();
 }
+
+void BaseAction::ReadSettings(const MapPtr& data) { static_cast<ActionSettings&>(*this) = ActionSettings::Read(data, time); }
+
+void BaseAction::Subscribe() {}
+
+std::shared_ptr<BaseAction> BaseAction::NewWithSettings() const { return nullptr; }
+
+bool BaseAction::SettingsEqual(const BaseAction& other) const {
+    return typeid(*this) == typeid(other) &&
+           static_cast<const ActionSettings&>(*this) == static_cast<const ActionSettings&>(other);
+}
+
+std::shared_ptr<BaseAction> BaseAction::Clone() const {
+    std::shared_ptr<BaseAction> copy = NewWithSettings();
+    if (!copy) return nullptr;
+    static_cast<ActionSettings&>(*copy) = *this;
+    copy->autoStart = autoStart;
+    copy->player = player;
+    copy->project = project;
+    copy->scene = scene;
+    copy->parent = parent;
+    copy->context = context;
+    copy->Subscribe();
+    return copy;
+}
+
+bool BaseAction::SameSettings(const BaseAction& other) const { return SettingsEqual(other); }
 
 void BaseAction::Prepare() {
     callingAction = nullptr;

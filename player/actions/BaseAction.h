@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
+#include "player/PlayerServices.h"
 #include "player/actions/ActionCycleGuard.h"
 #include "player/actions/Relation.h"
 
@@ -25,11 +27,26 @@ namespace ZozuVeradi::Actions {
 
 class ISwipeAction;
 
+// What every action reads from its table, once. A clone copies it whole, so the relations
+// and target ids stay shared with the action they were read for.
+struct ActionSettings {
+    // Null when the data has no "relations".
+    std::shared_ptr<const std::vector<Relation>> relations;
+    float time = 0.0f;
+    int32_t targetObjectId = -1;
+    std::shared_ptr<const std::vector<int32_t>> targetObjectIds;
+
+    // "relations", "time", "objects" and "object"; a value of the wrong kind reads as the
+    // default. A missing "time" is `defaultTime` (a class may start with a time of its own).
+    static ActionSettings Read(const MapPtr& data, float defaultTime = 0.0f);
+    bool operator==(const ActionSettings&) const = default;
+};
+
 // Base of every action: a plain object made from a scene's book data by type name,
 // owned by its scene and wired to other actions by named relations. Reaching an exit
 // point ("Start", "Complete" ...) runs, for every relation with that exit name, an entry
 // point of the target action.
-class BaseAction : public std::enable_shared_from_this<BaseAction> {
+class BaseAction : public std::enable_shared_from_this<BaseAction>, public ActionSettings {
 public:
     // Relation calls per rendered frame; the count is the App's ActionCycleGuard.
     static constexpr int32_t MAX_RECURSION_COUNT = ActionCycleGuard::MAX_RECURSION_COUNT;
@@ -39,11 +56,16 @@ public:
     BaseAction(const BaseAction&) = delete;
     BaseAction& operator=(const BaseAction&) = delete;
 
-    // Reads "relations", "time" (only when present), "objects" and "object".
-    virtual void Initialize(const MapPtr& data);
-    // Copy initialiser for cloned sub-graphs: shares the template's relations and target
-    // ids and takes its time and single target id.
-    virtual void Initialize(const BaseAction& source);
+    // Takes the player's services into `context`, reads the settings from the action's
+    // table, then subscribes (see Subscribe).
+    void Initialize(const MapPtr& data);
+    // A new action of the same class with a copy of the settings and of the links (player,
+    // project, scene, parent, context, autoStart), subscribed like one made from data. The
+    // id (0) and the sub-actions are left to whoever copies a graph. Null for a class made
+    // without ActionOf.
+    std::shared_ptr<BaseAction> Clone() const;
+    // True when `other` is of the same class and its settings equal these.
+    bool SameSettings(const BaseAction& other) const;
     // Resolves the target nodes through the project's id table, then prepares children.
     virtual void Prepare();
     virtual void Awake();
@@ -76,27 +98,73 @@ public:
     // MAX_RECURSION_COUNT relation calls.
     void InvokeRelations(std::string_view exitPoint);
 
+    // Lives as long as the action: event handlers added with it as their owner drop out
+    // when the action goes, without a matching Remove.
+    const Engine::Object* life() const { return &life_; }
+
     int32_t id = 0;
+    // The player's services; the player itself is for what only it does (turning pages...).
+    BookContext context;
     Engine::Ref<Player> player;
     Engine::Ref<Project> project;
     Engine::Ref<Scene> scene;
     // The enclosing action, or null for a top-level action.
     BaseAction* parent = nullptr;
     std::vector<std::shared_ptr<BaseAction>> actions;
-    // Shared with copies made from this action; null when the data has no "relations".
-    std::shared_ptr<const std::vector<Relation>> relations;
-    float time = 0.0f;
     Engine::Ref<Node> targetNode;
     std::vector<Engine::Ref<Node>> targetNodes;
     bool autoStart = false;
-    int32_t targetObjectId = -1;
-    std::shared_ptr<const std::vector<int32_t>> targetObjectIds;
     // While an entry point runs through a relation: the action that fired it.
     BaseAction* callingAction = nullptr;
 
 protected:
+    // Fills the settings from the table; each class adds its own (ActionOf does).
+    virtual void ReadSettings(const MapPtr& data);
+    // Makes what the settings call for at run time: clip and tag subscriptions, looked-up
+    // fonts. Runs once after the settings are in place, read from data or copied by Clone.
+    virtual void Subscribe();
+    // A new action of the same class holding a copy of the class's own settings; the base
+    // part is copied by Clone. Null for the base.
+    virtual std::shared_ptr<BaseAction> NewWithSettings() const;
+    virtual bool SettingsEqual(const BaseAction& other) const;
+
     // Set by group actions: AutoStart is passed on to the sub-actions.
     bool passAutoStartToChildren = false;
+
+private:
+    class Life : public Engine::Object {};
+    Life life_;
+};
+
+// The settings part of an action class: Derived holds Settings as a base, so its fields read
+// by name, and gets Clone and settings comparison without a hand-kept copy of each field.
+// Settings is a plain struct with
+//   static Settings Read(const MapPtr& data, const BaseAction& owner);
+//   bool operator==(const Settings&) const = default;
+struct NoSettings {
+    static NoSettings Read(const MapPtr&, const BaseAction&) { return {}; }
+    bool operator==(const NoSettings&) const = default;
+};
+
+template <class Derived, class Settings = NoSettings>
+class ActionOf : public BaseAction, public Settings {
+public:
+    const Settings& settings() const { return *this; }
+
+protected:
+    void ReadSettings(const MapPtr& data) override {
+        BaseAction::ReadSettings(data);
+        static_cast<Settings&>(*this) = Settings::Read(data, *this);
+    }
+    std::shared_ptr<BaseAction> NewWithSettings() const override {
+        auto copy = std::make_shared<Derived>();
+        static_cast<Settings&>(*copy) = settings();
+        return copy;
+    }
+    bool SettingsEqual(const BaseAction& other) const override {
+        const auto* same = dynamic_cast<const Derived*>(&other);
+        return same && BaseAction::SettingsEqual(other) && settings() == same->settings();
+    }
 };
 
 }  // namespace ZozuVeradi::Actions

@@ -21,34 +21,20 @@ constexpr float kMinRadius = 0.1f;
 
 }  // namespace
 
-void ConditionAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    intValue = BookData::Int(data, "int_value", 0);
-    floatValue = BookData::Float(data, "float_value", 0.0f);
-    counterId = BookData::Int(data, "counter", -1);
-    radius = std::max(BookData::Float(data, "radius", kMinRadius), kMinRadius);
-    property = BookData::String(data, "property");
-    vectorValue = BookData::Vector3(data, "vector_value", Engine::Vector3(0.0f, 0.0f, 0.0f));
-    object2id = BookData::Int(data, "object2", -1);
+ConditionSettings ConditionSettings::Read(const MapPtr& data, const BaseAction&) {
+    ConditionSettings s;
+    s.intValue = BookData::Int(data, "int_value", 0);
+    s.floatValue = BookData::Float(data, "float_value", 0.0f);
+    s.counterId = BookData::Int(data, "counter", -1);
+    s.radius = std::max(BookData::Float(data, "radius", kMinRadius), kMinRadius);
+    s.property = BookData::String(data, "property");
+    Engine::Vector3 v = BookData::Vector3(data, "vector_value", Engine::Vector3(0.0f, 0.0f, 0.0f));
+    s.object2id = BookData::Int(data, "object2", -1);
     // Book rotations are radians and book positions right-handed.
-    if (property == "rotation") {
-        vectorValue = Engine::Vector3(vectorValue.x * kRadToDeg, vectorValue.y * kRadToDeg, vectorValue.z * kRadToDeg);
-    } else if (property == "position") {
-        vectorValue.z = -vectorValue.z;
-    }
-}
-
-void ConditionAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    const auto* other = dynamic_cast<const ConditionAction*>(&source);
-    if (!other) return;
-    intValue = other->intValue;
-    floatValue = other->floatValue;
-    counterId = other->counterId;
-    radius = other->radius;
-    property = other->property;
-    vectorValue = other->vectorValue;
-    object2id = other->object2id;
+    if (s.property == "rotation") v = Engine::Vector3(v.x * kRadToDeg, v.y * kRadToDeg, v.z * kRadToDeg);
+    else if (s.property == "position") v.z = -v.z;
+    s.vectorValue = v;
+    return s;
 }
 
 void ConditionAction::CompareInt(int32_t v) {
@@ -103,7 +89,7 @@ void ConditionAction::Start() {
         if (!other) return;
         CompareFloat(Engine::Vector3::Distance(other->transform()->position(), t->position()));
     } else if (property == "visible") {
-        Components::MeshComponent* mesh = node->meshComponent.Get();
+        Components::MeshComponent* mesh = node->Get<Components::MeshComponent>();
         InvokeRelations(mesh && mesh->VisibleInHierarchy() ? "Equal" : "Not_Equal");
     } else if (property == "currentFrame") {
         // The frame-animation component is not built yet, so no node has one; without

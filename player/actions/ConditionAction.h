@@ -8,15 +8,7 @@
 
 namespace ZozuVeradi::Actions {
 
-// The branch of the action graph: compares a counter's value or a property of the target
-// node with a value of its data and fires "Equal" or "Not_Equal", and for numbers then
-// "Less" or "Greater".
-class ConditionAction : public BaseAction {
-public:
-    void Initialize(const MapPtr& data) override;
-    void Initialize(const BaseAction& source) override;
-    void Start() override;
-
+struct ConditionSettings {
     int32_t intValue = 0;
     float floatValue = 0.0f;
     // A counter action to read; negative for none.
@@ -24,9 +16,21 @@ public:
     // Tolerance of vector comparisons (sum of absolute differences).
     float radius = 0.1f;
     std::string property;
+    // In engine units: degrees for "rotation", left-handed for "position".
     Engine::Vector3 vectorValue;
     // The second node of "distance".
     int32_t object2id = -1;
+
+    static ConditionSettings Read(const MapPtr& data, const BaseAction& owner);
+    bool operator==(const ConditionSettings&) const = default;
+};
+
+// The branch of the action graph: compares a counter's value or a property of the target
+// node with a value of its data and fires "Equal" or "Not_Equal", and for numbers then
+// "Less" or "Greater".
+class ConditionAction : public ActionOf<ConditionAction, ConditionSettings> {
+public:
+    void Start() override;
 
 private:
     void CompareInt(int32_t v);

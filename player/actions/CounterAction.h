@@ -9,7 +9,7 @@ namespace ZozuVeradi::Actions {
 
 // Counts its starts: "Start" counts up, "Decrement" down (each fires "Complete"),
 // "Reset" goes back to 0 and fires "Reset". Condition actions read the count.
-class CounterAction : public BaseAction {
+class CounterAction : public ActionOf<CounterAction> {
 public:
     void InvokeMethod(const std::string& name) override;
     void Start() override;

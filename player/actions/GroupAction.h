@@ -5,7 +5,7 @@
 namespace ZozuVeradi::Actions {
 
 // Groups nested actions: the one action type whose AutoStart reaches its children.
-class GroupAction : public BaseAction {
+class GroupAction : public ActionOf<GroupAction> {
 public:
     GroupAction();
 };

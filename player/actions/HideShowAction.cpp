@@ -25,17 +25,12 @@ bool IsComponentAction(const BaseAction* action) {
 
 }  // namespace
 
-void HideShowAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
+HideShowSettings HideShowSettings::Read(const MapPtr& data, const BaseAction&) {
+    HideShowSettings s;
     const std::string type = BookData::String(data, "action_type");
-    if (type == "show") actionType = ActionType::Show;
-    else if (type == "hideAndShow") actionType = ActionType::Toggle;
-    else actionType = ActionType::Hide;
-}
-
-void HideShowAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    if (const auto* other = dynamic_cast<const HideShowAction*>(&source)) actionType = other->actionType;
+    if (type == "show") s.actionType = ActionType::Show;
+    else if (type == "hideAndShow") s.actionType = ActionType::Toggle;
+    return s;
 }
 
 void HideShowAction::Awake() {

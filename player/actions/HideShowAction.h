@@ -6,17 +6,22 @@
 
 namespace ZozuVeradi::Actions {
 
+struct HideShowSettings {
+    enum class ActionType { Hide = 0, Show = 1, Toggle = 2 };
+    ActionType actionType = ActionType::Hide;
+
+    static HideShowSettings Read(const MapPtr& data, const BaseAction& owner);
+    bool operator==(const HideShowSettings&) const = default;
+};
+
 // Fades its target nodes out (then hides them), in (after showing them) or the other way
 // round, and completes when every fade has ended.
-class HideShowAction : public BaseAction {
+class HideShowAction : public ActionOf<HideShowAction, HideShowSettings> {
 public:
-    enum class ActionType { Hide = 0, Show = 1, Toggle = 2 };
 
     // A zero "time" becomes this when the first fade is set up.
     static constexpr float kMinimumTime = 1.0f / 60.0f;
 
-    void Initialize(const MapPtr& data) override;
-    void Initialize(const BaseAction& source) override;
     void Awake() override;
     void StopPlaying() override;
     void Start() override;
@@ -26,7 +31,6 @@ public:
     // there (at once for a missing node).
     void AnimateOpacity(Node* node, std::function<void()> onComplete);
 
-    ActionType actionType = ActionType::Hide;
     bool isPlaying = false;
 
 private:

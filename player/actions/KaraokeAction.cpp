@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
@@ -12,19 +11,24 @@
 
 namespace ZozuVeradi::Actions {
 
-AudioManager* KaraokeAction::Manager() const { return AudioManager::Of(player.Get()); }
+bool KaraokeAction::TagOn() const {
+    IAudioManager* manager = Manager();
+    return !manager || manager->Get(tag);
+}
 
-bool KaraokeAction::TagOn() const { return AudioManager::IsOn(player.Get(), tag); }
+KaraokeSettings KaraokeSettings::Read(const MapPtr& data, const BaseAction&) {
+    KaraokeSettings s;
+    if (BookData::String(data, "highlight_type", "fill") == "word")
+        s.highlightType = Components::KaraokeComponent::HighlightType::Word;
+    s.tag = BookData::String(data, "tag");
+    return s;
+}
 
-void KaraokeAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    const std::string type = BookData::String(data, "highlight_type", "fill");
-    if (type == "word") highlightType = HighlightType::Word;
-    else highlightType = HighlightType::Fill;
-    tag = BookData::String(data, "tag");
-    if (AudioManager* manager = Manager()) {
+void KaraokeAction::Subscribe() {
+    BaseAction::Subscribe();
+    if (auto* changed = Manager() ? Manager()->TagChanged() : nullptr) {
         std::weak_ptr<BaseAction> self = weak_from_this();
-        manager->onChange.Add([self](const std::string& changedTag, bool value) {
+        changed->Add(life(), [self](const std::string& changedTag, bool value) {
             if (auto me = std::static_pointer_cast<KaraokeAction>(self.lock())) me->OnTagStateChange(changedTag, value);
         });
     }
@@ -34,8 +38,8 @@ void KaraokeAction::StopPlaying() {
     BaseAction::StopPlaying();
     playing = false;
     Node* target = targetNode.Get();
-    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
-    Components::KaraokeComponent* karaoke = target ? target->karaokeComponent.Get() : nullptr;
+    Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr;
+    Components::KaraokeComponent* karaoke = target ? target->Get<Components::KaraokeComponent>() : nullptr;
     if (audio && karaoke) karaoke->onComplete = nullptr;
     if (audio) audio->Stop();
 }
@@ -49,8 +53,8 @@ void KaraokeAction::Start() {
     }
 
     Node* target = targetNode.Get();
-    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
-    Components::KaraokeComponent* karaoke = target ? target->karaokeComponent.Get() : nullptr;
+    Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr;
+    Components::KaraokeComponent* karaoke = target ? target->Get<Components::KaraokeComponent>() : nullptr;
     if (audio && karaoke) {
         karaoke->highlightType = highlightType;
         audio->Play(false);
@@ -72,20 +76,20 @@ void KaraokeAction::Pause() {
     BaseAction::Pause();
     if (!playing) return;
     Node* target = targetNode.Get();
-    if (Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr) audio->Pause();
+    if (Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr) audio->Pause();
 }
 
 void KaraokeAction::Unpause() {
     BaseAction::Unpause();
     if (!playing || !TagOn()) return;
     Node* target = targetNode.Get();
-    if (Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr) audio->UnPause();
+    if (Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr) audio->UnPause();
 }
 
 void KaraokeAction::OnTagStateChange(const std::string& changedTag, bool value) {
     if (!playing || changedTag != tag) return;
     Node* target = targetNode.Get();
-    Components::AudioComponent* audio = target ? target->audioComponent.Get() : nullptr;
+    Components::AudioComponent* audio = target ? target->Get<Components::AudioComponent>() : nullptr;
     if (!audio) return;
     if (value) audio->UnPause();
     else audio->Pause();

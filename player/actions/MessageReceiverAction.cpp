@@ -4,9 +4,8 @@
 
 namespace ZozuVeradi::Actions {
 
-void MessageReceiverAction::Initialize(const MapPtr& data) {
-  BaseAction::Initialize(data);
-  method = BookData::String(data, "method");
+MessageReceiverSettings MessageReceiverSettings::Read(const MapPtr& data, const BaseAction&) {
+  return MessageReceiverSettings{BookData::String(data, "method")};
 }
 
 void MessageReceiverAction::Start() {

@@ -7,13 +7,18 @@
 
 namespace ZozuVeradi::Actions {
 
+struct MessageReceiverSettings {
+  std::string method;
+
+  static MessageReceiverSettings Read(const MapPtr& data, const BaseAction& owner);
+  bool operator==(const MessageReceiverSettings&) const = default;
+};
+
 // The book's end of a message from the app: the player's CallMethod runs the first active
 // receiver of a method name, which fires its "Complete" exit.
-class MessageReceiverAction : public BaseAction, public IMessageReceiver {
+class MessageReceiverAction : public ActionOf<MessageReceiverAction, MessageReceiverSettings>,
+                              public IMessageReceiver {
  public:
-  using BaseAction::Initialize;
-  // Base keys, then "method".
-  void Initialize(const MapPtr& data) override;
   // Fires "Start", then the receiver listens.
   void Start() override;
   void Stop() override;
@@ -29,7 +34,6 @@ class MessageReceiverAction : public BaseAction, public IMessageReceiver {
   bool ReceiverActive() const override { return active; }
   void RunReceiver() override { Run(); }
 
-  std::string method;
   bool active = false;
 };
 

@@ -6,14 +6,24 @@
 
 namespace ZozuVeradi::Actions {
 
-PlaceholderAction::PlaceholderAction(std::string className) : className_(std::move(className)) {
-    // A group passes AutoStart on to its sub-actions; that is part of the base contract.
-    passAutoStartToChildren = className_ == "ZozuVeradi.Actions.GroupAction";
+PlaceholderSettings PlaceholderSettings::Read(const MapPtr&, const BaseAction& owner) {
+    return static_cast<const PlaceholderAction&>(owner).settings();
 }
 
-void PlaceholderAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    Engine::Log::Error("Not Implemented: " + className_);
+PlaceholderAction::PlaceholderAction(std::string name) {
+    fullClassName = std::move(name);
+    Subscribe();
+}
+
+void PlaceholderAction::ReadSettings(const MapPtr& data) {
+    ActionOf::ReadSettings(data);
+    Engine::Log::Error("Not Implemented: " + fullClassName);
+}
+
+void PlaceholderAction::Subscribe() {
+    ActionOf::Subscribe();
+    // A group passes AutoStart on to its sub-actions; that is part of the base contract.
+    passAutoStartToChildren = fullClassName == "ZozuVeradi.Actions.GroupAction";
 }
 
 }  // namespace ZozuVeradi::Actions

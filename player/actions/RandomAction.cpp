@@ -14,16 +14,13 @@ std::mt19937& RandomAction::Source() { return Engine::App::RequireCurrent().Get<
 
 void RandomAction::Seed(uint32_t seed) { Source().seed(seed); }
 
-void RandomAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    unique = BookData::Bool(data, "unique", false);
-    randomRelations.reset();
+RandomSettings RandomSettings::Read(const MapPtr& data, const BaseAction&) {
+    return RandomSettings{BookData::Bool(data, "unique", false)};
 }
 
-void RandomAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    if (const auto* other = dynamic_cast<const RandomAction*>(&source)) unique = other->unique;
-    // The clone builds its own candidates from the relations it is given later.
+void RandomAction::Subscribe() {
+    BaseAction::Subscribe();
+    // Built from the relations on the first start; a clone builds its own.
     randomRelations.reset();
 }
 

@@ -9,9 +9,8 @@
 
 namespace ZozuVeradi::Actions {
 
-void SequenceAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    loop = BookData::Bool(data, "loop", false);
+SequenceSettings SequenceSettings::Read(const MapPtr& data, const BaseAction&) {
+    return SequenceSettings{BookData::Bool(data, "loop", false)};
 }
 
 void SequenceAction::Start() {

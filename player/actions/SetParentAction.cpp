@@ -7,7 +7,6 @@
 #include "engine/core/Transform.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Project.h"
 #include "player/RenderOrderManager.h"
 #include "player/tree/Scene.h"
@@ -25,14 +24,8 @@ bool IsSelfOrDescendant(const BaseBehaviour* candidate, const BaseBehaviour* nod
 
 }  // namespace
 
-void SetParentAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    object2id = BookData::Int(data, "object2", -1);
-}
-
-void SetParentAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    if (const auto* other = dynamic_cast<const SetParentAction*>(&source)) object2id = other->object2id;
+SetParentSettings SetParentSettings::Read(const MapPtr& data, const BaseAction&) {
+    return SetParentSettings{BookData::Int(data, "object2", -1)};
 }
 
 void SetParentAction::Prepare() {
@@ -78,8 +71,7 @@ void SetParentAction::MoveNode(Node* node, BaseBehaviour* newParent) {
     Scene* s = scene.Get();
     if (!s) return;
     s->UpdateHierarchyOrder();
-    Player* pl = player.Get();
-    auto* orders = pl ? dynamic_cast<RenderOrderManager*>(pl->renderOrderManager.Get()) : nullptr;
+    auto* orders = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
     if (!orders) return;
     for (const Engine::Ref<BaseBehaviour>& child : s->children)
         if (BaseBehaviour* c = child.Get()) orders->UpdateHierarchy(c);

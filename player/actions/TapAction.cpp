@@ -20,7 +20,6 @@
 #include "engine/text/TextMesh.h"
 #include "foundation/tween/Tween.h"
 #include "player/assets/AssetsManager.h"
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/Player.h"
@@ -74,41 +73,40 @@ void TapAction::Seed(uint32_t seed) { Source().seed(seed); }
 TapAction::TapAction() = default;
 TapAction::~TapAction() = default;
 
-AudioManager* TapAction::Audio() const {
-    return AudioManager::Of(player.Get());
-}
-
 bool TapAction::SoundCategoryOn() const {
-    AudioManager* a = Audio();
+    IAudioManager* a = Audio();
     return !a || a->Get(audioTag);
 }
 
 std::string TapAction::BounceTag() const { return kBounceTag + "-" + std::to_string(id); }
 
-void TapAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    animate = BookData::Bool(data, "animate", false);
-    fontName = BookData::String(data, "font");
-    text = BookData::String(data, "text");
-    textSize = BookData::Float(data, "text_size", 10.0f);
-    textColor = OpaqueColour(data, "text_color");
-    if (const Value* v = BookData::Find(data, "scale"); v && v->kind() == ValueKind::Vector2) scale = v->AsVector2();
-    audioTag = BookData::String(data, "tag");
-    strokeSize = BookData::Float(data, "stroke_size", 0.0f);
-    strokeColor = OpaqueColour(data, "stroke_color");
+TapSettings TapSettings::Read(const MapPtr& data, const BaseAction& owner) {
+    TapSettings s;
+    s.animate = BookData::Bool(data, "animate", false);
+    s.fontName = BookData::String(data, "font");
+    s.text = BookData::String(data, "text");
+    s.textSize = BookData::Float(data, "text_size", 10.0f);
+    s.textColor = OpaqueColour(data, "text_color");
+    if (const Value* v = BookData::Find(data, "scale"); v && v->kind() == ValueKind::Vector2) s.scale = v->AsVector2();
+    s.audioTag = BookData::String(data, "tag");
+    s.strokeSize = BookData::Float(data, "stroke_size", 0.0f);
+    s.strokeColor = OpaqueColour(data, "stroke_color");
     // Only a stored float counts; a whole number is not a volume here.
-    if (const Value* v = BookData::Find(data, "volume"); v && v->kind() == ValueKind::Float) volume = v->AsFloat();
-    else volume = 1.0f;
+    if (const Value* v = BookData::Find(data, "volume"); v && v->kind() == ValueKind::Float) s.volume = v->AsFloat();
 
-    Player* p = player.Get();
-    if (MapPtr locales = BookData::Map(data, "locales"); locales && p) {
-        if (MapPtr here = BookData::Map(locales, p->locale); here && BookData::IsString(here, "text"))
-            text = BookData::String(here, "text");
+    if (MapPtr locales = BookData::Map(data, "locales")) {
+        if (MapPtr here = BookData::Map(locales, owner.context.locale); here && BookData::IsString(here, "text"))
+            s.text = BookData::String(here, "text");
     }
+    if (MapPtr audio = BookData::Map(data, "audio")) s.audioKey = BookData::String(audio, "key");
+    return s;
+}
 
+void TapAction::Subscribe() {
+    BaseAction::Subscribe();
     font = nullptr;
-    if (!text.empty() && !fontName.empty() && p) {
-        for (const auto& f : p->fonts) {
+    if (!text.empty() && !fontName.empty()) {
+        for (const auto& f : context.fonts) {
             if (f && f->name() == fontName) {
                 font = f;
                 break;
@@ -117,50 +115,30 @@ void TapAction::Initialize(const MapPtr& data) {
     }
 
     std::weak_ptr<BaseAction> weak = weak_from_this();
-    if (MapPtr audio = BookData::Map(data, "audio")) {
-        const std::string key = BookData::String(audio, "key");
-        AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
-        Scene* s = scene.Get();
-        if (assets && s && !key.empty()) {
-            assets->Register<std::shared_ptr<Engine::AudioClip>>(
-                static_cast<Engine::Object*>(s), key,
-                std::function<void(std::shared_ptr<Engine::AudioClip>)>([weak](std::shared_ptr<Engine::AudioClip> clip) {
-                    auto me = std::static_pointer_cast<TapAction>(weak.lock());
-                    if (!me) return;
-                    me->audioClip = clip;
-                    if (Engine::AudioSource* src = me->audioSource.Get()) src->SetClip(clip);
-                }));
-        }
+    AssetsManager* assets = context.assets.Get();
+    Scene* s = scene.Get();
+    if (assets && s && !audioKey.empty()) {
+        assets->Register<std::shared_ptr<Engine::AudioClip>>(
+            static_cast<Engine::Object*>(s), audioKey,
+            std::function<void(std::shared_ptr<Engine::AudioClip>)>([weak](std::shared_ptr<Engine::AudioClip> clip) {
+                auto me = std::static_pointer_cast<TapAction>(weak.lock());
+                if (!me) return;
+                me->audioClip = clip;
+                if (Engine::AudioSource* src = me->audioSource.Get()) src->SetClip(clip);
+            }));
     }
 
-    if (AudioManager* a = Audio()) {
-        a->onChange.Add([weak](const std::string& tag, bool value) {
+    if (auto* changed = Audio() ? Audio()->TagChanged() : nullptr) {
+        changed->Add(life(), [weak](const std::string& tag, bool value) {
             if (auto me = std::static_pointer_cast<TapAction>(weak.lock())) me->OnTagStateChange(tag, value);
         });
     }
 }
 
-void TapAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    const auto* other = dynamic_cast<const TapAction*>(&source);
-    if (!other) return;
-    animate = other->animate;
-    fontName = other->fontName;
-    text = other->text;
-    textSize = other->textSize;
-    textColor = other->textColor;
-    scale = other->scale;
-    audioTag = other->audioTag;
-    strokeSize = other->strokeSize;
-    strokeColor = other->strokeColor;
-    volume = other->volume;
-    font = other->font;
-}
-
 void TapAction::RemoveListeners() {
     for (const Engine::Ref<Node>& ref : targetNodes) {
         Node* node = ref.Get();
-        Components::MeshComponent* mesh = node ? node->meshComponent.Get() : nullptr;
+        Components::MeshComponent* mesh = node ? node->Get<Components::MeshComponent>() : nullptr;
         if (!mesh) continue;
         mesh->RemoveEvent(Engine::EventTriggerType::PointerDown, {this, kDownHandler});
         mesh->RemoveEvent(Engine::EventTriggerType::PointerClick, {this, kTapHandler});
@@ -189,7 +167,7 @@ void TapAction::Start() {
     std::weak_ptr<BaseAction> weak = weak_from_this();
     for (const Engine::Ref<Node>& ref : targetNodes) {
         Node* node = ref.Get();
-        Components::MeshComponent* mesh = node ? node->meshComponent.Get() : nullptr;
+        Components::MeshComponent* mesh = node ? node->Get<Components::MeshComponent>() : nullptr;
         if (!mesh) continue;
         mesh->AddEvent(Engine::EventTriggerType::PointerDown, {this, kDownHandler}, [weak](Engine::BaseEventData& e) {
             if (auto me = std::static_pointer_cast<TapAction>(weak.lock())) me->DownEvent(e);
@@ -270,10 +248,10 @@ void TapAction::PlaySound() {
         src->SetPlayOnAwake(false);
         audioSource = src;
     }
-    AudioManager* a = Audio();
+    IAudioManager* a = Audio();
     src->SetClip(audioClip);
     src->SetMute(false);
-    src->SetVolume(volume * (a ? a->soundfxVolume : 1.0f));
+    src->SetVolume(volume * (a ? a->SoundFXVolume() : 1.0f));
     src->Play();
     audioIsPlaying = true;
 

@@ -20,17 +20,32 @@ class Font;
 class GameObject;
 }  // namespace Engine
 
-namespace ZozuVeradi {
-class AudioManager;
-}
-
 namespace ZozuVeradi::Actions {
+
+struct TapSettings {
+    bool animate = false;
+    // In the book's language when the data has one for it.
+    std::string text;
+    std::string fontName;
+    float textSize = 10.0f;
+    float strokeSize = 0.0f;
+    Engine::Color32 textColor{255, 255, 255, 255};
+    Engine::Color32 strokeColor{255, 255, 255, 255};
+    Engine::Vector2 scale{0.9f, 1.1f};
+    std::string audioTag;
+    float volume = 1.0f;
+    // The tap sound's asset key; empty for none.
+    std::string audioKey;
+
+    static TapSettings Read(const MapPtr& data, const BaseAction& owner);
+    bool operator==(const TapSettings&) const = default;
+};
 
 // Makes its target nodes tappable while armed. A press on a target fires "MouseDown"; each
 // accepted tap plays the tap sound, floats a short outlined text from the touch point,
 // bounces the node when asked to, and fires "Start" and "Complete" (with a bounce,
 // "Complete" comes when it has ended).
-class TapAction : public BaseAction {
+class TapAction : public ActionOf<TapAction, TapSettings> {
 public:
     // A release nearer than this to its press (in square screen pixels) is a tap.
     static constexpr float kMaxTapDistanceSquared = 600.0f;
@@ -43,8 +58,6 @@ public:
     TapAction();
     ~TapAction() override;
 
-    void Initialize(const MapPtr& data) override;
-    void Initialize(const BaseAction& source) override;
     void StopPlaying() override;
     void Start() override;
     void Stop() override;
@@ -61,28 +74,23 @@ public:
 
     Engine::Ref<Engine::AudioSource> audioSource;
     std::shared_ptr<Engine::AudioClip> audioClip;
-    bool animate = false;
-    std::string text;
-    std::string fontName;
-    float textSize = 10.0f;
-    float strokeSize = 0.0f;
-    Engine::Color32 textColor{255, 255, 255, 255};
-    Engine::Color32 strokeColor{255, 255, 255, 255};
-    Engine::Vector2 scale{0.9f, 1.1f};
     bool eventAssigned = false;
     bool audioIsPlaying = false;
-    std::string audioTag;
-    float volume = 1.0f;
+    // The player's font named fontName; null when there is none.
     std::shared_ptr<Engine::Font> font;
     // The sound holder and the floating texts; destroyed when the action stops.
     std::vector<Engine::Ref<Engine::GameObject>> tempObjects;
+
+protected:
+    // Finds the font, subscribes to the tap sound's clip and to the audio tags.
+    void Subscribe() override;
 
 private:
     void RemoveListeners();
     void PlaySound();
     void ShowText(Node* node, const Engine::Vector3& position);
     void Bounce(Node* node);
-    AudioManager* Audio() const;
+    IAudioManager* Audio() const { return context.audio.Get(); }
     bool SoundCategoryOn() const;
     std::string BounceTag() const;
 };

@@ -9,7 +9,7 @@ namespace ZozuVeradi::Actions {
 
 // Fires "Start", then "Complete" after `time` seconds of scene time (the delay pauses
 // with the scene).
-class TimerAction : public BaseAction {
+class TimerAction : public ActionOf<TimerAction> {
 public:
     void StopPlaying() override;
     void Start() override;

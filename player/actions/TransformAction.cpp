@@ -7,11 +7,11 @@
 #include "engine/core/Transform.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/RenderOrderManager.h"
 #include "player/tree/Scene.h"
 #include "player/hud/TweenRotate.h"
 #include "player/actions/EaseNames.h"
+#include "player/components/MeshComponent.h"
 
 namespace ZozuVeradi::Actions {
 
@@ -30,40 +30,26 @@ TransformAction::Kind TransformAction::TypeKind() const {
     return Kind::None;
 }
 
-void TransformAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    if (BookData::IsString(data, "transform_type")) transformType = BookData::String(data, "transform_type");
-    else transformType.reset();
-    loop = BookData::Bool(data, "loop", false);
-    pingPong = BookData::Bool(data, "ping_pong", false);
-    isLocal = BookData::Bool(data, "is_local", true);
-    isOffset = BookData::Bool(data, "is_offset", false);
-    resetOnStop = BookData::Bool(data, "reset_on_stop", false);
+TransformSettings TransformSettings::Read(const MapPtr& data, const BaseAction&) {
+    TransformSettings s;
+    if (BookData::IsString(data, "transform_type")) s.transformType = BookData::String(data, "transform_type");
+    s.loop = BookData::Bool(data, "loop", false);
+    s.pingPong = BookData::Bool(data, "ping_pong", false);
+    s.isLocal = BookData::Bool(data, "is_local", true);
+    s.isOffset = BookData::Bool(data, "is_offset", false);
+    s.resetOnStop = BookData::Bool(data, "reset_on_stop", false);
 
     const EaseNames::Result ease = EaseNames::Read(data);
-    easeType = ease.ease;
-    if (!ease.readOn) return;
+    s.easeType = ease.ease;
+    if (!ease.readOn) return s;
 
-    targetVector = BookData::Vector3(data, "target_vector", Engine::Vector3(0, 0, 0));
-    if (TypeKind() == Kind::Rotation) {
-        targetVector.x = targetVector.x * 180.0f / kPi;
-        targetVector.y = targetVector.y * 180.0f / kPi;
-        targetVector.z = targetVector.z * 180.0f / kPi;
+    s.targetVector = BookData::Vector3(data, "target_vector", Engine::Vector3(0, 0, 0));
+    if (s.transformType == "rotation") {
+        s.targetVector.x = s.targetVector.x * 180.0f / kPi;
+        s.targetVector.y = s.targetVector.y * 180.0f / kPi;
+        s.targetVector.z = s.targetVector.z * 180.0f / kPi;
     }
-}
-
-void TransformAction::Initialize(const BaseAction& source) {
-    BaseAction::Initialize(source);
-    const auto* other = dynamic_cast<const TransformAction*>(&source);
-    if (!other) return;
-    transformType = other->transformType;
-    loop = other->loop;
-    pingPong = other->pingPong;
-    isLocal = other->isLocal;
-    isOffset = other->isOffset;
-    resetOnStop = other->resetOnStop;
-    easeType = other->easeType;
-    targetVector = other->targetVector;
+    return s;
 }
 
 TransformAction::TweenList* TransformAction::SetupTweens() {
@@ -120,16 +106,14 @@ TransformAction::TweenList* TransformAction::SetupTweens() {
         } else {
             auto move = Tween::Move(Tween::Key(node), time, 0.0f);
             move->SetLocal(isLocal);
-            if (node->meshComponent) {
+            if (node->Get<Components::MeshComponent>()) {
                 // Depth changes the drawing order.
                 Engine::Ref<Node> target(node);
-                Engine::Ref<Player> owner = player;
-                move->OnUpdate(Tween::Action([target, owner] {
-                    Player* p = owner.Get();
+                Engine::Ref<IRenderOrderManager> manager = context.renderOrder;
+                move->OnUpdate(Tween::Action([target, manager] {
                     Node* n = target.Get();
-                    if (!p || !n) return;
-                    if (auto* orders = dynamic_cast<RenderOrderManager*>(p->renderOrderManager.Get()))
-                        orders->UpdateHierarchy(n);
+                    if (!n) return;
+                    if (auto* orders = dynamic_cast<RenderOrderManager*>(manager.Get())) orders->UpdateHierarchy(n);
                 }));
             }
             tween = move;

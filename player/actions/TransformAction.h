@@ -11,15 +11,29 @@
 
 namespace ZozuVeradi::Actions {
 
+struct TransformSettings {
+    // In engine units (degrees for a rotation).
+    Engine::Vector3 targetVector;
+    bool loop = false;
+    bool pingPong = false;
+    bool isLocal = true;
+    bool isOffset = false;
+    bool resetOnStop = false;
+    // "position", "rotation" or "scale"; empty when the data has none.
+    std::optional<std::string> transformType;
+    Tween::EaseType easeType = Tween::EaseType::linear;
+
+    static TransformSettings Read(const MapPtr& data, const BaseAction& owner);
+    bool operator==(const TransformSettings&) const = default;
+};
+
 // Moves, turns or scales its target nodes to a target vector, one tween per node,
 // optionally looping, going back and forth, offset from where the nodes stand, and putting
 // them back when stopped.
-class TransformAction : public BaseAction {
+class TransformAction : public ActionOf<TransformAction, TransformSettings> {
 public:
     using TweenList = std::vector<std::shared_ptr<Tween::Base>>;
 
-    void Initialize(const MapPtr& data) override;
-    void Initialize(const BaseAction& source) override;
     void StopPlaying() override;
     void Start() override;
     void Stop() override;
@@ -31,18 +45,9 @@ public:
     // Puts every target back to the value recorded when the tweens were built.
     void ResetState();
 
-    Engine::Vector3 targetVector;
-    bool loop = false;
-    bool pingPong = false;
-    bool isLocal = true;
-    bool isOffset = false;
-    bool resetOnStop = false;
     // Per target, in targetNodes order.
     std::optional<std::vector<Engine::Vector3>> initialVector;
-    // "position", "rotation" or "scale"; empty when the data has none.
-    std::optional<std::string> transformType;
     bool playing = false;
-    Tween::EaseType easeType = Tween::EaseType::linear;
     std::optional<TweenList> tweens;
 
 private:

@@ -5,7 +5,7 @@
 namespace ZozuVeradi::Actions {
 
 // Pass-through: each start fires "Start" and then "Complete".
-class TunnelAction : public BaseAction {
+class TunnelAction : public ActionOf<TunnelAction> {
 public:
     void Start() override;
 };

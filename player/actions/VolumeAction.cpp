@@ -11,10 +11,8 @@
 
 namespace ZozuVeradi::Actions {
 
-void VolumeAction::Initialize(const MapPtr& data) {
-    BaseAction::Initialize(data);
-    soundActionId = BookData::Int(data, "action", -1);
-    volume = BookData::Float(data, "volume", 1.0f);
+VolumeSettings VolumeSettings::Read(const MapPtr& data, const BaseAction&) {
+    return VolumeSettings{BookData::Int(data, "action", -1), BookData::Float(data, "volume", 1.0f)};
 }
 
 void VolumeAction::StopPlaying() {

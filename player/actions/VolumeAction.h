@@ -8,18 +8,23 @@
 
 namespace ZozuVeradi::Actions {
 
+struct VolumeSettings {
+    int32_t soundActionId = -1;
+    float volume = 1.0f;
+
+    static VolumeSettings Read(const MapPtr& data, const BaseAction& owner);
+    bool operator==(const VolumeSettings&) const = default;
+};
+
 // Fades the volume of an audio action (data "action") to "volume" over the action's time,
 // then completes.
-class VolumeAction : public BaseAction {
+class VolumeAction : public ActionOf<VolumeAction, VolumeSettings> {
 public:
-    void Initialize(const MapPtr& data) override;
     void StopPlaying() override;
     void Start() override;
 
     // The running fade; null when idle.
     std::shared_ptr<Tween::Base> tween;
-    int32_t soundActionId = -1;
-    float volume = 1.0f;
 };
 
 }  // namespace ZozuVeradi::Actions

@@ -30,16 +30,17 @@ public:
     // Every tag on, every onChange subscriber dropped, volumes from the store binding.
     void Initialize() override;
 
-    float SoundFXVolume() const { return soundfxVolume; }
+    float SoundFXVolume() const override { return soundfxVolume; }
     void SetSoundFXVolume(float value) override;
     float MusicVolume() const { return musicVolume; }
     void SetMusicVolume(float value) override;
     // The music volume for the tag "music" (exact), else the sound-effects volume.
-    float VolumeByTag(const std::string& tag) const;
+    float VolumeByTag(const std::string& tag) const override;
 
     // Whether the tag is on: an empty tag is, and so is a tag never set. Tags compare
     // trimmed and in lower case.
-    bool Get(const std::string& tag) const;
+    bool Get(const std::string& tag) const override;
+    Engine::Event<const std::string&, bool>* TagChanged() override { return &onChange; }
     // Switches a tag, saves it in the player's settings store and raises onChange with the
     // tag as given. Turning "narration" on turns "tips" off and the other way round.
     void Set(const std::string& tag, bool on) override;

@@ -3,6 +3,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
+#include "player/PlayerServices.h"
 
 namespace ZozuVeradi {
 class Node;
@@ -25,6 +26,8 @@ public:
 
     // The node that owns the component; null for a scene's own components.
     Engine::Ref<Node> node;
+    // The player's services, set by the factory before Initialize.
+    BookContext context;
 
 protected:
     BaseComponent(const BaseComponent& other);

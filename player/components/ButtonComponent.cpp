@@ -35,6 +35,7 @@
 #include "player/actions/ISwipeAction.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/UITextComponent.h"
+#include "player/components/KaraokeComponent.h"
 
 namespace ZozuVeradi::Components {
 
@@ -113,10 +114,7 @@ Player* ButtonComponent::OwnPlayer() const {
     return n ? n->player.Get() : nullptr;
 }
 
-AudioManager* ButtonComponent::Audio() const {
-    Player* p = OwnPlayer();
-    return p ? dynamic_cast<AudioManager*>(p->audioManager.Get()) : nullptr;
-}
+AudioManager* ButtonComponent::Audio() const { return dynamic_cast<AudioManager*>(context.audio.Get()); }
 
 ScreenOrientationManager* ButtonComponent::Orientation() const {
     Player* p = OwnPlayer();
@@ -398,9 +396,9 @@ int32_t ButtonComponent::GetKaraokeIndex() {
         for (const Engine::Ref<BaseBehaviour>& ref : scene->children) {
             BaseBehaviour* child = ref.Get();
             if (!child) continue;
-            if (child->karaokeComponent) ++index;
-            if (child->buttonComponent) {
-                if (child->buttonComponent.Get() == this) break;
+            if (child->Get<Components::KaraokeComponent>()) ++index;
+            if (child->Get<Components::ButtonComponent>()) {
+                if (child->Get<Components::ButtonComponent>() == this) break;
                 ++index;
             }
         }
@@ -544,7 +542,7 @@ void ButtonComponent::OnPointerClick(Engine::PointerEventData& eventData) {
     Player* player = OwnPlayer();
     if (player) {
         if (player->loading) return;
-        if (AssetsManager* assets = player->assetsManager.Get(); assets && assets->Loading()) return;
+        if (AssetsManager* assets = context.assets.Get(); assets && assets->Loading()) return;
         if (IFlipBook* book = player->flipBook.Get(); book && book->processing()) return;
     }
     if (eventData.dragging) return;
@@ -657,7 +655,7 @@ void ButtonComponent::ClickReadingMode(bool readMyself) {
     Player* player = OwnPlayer();
     if (!player) return;
     player->readMyself = readMyself;
-    if (IAudioManager* audio = player->audioManager.Get()) {
+    if (IAudioManager* audio = context.audio.Get()) {
         audio->Set("narration", !readMyself);
         audio->Set("tips", readMyself);
     }

@@ -1,6 +1,9 @@
 #include "player/components/ComponentTypes.h"
 
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "player/tree/ComponentFactory.h"
@@ -18,11 +21,57 @@
 
 namespace ZozuVeradi::Components {
 
+namespace {
+
+struct Kind {
+    std::string_view typeName;
+    const char* className;
+    // Null while the class is not built: a PlaceholderComponent stands in.
+    BaseComponent* (*make)(BaseBehaviour& owner);
+};
+
+// Every component kind of the book format, in the order of its table, and what makes it.
+constexpr Kind kKinds[] = {
+    {"mesh", "ZozuVeradi.Components.MeshComponent", &ComponentFactory::Add<MeshComponent>},
+    {"glow_mesh", "ZozuVeradi.Components.GlowMeshComponent", nullptr},
+    {"ui_text", "ZozuVeradi.Components.UITextComponent", &ComponentFactory::Add<UITextComponent>},
+    {"button", "ZozuVeradi.Components.ButtonComponent", &ComponentFactory::Add<ButtonComponent>},
+    {"tapzone", "ZozuVeradi.Components.TapZoneComponent", &ComponentFactory::Add<TapZoneComponent>},
+    {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", nullptr},
+    {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
+    {"scroll", "ZozuVeradi.Components.ScrollComponent", nullptr},
+    {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", nullptr},
+    {"video", "ZozuVeradi.Components.VideoComponent", nullptr},
+    {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", nullptr},
+    {"camera", "ZozuVeradi.Components.CameraComponent", &ComponentFactory::Add<CameraComponent>},
+    {"audio", "ZozuVeradi.Components.AudioComponent", &ComponentFactory::Add<AudioComponent>},
+    {"karaoke", "ZozuVeradi.Components.KaraokeComponent", &ComponentFactory::Add<KaraokeComponent>},
+    {"mask", "ZozuVeradi.Components.MaskComponent", nullptr},
+    {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
+    {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
+    {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
+    {"anchor", "ZozuVeradi.Components.AnchorComponent", nullptr},
+    {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
+};
+
+}  // namespace
+
 void ComponentTypes::RegisterAll() {
-    if (!ComponentFactory::IsRegistered("mesh"))
-        ComponentFactory::RegisterClass<MeshComponent, &BaseBehaviour::meshComponent>("mesh");
-    if (!ComponentFactory::IsRegistered("ui_text"))
-        ComponentFactory::RegisterClass<UITextComponent, &BaseBehaviour::meshComponent>("ui_text");
+    std::vector<ComponentFactory::TypeInfo> types;
+    types.reserve(std::size(kKinds));
+    for (const Kind& kind : kKinds) types.push_back({kind.typeName, kind.className});
+    ComponentFactory::Declare(types);
+    for (const Kind& kind : kKinds) {
+        if (ComponentFactory::IsRegistered(kind.typeName)) continue;
+        if (kind.make) {
+            ComponentFactory::Register(kind.typeName, kind.make);
+            continue;
+        }
+        std::string className = kind.className;
+        ComponentFactory::Register(kind.typeName, [className](BaseBehaviour& owner) -> BaseComponent* {
+            return owner.gameObject()->AddComponent<PlaceholderComponent>(className);
+        });
+    }
     if (!Misc::PhysicsRaycaster2D::collapseExpandedTexts) {
         Misc::PhysicsRaycaster2D::collapseExpandedTexts = [](Project* project) {
             Engine::GameObject* root = project ? project->gameObject() : nullptr;
@@ -31,26 +80,7 @@ void ComponentTypes::RegisterAll() {
                 if (text->isActiveAndEnabled()) text->SetIsExpanded(false);
         };
     }
-    if (!ComponentFactory::IsRegistered("camera"))
-        ComponentFactory::RegisterClass<CameraComponent, &BaseBehaviour::cameraComponent>("camera");
-    if (!ComponentFactory::IsRegistered("audio"))
-        ComponentFactory::RegisterClass<AudioComponent, &BaseBehaviour::audioComponent>("audio");
-    if (!ComponentFactory::IsRegistered("karaoke"))
-        ComponentFactory::RegisterClass<KaraokeComponent, &BaseBehaviour::karaokeComponent>("karaoke");
-    if (!ComponentFactory::IsRegistered("button"))
-        ComponentFactory::RegisterClass<ButtonComponent, &BaseBehaviour::buttonComponent, &BaseBehaviour::meshComponent>(
-            "button");
-    if (!ComponentFactory::IsRegistered("tapzone"))
-        ComponentFactory::RegisterClass<TapZoneComponent, &BaseBehaviour::tapZoneComponent,
-                                        &BaseBehaviour::meshComponent>("tapzone");
     if (!PlayerHooks::clearMeshCache) PlayerHooks::clearMeshCache = [] { MeshComponent::ClearCache(); };
-    for (const ComponentFactory::TypeInfo& type : ComponentFactory::Types()) {
-        if (ComponentFactory::IsRegistered(type.typeName)) continue;
-        std::string className = type.className;
-        ComponentFactory::Register(type.typeName, [className](BaseBehaviour& owner) -> BaseComponent* {
-            return owner.gameObject()->AddComponent<PlaceholderComponent>(className);
-        });
-    }
 }
 
 }  // namespace ZozuVeradi::Components

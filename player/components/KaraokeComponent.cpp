@@ -11,6 +11,7 @@
 #include "player/tree/Node.h"
 #include "player/Player.h"
 #include "player/tree/Scene.h"
+#include "player/components/ButtonComponent.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/MeshComponent.h"
 
@@ -21,7 +22,7 @@ KaraokeComponent::~KaraokeComponent() = default;
 
 AudioComponent* KaraokeComponent::Audio() const {
     Node* n = node.Get();
-    return n ? n->audioComponent.Get() : nullptr;
+    return n ? n->Get<Components::AudioComponent>() : nullptr;
 }
 
 void KaraokeComponent::Initialize(const MapPtr& data) {
@@ -116,9 +117,9 @@ void KaraokeComponent::ComputeKaraokeIndex() {
         for (const Engine::Ref<BaseBehaviour>& ref : s->children) {
             BaseBehaviour* child = ref.Get();
             if (!child) continue;
-            if (child->karaokeComponent.Get() == this) break;
-            if (child->karaokeComponent) ++index;
-            if (child->buttonComponent) ++index;
+            if (child->Get<Components::KaraokeComponent>() == this) break;
+            if (child->Get<Components::KaraokeComponent>()) ++index;
+            if (child->Get<Components::ButtonComponent>()) ++index;
         }
     }
     karaokeIndex = index;
@@ -140,7 +141,7 @@ void KaraokeComponent::UpdateMaterial(float from, float to) {
         }
         return;
     }
-    MeshComponent* mesh = n->meshComponent.Get();
+    MeshComponent* mesh = n->Get<Components::MeshComponent>();
     if (!mesh) return;
     for (const std::shared_ptr<Engine::Material>& material : mesh->MaterialsClone()) {
         if (!material) continue;

@@ -788,7 +788,7 @@ std::vector<SceneSwitch::VisibleNode> SceneSwitch::VisibleNodes(Scene* scene) {
       for (const auto& childRef : node->children) {
         auto* child = dynamic_cast<Node*>(childRef.Get());
         if (!child || !child->visible || child->opacity == 0.0f) continue;
-        Components::MeshComponent* mesh = child->meshComponent.Get();
+        Components::MeshComponent* mesh = child->Get<Components::MeshComponent>();
         if (!mesh) {
           Run(child, list, depth + 1);
           continue;

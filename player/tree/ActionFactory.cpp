@@ -1,8 +1,8 @@
 #include "player/tree/ActionFactory.h"
 
-#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -10,85 +10,39 @@ namespace ZozuVeradi {
 
 namespace {
 
-constexpr std::array<ActionFactory::TypeInfo, 58> kTypes{{
-    {"Animate", "ZozuVeradi.Actions.AnimateAction"},
-    {"Audio", "ZozuVeradi.Actions.AudioAction"},
-    {"Camera", "ZozuVeradi.Actions.CameraAction"},
-    {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction"},
-    {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction"},
-    {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction"},
-    {"Coloring", "ZozuVeradi.Actions.ColoringAction"},
-    {"Component", "ZozuVeradi.Actions.ComponentAction"},
-    {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction"},
-    {"ComponentOut", "ZozuVeradi.Actions.ComponentOutAction"},
-    {"Condition", "ZozuVeradi.Actions.ConditionAction"},
-    {"Counter", "ZozuVeradi.Actions.CounterAction"},
-    {"CustomComplete", "ZozuVeradi.Actions.CustomCompleteAction"},
-    {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction"},
-    {"Drag", "ZozuVeradi.Actions.DragAction"},
-    {"DragPath", "ZozuVeradi.Actions.DragPathAction"},
-    {"Glow", "ZozuVeradi.Actions.GlowAction"},
-    {"Group", "ZozuVeradi.Actions.GroupAction"},
-    {"HideShow", "ZozuVeradi.Actions.HideShowAction"},
-    {"Influence", "ZozuVeradi.Actions.InfluenceAction"},
-    {"Instantiate", "ZozuVeradi.Actions.InstantiateAction"},
-    {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction"},
-    {"Karaoke", "ZozuVeradi.Actions.KaraokeAction"},
-    {"MazeOnCollision", "ZozuVeradi.Actions.MazeOnCollisionAction"},
-    {"MazeOnComplete", "ZozuVeradi.Actions.MazeOnCompleteAction"},
-    {"MazeOnSolve", "ZozuVeradi.Actions.MazeOnSolveAction"},
-    {"MazeToggleCollision", "ZozuVeradi.Actions.MazeToggleCollisionAction"},
-    {"Popup", "ZozuVeradi.Actions.PopupAction"},
-    {"PopupComplete", "ZozuVeradi.Actions.PopupCompleteAction"},
-    {"Random", "ZozuVeradi.Actions.RandomAction"},
-    {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction"},
-    {"Scenario", "ZozuVeradi.Actions.ScenarioAction"},
-    {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction"},
-    {"SendMessage", "ZozuVeradi.Actions.SendMessageAction"},
-    {"Sender", "ZozuVeradi.Actions.SenderAction"},
-    {"Sequence", "ZozuVeradi.Actions.SequenceAction"},
-    {"SetBrush", "ZozuVeradi.Actions.SetBrushAction"},
-    {"SetColor", "ZozuVeradi.Actions.SetColorAction"},
-    {"SetParent", "ZozuVeradi.Actions.SetParentAction"},
-    {"Swipe", "ZozuVeradi.Actions.SwipeAction"},
-    {"Timer", "ZozuVeradi.Actions.TimerAction"},
-    {"Transform", "ZozuVeradi.Actions.TransformAction"},
-    {"Trigger", "ZozuVeradi.Actions.TriggerAction"},
-    {"Tunnel", "ZozuVeradi.Actions.TunnelAction"},
-    {"UITextState", "ZozuVeradi.Actions.UITextStateAction"},
-    {"Video", "ZozuVeradi.Actions.VideoAction"},
-    {"Volume", "ZozuVeradi.Actions.VolumeAction"},
-    {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction"},
-    {"Move", "ZozuVeradi.Actions.MoveByPathAction"},
-    {"Particle", "ZozuVeradi.Actions.ParticlesAction"},
-    {"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction"},
-    {"SceneAction", "ZozuVeradi.Actions.SceneAction"},
-    {"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction"},
-    {"TapTween", "ZozuVeradi.Actions.TapAction"},
-    {"TimeLine", "ZozuVeradi.Actions.TimelineAction"},
-    {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction"},
-    {"ToolTip", "ZozuVeradi.Actions.HintAction"},
-    {"Url", "ZozuVeradi.Actions.OpenURL"},
-}};
-
-int IndexOf(std::string_view typeName) {
-    for (std::size_t i = 0; i < kTypes.size(); ++i)
-        if (kTypes[i].typeName == typeName) return static_cast<int>(i);
-    return -1;
+// The kinds declared so far, in declaration order, and their makers.
+std::vector<ActionFactory::TypeInfo>& Declared() {
+    static std::vector<ActionFactory::TypeInfo> types;
+    return types;
 }
 
-std::array<ActionFactory::Creator, kTypes.size()>& Creators() {
-    static std::array<ActionFactory::Creator, kTypes.size()> creators;
+std::vector<ActionFactory::Creator>& Creators() {
+    static std::vector<ActionFactory::Creator> creators;
     return creators;
+}
+
+int IndexOf(std::string_view typeName) {
+    const std::vector<ActionFactory::TypeInfo>& types = Declared();
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].typeName == typeName) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
 
-std::span<const ActionFactory::TypeInfo> ActionFactory::Types() { return kTypes; }
+std::span<const ActionFactory::TypeInfo> ActionFactory::Types() { return Declared(); }
+
+void ActionFactory::Declare(std::span<const TypeInfo> types) {
+    for (const TypeInfo& type : types) {
+        if (IndexOf(type.typeName) >= 0) continue;
+        Declared().push_back(type);
+        Creators().emplace_back();
+    }
+}
 
 const ActionFactory::TypeInfo* ActionFactory::Find(std::string_view typeName) {
     int i = IndexOf(typeName);
-    return i < 0 ? nullptr : &kTypes[static_cast<std::size_t>(i)];
+    return i < 0 ? nullptr : &Declared()[static_cast<std::size_t>(i)];
 }
 
 bool ActionFactory::Register(std::string_view typeName, Creator creator) {
@@ -113,7 +67,7 @@ std::shared_ptr<Actions::BaseAction> ActionFactory::Create(std::string_view type
     if (i < 0) return nullptr;
     const Creator& make = Creators()[static_cast<std::size_t>(i)];
     if (!make) {
-        Engine::Log::Error(std::string("Not Implemented: ") + kTypes[static_cast<std::size_t>(i)].className);
+        Engine::Log::Error(std::string("Not Implemented: ") + Declared()[static_cast<std::size_t>(i)].className);
         return nullptr;
     }
     return make();

@@ -12,8 +12,9 @@ class BaseAction;
 }
 
 // The action classes by the type names of book data ("TapTween", "Group" ...). The
-// action classes live in a library above the tree and register their makers here at
-// start-up (Actions::ActionTypes::RegisterAll). Scene::ParseActions uses it.
+// action classes live in a library above the tree; its one table of kinds (type name, class
+// name, maker) is declared and registered here at start-up (Actions::ActionTypes::RegisterAll).
+// Scene::ParseActions uses it.
 class ActionFactory {
 public:
     struct TypeInfo {
@@ -23,12 +24,15 @@ public:
 
     using Creator = std::function<std::shared_ptr<Actions::BaseAction>()>;
 
-    // The 58 action type names.
+    // The declared type names, in declaration order (the 58 of the book format once
+    // RegisterAll has run). Declaring more invalidates the span and Find's pointers.
     static std::span<const TypeInfo> Types();
+    // Adds the names not declared yet, without makers.
+    static void Declare(std::span<const TypeInfo> types);
     // Null for a name outside the table (matched exactly, case-sensitive).
     static const TypeInfo* Find(std::string_view typeName);
 
-    // Replaces the maker of a listed type; false (nothing stored) for other names.
+    // Replaces the maker of a declared type; false (nothing stored) for other names.
     static bool Register(std::string_view typeName, Creator creator);
     static void Unregister(std::string_view typeName);
     static bool IsRegistered(std::string_view typeName);

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "foundation/extensions/QuaternionExtensions.h"
+#include "player/assets/AssetsManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/ComponentFactory.h"
 #include "player/tree/Node.h"
@@ -88,12 +89,14 @@ void BaseBehaviour::CreateComponents(const MapPtr& table) {
     // edits the table while it initialises cannot upset the walk.
     std::vector<ValueMap::Entry> entries(table->begin(), table->end());
     Node* asNode = dynamic_cast<Node*>(this);
+    const BookContext context = Context();
     for (const auto& [key, value] : entries) {
         if (value.IsNull()) continue;
         std::string typeName = key.IsString() ? key.ToStdString() : key.ToString();
         Components::BaseComponent* component = ComponentFactory::Create(*this, typeName);
         if (!component) continue;
         component->node = asNode;
+        component->context = context;
         component->Initialize(value.IsMap() ? value.AsMap() : MapPtr());
         components.emplace_back(component);
     }
@@ -133,6 +136,20 @@ void BaseBehaviour::Reset() {
         for (const auto& copy : copies)
             if (BaseBehaviour* c = copy.Get()) Engine::Destroy(c->gameObject());
     }
+}
+
+BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
+    BookContext context;
+    if (player) {
+        context.assets = player->assetsManager.Get();
+        context.audio = player->audioManager.Get();
+        context.renderOrder = player->renderOrderManager.Get();
+        context.materials = player->materialPool.Get();
+        context.locale = player->locale;
+        context.fonts = player->fonts;
+    }
+    if (scene) context.tweenScope = scene->tweenSceneTag;
+    return context;
 }
 
 std::vector<BaseBehaviour*> BaseBehaviour::ChildrenEnumerator() const {

@@ -9,6 +9,8 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Vector3.h"
 #include "foundation/formats/Value.h"
+#include "player/PlayerServices.h"
+#include "player/components/BaseComponent.h"
 
 namespace ZozuVeradi {
 
@@ -17,20 +19,6 @@ class Node;
 class Player;
 class Project;
 class Scene;
-
-namespace Components {
-class AudioComponent;
-class BaseComponent;
-class ButtonComponent;
-class CameraComponent;
-class FrameAnimationComponent;
-class KaraokeComponent;
-class MaskComponent;
-class MazeComponent;
-class MeshComponent;
-class ParticlesComponent;
-class TapZoneComponent;
-}  // namespace Components
 
 // Base of every object of a loaded book (the project, its scenes and their nodes): a
 // behaviour on a scene object of its own, made from one table of the book data and
@@ -55,12 +43,27 @@ public:
     template <class T>
     T* CreateChild(const MapPtr& h);
 
+    // The component of class T (or a subclass: Get<MeshComponent>() also finds a button's
+    // or a text's mesh) made last by the factory; null when there is none. The last one,
+    // because a later component of the same kind takes over from an earlier one.
+    template <class T>
+    T* Get() const {
+        for (auto it = components.rbegin(); it != components.rend(); ++it)
+            if (T* found = dynamic_cast<T*>(it->Get())) return found;
+        return nullptr;
+    }
+
     // Every descendant through `children`, depth first, each before its own children.
     std::vector<BaseBehaviour*> ChildrenEnumerator() const;
 
     // The rotation in the book's Euler convention (three.js-style degrees, x-y-z order).
     Engine::Vector3 localRotation() const { return _localRotation; }
     void SetLocalRotation(const Engine::Vector3& rotation);
+
+    // The services the object's components and actions get when they are made.
+    BookContext Context() const { return ContextOf(player.Get(), scene.Get()); }
+    // Those of a player (null: none) for a scene (null: no tween scope).
+    static BookContext ContextOf(Player* player, Scene* scene);
 
     // Nesting level below the object that made the project (see MAX_DEPTH).
     int depth() const { return depth_; }
@@ -73,22 +76,13 @@ public:
     std::vector<Engine::Ref<BaseBehaviour>> children;
     // Copies added at run time by actions; destroyed by Reset.
     std::optional<std::vector<Engine::Ref<BaseBehaviour>>> instantiatedChildren;
-    Engine::Ref<Components::MeshComponent> meshComponent;
-    Engine::Ref<Components::CameraComponent> cameraComponent;
-    Engine::Ref<Components::FrameAnimationComponent> frameAnimationComponent;
-    Engine::Ref<Components::AudioComponent> audioComponent;
-    Engine::Ref<Components::KaraokeComponent> karaokeComponent;
-    Engine::Ref<Components::ParticlesComponent> particlesComponent;
-    Engine::Ref<Components::TapZoneComponent> tapZoneComponent;
-    Engine::Ref<Components::ButtonComponent> buttonComponent;
-    Engine::Ref<Components::MazeComponent> mazeComponent;
-    Engine::Ref<Components::MaskComponent> maskComponent;
     // Every component the factory made, in creation order.
     std::vector<Engine::Ref<Components::BaseComponent>> components;
     // The object's table, shared with the decoded book tree.
     MapPtr data;
     Engine::Vector3 _localRotation;
-    // The mesh component as the tree drives it (set together with meshComponent).
+    // The mesh component as the tree drives it, kept apart from `components` because the
+    // visibility and render-order walks reach it for every node.
     Engine::Ref<INodeMesh> nodeMesh;
 
 protected:

@@ -1,8 +1,8 @@
 #include "player/tree/ComponentFactory.h"
 
-#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -10,47 +10,39 @@ namespace ZozuVeradi {
 
 namespace {
 
-constexpr std::array<ComponentFactory::TypeInfo, 20> kTypes{{
-    {"mesh", "ZozuVeradi.Components.MeshComponent"},
-    {"glow_mesh", "ZozuVeradi.Components.GlowMeshComponent"},
-    {"ui_text", "ZozuVeradi.Components.UITextComponent"},
-    {"button", "ZozuVeradi.Components.ButtonComponent"},
-    {"tapzone", "ZozuVeradi.Components.TapZoneComponent"},
-    {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent"},
-    {"particles", "ZozuVeradi.Components.ParticlesComponent"},
-    {"scroll", "ZozuVeradi.Components.ScrollComponent"},
-    {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent"},
-    {"video", "ZozuVeradi.Components.VideoComponent"},
-    {"engine_object", "ZozuVeradi.Components.EngineObjectComponent"},
-    {"camera", "ZozuVeradi.Components.CameraComponent"},
-    {"audio", "ZozuVeradi.Components.AudioComponent"},
-    {"karaoke", "ZozuVeradi.Components.KaraokeComponent"},
-    {"mask", "ZozuVeradi.Components.MaskComponent"},
-    {"maze_component", "ZozuVeradi.Components.MazeComponent"},
-    {"timeline", "ZozuVeradi.Components.TimelineComponent"},
-    {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent"},
-    {"anchor", "ZozuVeradi.Components.AnchorComponent"},
-    {"spline", "ZozuVeradi.Components.SplineComponent"},
-}};
-
-int IndexOf(std::string_view typeName) {
-    for (std::size_t i = 0; i < kTypes.size(); ++i)
-        if (kTypes[i].typeName == typeName) return static_cast<int>(i);
-    return -1;
+// The kinds declared so far, in declaration order, and their makers.
+std::vector<ComponentFactory::TypeInfo>& Declared() {
+    static std::vector<ComponentFactory::TypeInfo> types;
+    return types;
 }
 
-std::array<ComponentFactory::Creator, kTypes.size()>& Creators() {
-    static std::array<ComponentFactory::Creator, kTypes.size()> creators;
+std::vector<ComponentFactory::Creator>& Creators() {
+    static std::vector<ComponentFactory::Creator> creators;
     return creators;
+}
+
+int IndexOf(std::string_view typeName) {
+    const std::vector<ComponentFactory::TypeInfo>& types = Declared();
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].typeName == typeName) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
 
-std::span<const ComponentFactory::TypeInfo> ComponentFactory::Types() { return kTypes; }
+std::span<const ComponentFactory::TypeInfo> ComponentFactory::Types() { return Declared(); }
+
+void ComponentFactory::Declare(std::span<const TypeInfo> types) {
+    for (const TypeInfo& type : types) {
+        if (IndexOf(type.typeName) >= 0) continue;
+        Declared().push_back(type);
+        Creators().emplace_back();
+    }
+}
 
 const ComponentFactory::TypeInfo* ComponentFactory::Find(std::string_view typeName) {
     int i = IndexOf(typeName);
-    return i < 0 ? nullptr : &kTypes[static_cast<std::size_t>(i)];
+    return i < 0 ? nullptr : &Declared()[static_cast<std::size_t>(i)];
 }
 
 bool ComponentFactory::Register(std::string_view typeName, Creator creator) {
@@ -78,7 +70,7 @@ Components::BaseComponent* ComponentFactory::Create(BaseBehaviour& owner, std::s
     }
     const Creator& make = Creators()[static_cast<std::size_t>(i)];
     if (!make) {
-        Engine::Log::Error(std::string("Not Implemented: ") + kTypes[static_cast<std::size_t>(i)].className);
+        Engine::Log::Error(std::string("Not Implemented: ") + Declared()[static_cast<std::size_t>(i)].className);
         return nullptr;
     }
     return make(owner);

@@ -13,8 +13,9 @@ namespace ZozuVeradi {
 
 // The component factory of the book object tree: turns a component type name of the
 // book data ("mesh", "button" ...) into a page component on the object's scene object.
-// The component classes live in a library above the tree and register their makers here
-// at start-up (Components::ComponentTypes::RegisterAll).
+// The component classes live in a library above the tree; its one table of kinds (type name,
+// class name, maker) is declared and registered here at start-up
+// (Components::ComponentTypes::RegisterAll).
 class ComponentFactory {
 public:
     struct TypeInfo {
@@ -22,31 +23,34 @@ public:
         const char* className;       // full class name, for log lines
     };
 
-    // Adds the component to owner's scene object, sets owner's link fields to it and
-    // returns it.
+    // Adds the component to owner's scene object and returns it.
     using Creator = std::function<Components::BaseComponent*(BaseBehaviour& owner)>;
 
-    // The 20 component type names, in the order of the book format's table.
+    // The declared type names, in declaration order (the 20 of the book format, in the order
+    // of its table, once RegisterAll has run). Declaring more invalidates the span and Find's
+    // pointers.
     static std::span<const TypeInfo> Types();
+    // Adds the names not declared yet, without makers.
+    static void Declare(std::span<const TypeInfo> types);
     // Null for a name outside the table (matched exactly).
     static const TypeInfo* Find(std::string_view typeName);
 
-    // Replaces the maker of a listed type; false (nothing stored) for other names.
+    // Replaces the maker of a declared type; false (nothing stored) for other names.
     static bool Register(std::string_view typeName, Creator creator);
     static void Unregister(std::string_view typeName);
     static bool IsRegistered(std::string_view typeName);
 
-    // Maker for class T that sets the given link fields of the owner to the new component,
-    // and the owner's nodeMesh when T implements INodeMesh. Example:
-    //   RegisterClass<ButtonComponent, &BaseBehaviour::buttonComponent, &BaseBehaviour::meshComponent>("button");
-    template <class T, auto... Links>
+    // The maker of class T: adds it to the owner's object, and makes it the owner's nodeMesh
+    // when T implements INodeMesh.
+    template <class T>
+    static Components::BaseComponent* Add(BaseBehaviour& owner) {
+        T* c = owner.gameObject()->template AddComponent<T>();
+        if constexpr (std::is_base_of_v<INodeMesh, T>) owner.nodeMesh = static_cast<INodeMesh*>(c);
+        return c;
+    }
+    template <class T>
     static bool RegisterClass(std::string_view typeName) {
-        return Register(typeName, [](BaseBehaviour& owner) -> Components::BaseComponent* {
-            T* c = owner.gameObject()->template AddComponent<T>();
-            ((owner.*Links = c), ...);
-            if constexpr (std::is_base_of_v<INodeMesh, T>) owner.nodeMesh = static_cast<INodeMesh*>(c);
-            return c;
-        });
+        return Register(typeName, &Add<T>);
     }
 
     // Makes the component for `typeName` on `owner`. A name outside the table logs the

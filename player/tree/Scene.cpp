@@ -25,6 +25,7 @@
 #include "player/tree/Project.h"
 #include "player/RenderOrderManager.h"
 #include "player/actions/BaseAction.h"
+#include "player/components/CameraComponent.h"
 
 namespace ZozuVeradi {
 
@@ -178,7 +179,7 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
 void Scene::FindSceneCamera() {
     sceneCamera = nullptr;
     for (BaseBehaviour* d : ChildrenEnumerator())
-        if (d->cameraComponent) sceneCamera = d->cameraComponent;
+        if (auto* camera = d->Get<Components::CameraComponent>()) sceneCamera = camera;
 }
 
 void Scene::InitChildren() {

@@ -26,6 +26,9 @@ class IScenePopup;
 namespace Actions {
 class BaseAction;
 }
+namespace Components {
+class CameraComponent;
+}
 
 // One scene of a book: a page, the main menu, a contents scene, the HUD, the HUD popup, a
 // popup or a video scene. Owns its node tree and its actions, and carries the scene's life

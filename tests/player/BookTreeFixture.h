@@ -68,18 +68,17 @@ public:
 
 // An action that records its life cycle into a shared journal. With `passThrough` its
 // Start completes at once (fires "Start", then "Complete").
-class ProbeAction : public BaseAction {
+class ProbeAction : public ZozuVeradi::Actions::ActionOf<ProbeAction> {
 public:
     static inline std::vector<std::string>* journal = nullptr;
     static inline bool passThrough = false;
 
     ProbeAction() { time = 5.0f; }  // so that a missing "time" shows it keeps its default
 
-    void Initialize(const MapPtr& d) override {
-        BaseAction::Initialize(d);
+    void ReadSettings(const MapPtr& d) override {
+        ActionOf::ReadSettings(d);
         data = d;
     }
-    using BaseAction::Initialize;
     void Start() override {
         ++starts;
         seenCaller = callingAction;

@@ -115,9 +115,9 @@ TEST_F(PageGoldenTest, NarratedPageWithTheSpokenWordHighlighted) {
   ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
   ASSERT_TRUE(StepUntilWall([&] { return Drew("Picture", "page1"); }, 10.0)) << "page 1 does not draw its picture";
   Node* text = player_->project->GetNode(1002);
-  ASSERT_TRUE(text && text->meshComponent);
+  ASSERT_TRUE(text && text->Get<ZozuVeradi::Components::MeshComponent>());
   auto highlighted = [&] {
-    Components::MeshComponent* mesh = text->meshComponent.Get();
+    Components::MeshComponent* mesh = text->Get<ZozuVeradi::Components::MeshComponent>();
     if (!mesh->HasMaterialsClone()) return -1;
     const auto& font = mesh->MaterialsClone().back();
     return font->GetFloat("_To") == font->GetFloat("_From") + 1.0f ? int(font->GetFloat("_From")) : -1;

@@ -122,7 +122,7 @@ class SampleBookTest : public booktest::PackagedBookTest {
 
   // The highlighted word range of the text's karaoke, as its font material holds it.
   std::pair<int, int> Highlight(int textId) {
-    Components::MeshComponent* mesh = NodeById(textId)->meshComponent.Get();
+    Components::MeshComponent* mesh = NodeById(textId)->Get<ZozuVeradi::Components::MeshComponent>();
     if (!mesh || !mesh->HasMaterialsClone()) return {-2, -2};
     const auto& copies = mesh->MaterialsClone();
     const std::shared_ptr<Engine::Material>& font = copies.back();
@@ -137,7 +137,7 @@ TEST_F(SampleBookTest, ReadToMeNarratesThePageWithEachWordHighlightedInTurn) {
   EXPECT_FALSE(player_->readMyself);
 
   Node* text = NodeById(kPage1Text);
-  Components::AudioComponent* narration = text->audioComponent.Get();
+  Components::AudioComponent* narration = text->Get<ZozuVeradi::Components::AudioComponent>();
   ASSERT_TRUE(narration);
   ASSERT_TRUE(StepUntil([&] { return narration->IsPlaying(); }, 120)) << "the narration does not start";
 
@@ -167,7 +167,7 @@ TEST_F(SampleBookTest, ReadMyselfKeepsTheNarrationSilent) {
   AudioManager* audio = dynamic_cast<AudioManager*>(player_->audioManager.Get());
   ASSERT_TRUE(audio);
   EXPECT_FALSE(audio->Get("narration"));
-  Components::AudioComponent* narration = NodeById(kPage1Text)->audioComponent.Get();
+  Components::AudioComponent* narration = NodeById(kPage1Text)->Get<ZozuVeradi::Components::AudioComponent>();
   ASSERT_TRUE(narration);
   Step(120);
   // Started but held: its clock stands still and no word lights up.

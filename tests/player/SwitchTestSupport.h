@@ -79,8 +79,8 @@ class FakeSceneAction : public Actions::BaseAction, public ISceneChangeAction {
 
 class FakePopupAction : public Actions::BaseAction, public IPopupAction {
  public:
-  void Initialize(const MapPtr& data) override {
-    BaseAction::Initialize(data);
+  void ReadSettings(const MapPtr& data) override {
+    BaseAction::ReadSettings(data);
     sceneId = BookData::Int(data, "scene", -1);
   }
   IPopupAction* AsPopupAction() override { return this; }

@@ -91,7 +91,7 @@ TEST_F(AudioActionTest, TargetWithAnAudioComponentPlaysThroughIt) {
                     Table({"key", "voice", "volume", 0.8f}));
     ASSERT_NE(s, nullptr);
     AudioAction* a = Get<AudioAction>(1);
-    auto* component = NodeOf(10)->audioComponent.Get();
+    auto* component = NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>();
     ASSERT_TRUE(a && component);
     a->ResetAction();
     EXPECT_FLOAT_EQ(a->Volume(), 0.8f);
@@ -250,7 +250,7 @@ TEST_F(AudioActionTest, VolumeSetterReachesThePlayingSourcesAtTheTagVolume) {
     EXPECT_FLOAT_EQ(own->audioSource->volume(), 0.25f);
     viaNode->Start();
     viaNode->SetVolume(0.4f);
-    EXPECT_FLOAT_EQ(NodeOf(10)->audioComponent->audioSource->volume(), 0.1f);
+    EXPECT_FLOAT_EQ(NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>()->audioSource->volume(), 0.1f);
 }
 
 TEST_F(AudioActionTest, LocaleKeyReplacesTheClipKey) {

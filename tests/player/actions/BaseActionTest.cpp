@@ -239,10 +239,10 @@ TEST_F(BaseActionTest, PauseHoldsOnlyTheTweensOfItsScene) {
     EXPECT_FALSE(own->paused);
 }
 
-TEST_F(BaseActionTest, CopyInitialiserSharesTheTemplateArrays) {
+TEST_F(BaseActionTest, CloneSharesTheTemplateArrays) {
     Build1({Action(1, {Rel(2, "Start", "Start")}, {"objects", Value::List({4}), "object", 4, "time", 1.5f}), Action(2)});
-    auto copy = std::make_shared<ProbeAction>();
-    copy->Initialize(static_cast<const BaseAction&>(*A(1)));
+    auto copy = std::static_pointer_cast<ProbeAction>(A(1)->Clone());
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->relations, A(1)->relations);
     EXPECT_EQ(copy->targetObjectIds, A(1)->targetObjectIds);
     EXPECT_EQ(copy->targetObjectId, 4);

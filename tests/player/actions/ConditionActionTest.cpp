@@ -81,8 +81,8 @@ TEST_F(ConditionActionTest, ReadsItsKeys) {
     EXPECT_FLOAT_EQ(c->vectorValue.z, -3.0f);
     c = Condition({"property", "rotation", "vector_value", Vector3(0, 0, 1.5707964f)});
     EXPECT_NEAR(c->vectorValue.z, 90.0f, 1e-4f);
-    auto copy = std::make_shared<ConditionAction>();
-    copy->Initialize(static_cast<const BaseAction&>(*c));
+    auto copy = std::static_pointer_cast<ConditionAction>(c->Clone());
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->property, "rotation");
     EXPECT_NEAR(copy->vectorValue.z, 90.0f, 1e-4f);
 }

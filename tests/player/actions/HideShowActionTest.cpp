@@ -39,8 +39,8 @@ TEST_F(HideShowActionTest, ReadsTheActionType) {
                           Case{"Show", HideShowAction::ActionType::Hide}}) {
         EXPECT_EQ(Action(c.text, 1, {20})->actionType, c.type) << c.text;
     }
-    auto copy = std::make_shared<HideShowAction>();
-    copy->Initialize(static_cast<const BaseAction&>(*Action("show", 1, {20})));
+    auto copy = std::static_pointer_cast<HideShowAction>(Action("show", 1, {20})->Clone());
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->actionType, HideShowAction::ActionType::Show);
 }
 

@@ -37,8 +37,8 @@ protected:
         if (s) Show(s);
         return s;
     }
-    AudioComponent* AudioOf(int node) const { return NodeOf(node)->audioComponent.Get(); }
-    KaraokeComponent* KaraokeOf(int node) const { return NodeOf(node)->karaokeComponent.Get(); }
+    AudioComponent* AudioOf(int node) const { return NodeOf(node)->Get<ZozuVeradi::Components::AudioComponent>(); }
+    KaraokeComponent* KaraokeOf(int node) const { return NodeOf(node)->Get<ZozuVeradi::Components::KaraokeComponent>(); }
 };
 
 }  // namespace

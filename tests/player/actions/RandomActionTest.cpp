@@ -89,8 +89,8 @@ TEST_F(RandomActionTest, CopyTakesUniqueAndBuildsItsOwnCandidates) {
     auto* source = Get<RandomAction>(1);
     source->Start();
     ASSERT_TRUE(source->randomRelations.has_value());
-    auto copy = std::make_shared<RandomAction>();
-    copy->Initialize(static_cast<const BaseAction&>(*source));
+    auto copy = std::static_pointer_cast<RandomAction>(source->Clone());
+    ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->unique);
     EXPECT_FALSE(copy->randomRelations.has_value());
 }

@@ -113,7 +113,7 @@ TEST_F(SetParentActionTest, Object2ThatIsNotABookObjectMeansTheScene) {
     SetParentAction* a = Action(21, 2);  // 2 is an action
     a->Start();
     EXPECT_EQ(N(21)->parent.Get(), scene);
-    auto copy = std::make_shared<SetParentAction>();
-    copy->Initialize(static_cast<const BaseAction&>(*Action(21, 22)));
+    auto copy = std::static_pointer_cast<SetParentAction>(Action(21, 22)->Clone());
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->object2id, 22);
 }

@@ -132,7 +132,7 @@ TEST_F(TapActionTest, ScriptedTapFiresInOrderAndBouncesBackExactly) {
     TapPage({"animate", true, "time", 0.25f});
     Node* crab = N(10);
     // Pointer down and click listen on the node's mesh; each needs the collider once.
-    EXPECT_EQ(crab->meshComponent->ColliderReferenceCount(), 2);
+    EXPECT_EQ(crab->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 2);
     EXPECT_TRUE(Action()->eventAssigned);
 
     Engine::ScriptedInput s;
@@ -185,7 +185,7 @@ TEST_F(TapActionTest, SceneStopMidBounceRestoresTheScaleAndReleasesTheNode) {
     EXPECT_EQ(rest.x, 2.0f);
     EXPECT_EQ(rest.y, 2.0f);
     EXPECT_EQ(rest.z, 2.0f);
-    EXPECT_EQ(crab->meshComponent->ColliderReferenceCount(), 0);
+    EXPECT_EQ(crab->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 0);
     EXPECT_FALSE(Action()->eventAssigned);
     for (int i = 0; i < 60; ++i) Frame();
     // A stopped bounce never completes.
@@ -243,14 +243,14 @@ TEST_F(TapActionTest, StopDisarmsWithoutEndingTheTexts) {
     ASSERT_EQ(Made(s, "tap-text-crab").size(), 1u);
     Take();
     Action()->InvokeMethod("Stop");
-    EXPECT_EQ(N(10)->meshComponent->ColliderReferenceCount(), 0);
+    EXPECT_EQ(N(10)->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 0);
     EXPECT_EQ(Made(s, "tap-text-crab").size(), 1u);
     TapAt();
     EXPECT_TRUE(Take().empty());
     // Armed again; a second start does not need the collider twice over.
     Action()->Start();
     Action()->Start();
-    EXPECT_EQ(N(10)->meshComponent->ColliderReferenceCount(), 2);
+    EXPECT_EQ(N(10)->Get<ZozuVeradi::Components::MeshComponent>()->ColliderReferenceCount(), 2);
     // StopPlaying ends the floating texts too.
     Action()->StopPlaying();
     Frame();
@@ -356,7 +356,7 @@ TEST_F(TapActionTest, FlightIsRepeatableFromTheSeed) {
     EXPECT_EQ(ends[0], ends[1]);
 }
 
-TEST_F(TapActionTest, ClonedTapActionPlaysNoSound) {
+TEST_F(TapActionTest, CloneWithoutAClipKeyPlaysNoSound) {
     Scene* s = TapPage({"animate", true, "time", 0.25f, "text", "Hi", "tag", "SoundFX", "volume", 0.5f});
     TapAction* original = Action();
     original->audioClip = Engine::AudioClip::Create("pop", 44100, 1, 44100, false);
@@ -378,16 +378,14 @@ TEST_F(TapActionTest, ClonedTapActionPlaysNoSound) {
     Frame();
     EXPECT_TRUE(Made(s, "audio").empty());
 
-    auto clone = std::make_shared<TapAction>();
+    auto clone = std::static_pointer_cast<TapAction>(original->Clone());
+    ASSERT_NE(clone, nullptr);
     clone->id = 77;
-    clone->player = player;
-    clone->project = project;
-    clone->scene = s;
-    clone->Initialize(static_cast<const ZozuVeradi::Actions::BaseAction&>(*original));
     clone->Prepare();
     EXPECT_TRUE(clone->animate);
     EXPECT_EQ(clone->text, "Hi");
     EXPECT_FLOAT_EQ(clone->volume, 0.5f);
+    // A clip put in by hand is no setting: the clone subscribes to its (empty) key only.
     EXPECT_EQ(clone->audioClip, nullptr);
 
     Node* crab = N(10);

@@ -316,8 +316,8 @@ TEST_F(TransformActionTest, CopyTakesTheSettings) {
     TransformAction* a = Action("rotation", 0.5f, {"target_vector", Vector3(0, 0, kHalfPi), "loop", true, "ping_pong", true,
                                                    "is_local", false, "is_offset", true, "reset_on_stop", true,
                                                    "ease_type", "easeOut", "ease_function", "Expo"});
-    auto copy = std::make_shared<TransformAction>();
-    copy->Initialize(static_cast<const BaseAction&>(*a));
+    auto copy = std::static_pointer_cast<TransformAction>(a->Clone());
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->transformType, std::optional<std::string>("rotation"));
     EXPECT_TRUE(copy->loop && copy->pingPong && copy->isOffset && copy->resetOnStop);
     EXPECT_FALSE(copy->isLocal);

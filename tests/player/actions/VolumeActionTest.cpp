@@ -40,7 +40,7 @@ TEST_F(VolumeActionTest, FadesThePlayingSoundToSilenceThenCompletes) {
     ASSERT_TRUE(sound && fade);
     sound->ResetAction();
     sound->Start();
-    Engine::AudioSource* source = NodeOf(10)->audioComponent->audioSource.Get();
+    Engine::AudioSource* source = NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>()->audioSource.Get();
     EXPECT_FLOAT_EQ(source->volume(), 0.7f);
 
     fade->Start();

@@ -18,12 +18,12 @@ protected:
     AudioComponent* Make(const Value& audioTable, const std::string& sceneType = "scene2d") {
         Build({SceneTable(1, sceneType, {NodeTable(10, Table({"audio", audioTable}))})});
         Node* n = NodeOf(10);
-        if (!n || !n->audioComponent) {
+        if (!n || !n->Get<ZozuVeradi::Components::AudioComponent>()) {
             ADD_FAILURE() << "no audio component";
             return nullptr;
         }
         Show(SceneOf(1));
-        return n->audioComponent.Get();
+        return n->Get<ZozuVeradi::Components::AudioComponent>();
     }
 };
 

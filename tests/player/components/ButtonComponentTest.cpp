@@ -165,7 +165,7 @@ protected:
 
     ButtonComponent* ButtonOf(int nodeId) const {
         Node* n = project ? project->GetNode(nodeId) : nullptr;
-        return n ? n->buttonComponent.Get() : nullptr;
+        return n ? n->Get<ZozuVeradi::Components::ButtonComponent>() : nullptr;
     }
     Scene* SceneById(int id) const { return project ? project->GetScene(id) : nullptr; }
     int Current() const { return player->currentScene ? player->currentScene->id : -1; }
@@ -221,7 +221,7 @@ TEST_F(ButtonComponentTest, UiTypeTextsAreMatchedExactly) {
     for (int id : {10, 11, 12, 13}) {
         ButtonComponent* b = ButtonOf(id);
         ASSERT_NE(b, nullptr) << id;
-        EXPECT_EQ(static_cast<MeshComponent*>(b), project->GetNode(id)->meshComponent.Get());
+        EXPECT_EQ(static_cast<MeshComponent*>(b), project->GetNode(id)->Get<ZozuVeradi::Components::MeshComponent>());
         EXPECT_EQ(b->PageButtonNode(), project->GetNode(id));
     }
     EXPECT_EQ(ButtonOf(10)->PageButtonKind(), IPageButton::Kind::Next);
@@ -592,7 +592,7 @@ TEST_F(ButtonComponentTest, CopyOfAButtonKeepsTheCopiedLookThroughPresses) {
     Value node = NodeTable(20, Table({"button", Table({"original", MeshComponent::OriginalValue(original)})}));
     Node* made = project->scenes[0]->CreateChild<Node>(node.AsMap());
     ASSERT_NE(made, nullptr);
-    ButtonComponent* copy = made->buttonComponent.Get();
+    ButtonComponent* copy = made->Get<ZozuVeradi::Components::ButtonComponent>();
     ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(copy->mesh);
     EXPECT_NE(copy->mesh, original->mesh);
@@ -851,7 +851,7 @@ TEST_F(ButtonComponentTest, TextButtonsDriveTheTextTheyBelongTo) {
                                                         ButtonNode(24, Button("UI_TEXT_FONT_M"))})}),
                        ButtonNode(30, Button("UI_TEXT_EXPAND"))})});
     Show(project->scenes[0].Get());
-    auto* t = dynamic_cast<ZozuVeradi::Components::UITextComponent*>(project->GetNode(20)->meshComponent.Get());
+    auto* t = dynamic_cast<ZozuVeradi::Components::UITextComponent*>(project->GetNode(20)->Get<ZozuVeradi::Components::MeshComponent>());
     ASSERT_NE(t, nullptr);
     auto frames = [this](int n) {
         for (int i = 0; i < n; ++i) Frame();
@@ -913,7 +913,7 @@ protected:
     Node* NodeById(int id) const { return player_->project ? player_->project->GetNode(id) : nullptr; }
     ButtonComponent* ButtonById(int id) const {
         Node* n = NodeById(id);
-        return n ? n->buttonComponent.Get() : nullptr;
+        return n ? n->Get<ZozuVeradi::Components::ButtonComponent>() : nullptr;
     }
     int Current() const { return player_->GetCurrentScene() ? player_->GetCurrentScene()->id : -1; }
     static void Click(ButtonComponent* b) {

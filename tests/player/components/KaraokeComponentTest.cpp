@@ -10,6 +10,7 @@
 #include "engine/render/Material.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/MeshComponent.h"
+#include "player/components/ButtonComponent.h"
 #include "tests/player/BookTreeFixture.h"
 #include "tests/player/components/NarrationFixture.h"
 
@@ -37,15 +38,15 @@ protected:
         Build({SceneTable(1, "scene2d",
                           {NodeTable(10, Table({"mesh", Square(), "audio", Table({"key", "voice"}), "karaoke", karaoke}))})});
         Node* n = NodeOf(10);
-        if (!n || !n->karaokeComponent || !n->audioComponent || !n->meshComponent) {
+        if (!n || !n->Get<ZozuVeradi::Components::KaraokeComponent>() || !n->Get<ZozuVeradi::Components::AudioComponent>() || !n->Get<ZozuVeradi::Components::MeshComponent>()) {
             ADD_FAILURE() << "components missing";
             return nullptr;
         }
         Show(SceneOf(1));
-        return n->karaokeComponent.Get();
+        return n->Get<ZozuVeradi::Components::KaraokeComponent>();
     }
 
-    AudioComponent* Audio() const { return NodeOf(10)->audioComponent.Get(); }
+    AudioComponent* Audio() const { return NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>(); }
 
     // Starts the narration and steps past the frame that only records it.
     void Narrate(KaraokeComponent* k, HighlightType type) {
@@ -63,7 +64,7 @@ protected:
 
     // The range handed to the text's materials.
     std::pair<float, float> Highlight() const {
-        const auto& copies = NodeOf(10)->meshComponent->MaterialsClone();
+        const auto& copies = NodeOf(10)->Get<ZozuVeradi::Components::MeshComponent>()->MaterialsClone();
         if (copies.empty() || !copies[0]) return {-99.0f, -99.0f};
         return {copies[0]->GetFloat("_From"), copies[0]->GetFloat("_To")};
     }
@@ -88,7 +89,7 @@ TEST_F(KaraokeComponentTest, TimingsAndColourFromData) {
     EXPECT_FALSE(NodeOf(10)->data->Get("components").AsMap()->Get("karaoke").AsMap()->Contains("timings"));
     // The reset on showing hands over the empty range in the highlight colour.
     EXPECT_EQ(Highlight(), (Span{0.0f, 0.0f}));
-    const Engine::Color c = NodeOf(10)->meshComponent->MaterialsClone()[0]->GetColor("_HighlightColor");
+    const Engine::Color c = NodeOf(10)->Get<ZozuVeradi::Components::MeshComponent>()->MaterialsClone()[0]->GetColor("_HighlightColor");
     EXPECT_NEAR(c.r, 200.0f / 255.0f, 1e-3f);
     EXPECT_NEAR(c.a, 1.0f, 1e-3f);
 }
@@ -244,7 +245,7 @@ protected:
         return NodeTable(id, Table({"button", Square(), "karaoke", Table({"timings", Value::List({})})}));
     }
 
-    KaraokeComponent* K(int id) const { return NodeOf(id)->karaokeComponent.Get(); }
+    KaraokeComponent* K(int id) const { return NodeOf(id)->Get<ZozuVeradi::Components::KaraokeComponent>(); }
 
     booktree::ProbeFlipBook* book = nullptr;
 };
@@ -252,8 +253,8 @@ protected:
 TEST_F(KaraokeReadPageTest, OrdinalCountsKaraokeTextsAndButtonsBeforeTheText) {
     Clips({{"voice", 2.0f}});
     Build({SceneTable(100, "read_page", {Button(1), Karaoke(2), KaraokeAndButton(3), Karaoke(4), Karaoke(5, {Karaoke(6)})})});
-    ASSERT_TRUE(NodeOf(1)->buttonComponent);
-    ASSERT_TRUE(NodeOf(3)->buttonComponent && K(3));
+    ASSERT_TRUE(NodeOf(1)->Get<ZozuVeradi::Components::ButtonComponent>());
+    ASSERT_TRUE(NodeOf(3)->Get<ZozuVeradi::Components::ButtonComponent>() && K(3));
     Scene* s = SceneOf(100);
     ASSERT_NE(s, nullptr);
     K(4)->UpdateMaterial(0.0f, 3.0f);
@@ -301,7 +302,7 @@ TEST_F(KaraokeComponentTest, WithoutNarrationNothingHappens) {
                       {NodeTable(10, Table({"mesh", Square(), "karaoke",
                                             Table({"timings", Value::List({Timing(0.0f, 1.0f)})})}))})});
     Show(SceneOf(1));
-    KaraokeComponent* k = NodeOf(10)->karaokeComponent.Get();
+    KaraokeComponent* k = NodeOf(10)->Get<ZozuVeradi::Components::KaraokeComponent>();
     ASSERT_NE(k, nullptr);
     int calls = 0;
     k->onComplete = [&calls] { ++calls; };

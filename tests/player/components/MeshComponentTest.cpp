@@ -177,7 +177,7 @@ TEST_F(MeshComponentTest, ShaderNameByDataSceneAndPainting) {
         {"scene2d", Table({"augmented_paint", Table({"autofill", true})}), true, "DefaultARPaintDefault"},
         {"popup", Table({"augmented_paint", Table({"autofill", true})}), false, "DefaultPopup"},
     };
-    ZozuVeradi::ComponentFactory::RegisterClass<OpenMesh, &ZozuVeradi::BaseBehaviour::meshComponent>("mesh");
+    ZozuVeradi::ComponentFactory::RegisterClass<OpenMesh>("mesh");
     for (const Case& c : cases) {
         player->arDefaultPainting = c.defaultPainting;
         Build({SceneTable(1, c.scene, {NodeTable(10, Table({"mesh", c.data}))})});
@@ -358,7 +358,7 @@ TEST_F(MeshComponentTest, MaterialCopiesArePerInstanceAndGoOnReset) {
 }
 
 TEST_F(MeshComponentTest, TextureDeliveriesReachTheCopies) {
-    ZozuVeradi::ComponentFactory::RegisterClass<OpenMesh, &ZozuVeradi::BaseBehaviour::meshComponent>("mesh");
+    ZozuVeradi::ComponentFactory::RegisterClass<OpenMesh>("mesh");
     Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"mesh", Geometry()}))})});
     auto* m = static_cast<OpenMesh*>(MeshOf(10));
     ASSERT_NE(m, nullptr);
@@ -411,7 +411,7 @@ TEST_F(MeshComponentTest, CopyOfAnotherComponentSharesMaterialsAndCarriesItsMask
     Scene* scene = project->scenes[0].Get();
     Node* made = scene->CreateChild<Node>(node.AsMap());
     ASSERT_NE(made, nullptr);
-    MeshComponent* copy = made->meshComponent.Get();
+    MeshComponent* copy = made->Get<ZozuVeradi::Components::MeshComponent>();
     ASSERT_NE(copy, nullptr);
 
     EXPECT_EQ(copy->materials, original->materials);
@@ -441,7 +441,7 @@ TEST_F(MeshComponentTest, CopyOfAnotherComponentSharesMaterialsAndCarriesItsMask
     Value other = NodeTable(21, Table({"mesh", stale}));
     Node* none = scene->CreateChild<Node>(other.AsMap());
     ASSERT_NE(none, nullptr);
-    EXPECT_FALSE(none->meshComponent->mesh);
+    EXPECT_FALSE(none->Get<ZozuVeradi::Components::MeshComponent>()->mesh);
     EXPECT_TRUE(log.Contains("\"original\" does not name a mesh component"));
 }
 

@@ -113,12 +113,12 @@ protected:
 
     MeshComponent* MeshOf(int nodeId) const {
         Node* n = project ? project->GetNode(nodeId) : nullptr;
-        return n ? n->meshComponent.Get() : nullptr;
+        return n ? n->Get<ZozuVeradi::Components::MeshComponent>() : nullptr;
     }
 
     CameraComponent* CameraOf(int nodeId) const {
         Node* n = project ? project->GetNode(nodeId) : nullptr;
-        return n ? n->cameraComponent.Get() : nullptr;
+        return n ? n->Get<ZozuVeradi::Components::CameraComponent>() : nullptr;
     }
 
     void Frame(float dt = 1.0f / 60.0f) { app->Step(dt); }

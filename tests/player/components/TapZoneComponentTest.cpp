@@ -42,7 +42,7 @@ protected:
 
     TapZoneComponent* ZoneOf(int id) const {
         Node* n = project ? project->GetNode(id) : nullptr;
-        return n ? n->tapZoneComponent.Get() : nullptr;
+        return n ? n->Get<ZozuVeradi::Components::TapZoneComponent>() : nullptr;
     }
 
     // Whether a ray along +z through (x, y) hits the collider of `zone`.
@@ -62,7 +62,7 @@ TEST_F(TapZoneComponentTest, ZoneIsAnInvisibleTenByTenBoxLinkedAsTheNodesMesh) {
     Build({SceneTable(1, "scene2d", {ZoneNode(10)})});
     TapZoneComponent* zone = ZoneOf(10);
     ASSERT_NE(zone, nullptr);
-    EXPECT_EQ(static_cast<MeshComponent*>(zone), project->GetNode(10)->meshComponent.Get());
+    EXPECT_EQ(static_cast<MeshComponent*>(zone), project->GetNode(10)->Get<ZozuVeradi::Components::MeshComponent>());
     EXPECT_FALSE(zone->mesh);
     EXPECT_TRUE(zone->materials.empty());
     EXPECT_FALSE(zone->meshRenderer);
@@ -171,9 +171,9 @@ TEST_F(TapZoneComponentTest, CopyGetsItsOwnDisabledCollider) {
     Value node = NodeTable(20, Table({"tapzone", Table({"original", MeshComponent::OriginalValue(original)})}));
     Node* made = project->scenes[0]->CreateChild<Node>(node.AsMap());
     ASSERT_NE(made, nullptr);
-    TapZoneComponent* copy = made->tapZoneComponent.Get();
+    TapZoneComponent* copy = made->Get<ZozuVeradi::Components::TapZoneComponent>();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(static_cast<MeshComponent*>(copy), made->meshComponent.Get());
+    EXPECT_EQ(static_cast<MeshComponent*>(copy), made->Get<ZozuVeradi::Components::MeshComponent>());
 
     Engine::MeshCollider* c = copy->GetCollider();
     ASSERT_NE(c, nullptr);

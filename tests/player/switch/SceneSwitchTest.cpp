@@ -657,7 +657,7 @@ class RevealTest : public SceneSwitchTest {
     EXPECT_TRUE(LoadBook(WriteBook(name, BookRoot("2d", {scene}))));
     // Depth alone orders them.
     for (int i = 0; i < n; ++i)
-      if (Node* node = NodeById(900 + i)) node->meshComponent->SetRendererSortingOrder(0);
+      if (Node* node = NodeById(900 + i)) node->Get<ZozuVeradi::Components::MeshComponent>()->SetRendererSortingOrder(0);
     return SceneById(9);
   }
   Node* NodeById(int id) { return player_->project->GetNode(id); }
@@ -678,11 +678,11 @@ TEST_F(RevealTest, VisibleNodesAreOrderedBySortingOrderAndDepth) {
   ASSERT_TRUE(LoadBook(WriteBook("order", BookRoot("2d", {scene}))));
   Scene* s = SceneById(9);
   s->PreparePlaying();  // places the nodes and applies their visibility
-  ASSERT_TRUE(NodeById(950)->meshComponent->IsEmpty());
-  ASSERT_FALSE(NodeById(940)->meshComponent->IsEmpty());
-  NodeById(940)->meshComponent->SetRendererSortingOrder(2);
+  ASSERT_TRUE(NodeById(950)->Get<ZozuVeradi::Components::MeshComponent>()->IsEmpty());
+  ASSERT_FALSE(NodeById(940)->Get<ZozuVeradi::Components::MeshComponent>()->IsEmpty());
+  NodeById(940)->Get<ZozuVeradi::Components::MeshComponent>()->SetRendererSortingOrder(2);
 
-  for (int id : {950, 960, 971}) NodeById(id)->meshComponent->SetRendererSortingOrder(0);
+  for (int id : {950, 960, 971}) NodeById(id)->Get<ZozuVeradi::Components::MeshComponent>()->SetRendererSortingOrder(0);
 
   std::vector<SceneSwitch::VisibleNode> nodes = SceneSwitch::VisibleNodes(s);
   ASSERT_EQ(nodes.size(), 4u);

@@ -2,6 +2,9 @@
 
 #include "engine/core/Transform.h"
 #include "foundation/extensions/QuaternionExtensions.h"
+#include "player/components/ButtonComponent.h"
+#include "player/components/CameraComponent.h"
+#include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "tests/player/BookTreeFixture.h"
 
@@ -99,9 +102,9 @@ TEST_F(BaseBehaviourTest, UnbuiltComponentClassIsAnInertStandInThatLogs) {
     auto* standIn = dynamic_cast<ZozuVeradi::Components::PlaceholderComponent*>(n->components[0].Get());
     ASSERT_NE(standIn, nullptr);
     EXPECT_EQ(standIn->className(), "ZozuVeradi.Components.ButtonComponent");
-    EXPECT_FALSE(n->buttonComponent);
-    EXPECT_FALSE(n->meshComponent);
-    EXPECT_FALSE(n->cameraComponent);
+    EXPECT_FALSE(n->Get<ZozuVeradi::Components::ButtonComponent>());
+    EXPECT_FALSE(n->Get<ZozuVeradi::Components::MeshComponent>());
+    EXPECT_FALSE(n->Get<ZozuVeradi::Components::CameraComponent>());
     EXPECT_FALSE(n->nodeMesh);
 }
 

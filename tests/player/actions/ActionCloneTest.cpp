@@ -1,0 +1,310 @@
+// Every registered action kind, cloned: the clone holds the same settings as its original and
+// does the same on a small page; the subscriptions it makes for itself drop when it goes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "player/actions/AudioAction.h"
+#include "player/actions/BaseAction.h"
+#include "player/actions/CounterAction.h"
+#include "player/actions/TapAction.h"
+#include "player/components/AudioComponent.h"
+#include "player/tree/ActionFactory.h"
+#include "tests/player/components/NarrationFixture.h"
+
+using namespace narration;
+using ZozuVeradi::ActionFactory;
+using ZozuVeradi::Actions::AudioAction;
+using ZozuVeradi::Actions::BaseAction;
+using ZozuVeradi::Actions::CounterAction;
+using ZozuVeradi::Actions::TapAction;
+
+namespace {
+
+// The action under test is 1. Counters 2, 3 and 4 count its "Start", "Complete" and "Stop"
+// exits; audio action 6 plays "chime" for the volume action. Node 11 is the target node.
+constexpr int kUnderTest = 1;
+constexpr float kChimeSeconds = 0.5f;
+
+class ActionCloneTest;
+
+struct Case {
+    // Keys added to the action's table.
+    std::vector<Value> data;
+    // Keys that change a setting, for a second action that must not compare equal.
+    std::vector<Value> otherData;
+    // Frames stepped after the run.
+    int frames = 1;
+    // The counters of "Start", "Complete" and "Stop" afterwards, and what `extra` says.
+    std::string expected;
+    // Runs the action (Start without one).
+    std::function<void(ActionCloneTest&, BaseAction&)> run;
+    // What else the run left, in words.
+    std::function<std::string(ActionCloneTest&, BaseAction&)> extra;
+    // Extra relations, (exit, counter) pairs.
+    std::vector<std::pair<const char*, int>> exits;
+};
+
+std::string Seconds(float s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", s);
+    return buf;
+}
+
+Value Objects() { return Value::List({11}); }
+
+// The table: every real class of the action library. Kinds that are not built yet stand in
+// through the placeholder, which fires "Start" as the base does.
+const std::map<std::string, Case>& Cases() {
+    static const std::map<std::string, Case> cases = [] {
+        std::map<std::string, Case> c;
+        c["Audio"] = Case{{"audio", Table({"key", "chime"}), "tag", "SoundFX"},
+                          {"loop", true},
+                          5,
+                          // Still playing: a clone without its clip would have completed at once.
+                          "1 0 0 clip " + Seconds(kChimeSeconds) + " paused 1",
+                          {},
+                          [](ActionCloneTest&, BaseAction& a) {
+                              auto& audio = static_cast<AudioAction&>(a);
+                              return "clip " + Seconds(audio.audioClip ? audio.audioClip->length() : 0.0f) +
+                                     " paused " + std::to_string(audio.paused);
+                          }};
+        c["TapTween"] = Case{{"audio", Table({"key", "chime"}), "tag", "SoundFX", "volume", 0.5f, "objects", Objects()},
+                             {"volume", 0.25f},
+                             1,
+                             "1 1 0 clip " + Seconds(kChimeSeconds) + " volume 0.50 muted 1",
+                             {},
+                             {}};
+        // A target without narration: the action fires "Start" and has nothing to read.
+        c["Karaoke"] = Case{{"tag", "Narration", "highlight_type", "word", "object", 11}, {"highlight_type", "fill"}, 1,
+                            "1 0 0", {}, {}};
+        c["Volume"] = Case{{"action", 6, "volume", 0.25f, "time", 0.1f}, {"volume", 0.5f}, 30, "1 1 0 volume 0.25",
+                           {}, {}};
+        c["Condition"] = Case{{"counter", 2, "int_value", 1}, {"int_value", 2}, 1, "1 1 0", {}, {}, {{"Equal", 3}}};
+        c["Counter"] = Case{{}, {"time", 2.0f}, 1, "1 1 0", {}, {}};
+        c["Group"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
+        c["Tunnel"] = Case{{}, {"time", 2.0f}, 1, "1 1 0", {}, {}};
+        c["Timer"] = Case{{"time", 0.1f}, {"time", 0.2f}, 30, "1 1 0", {}, {}};
+        c["Sequence"] = Case{{"loop", true}, {"loop", false}, 1, "2 0 0", {}, {}};
+        c["Random"] = Case{{"unique", true}, {"unique", false}, 1, "2 0 0", {}, {}, {{"Random", 2}}};
+        c["ReceiverMessage"] = Case{{"method", "hello"}, {"method", "bye"}, 1, "1 0 0", {}, {}};
+        c["HideShow"] = Case{{"action_type", "hide", "objects", Objects(), "time", 0.05f}, {"action_type", "show"}, 30,
+                             "1 1 0 visible 0", {}, {}};
+        c["SetParent"] = Case{{"object", 11, "object2", 10}, {"object2", 12}, 1, "1 1 0 parent 10", {}, {}};
+        c["Transform"] = Case{{"transform_type", "position", "objects", Objects(), "time", 0.05f, "target_vector",
+                               Engine::Vector3(1, 2, 3), "is_local", true, "ease_type", "easeNone", "ease_function",
+                               "Power0"},
+                              {"is_offset", true},
+                              30,
+                              "1 1 0 at 1 2 3",
+                              {},
+                              {}};
+        return c;
+    }();
+    return cases;
+}
+
+// Every kind the app registers at start-up.
+std::vector<std::string> AllKinds() {
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+    std::vector<std::string> out;
+    for (const ActionFactory::TypeInfo& t : ActionFactory::Types()) out.emplace_back(t.typeName);
+    return out;
+}
+
+class ActionCloneTest : public NarrationTest, public ::testing::WithParamInterface<std::string> {
+public:
+    using NarrationTest::audio;
+    using NarrationTest::NodeOf;
+    using NarrationTest::project;
+
+    const Case& CaseOf(const std::string& kind) {
+        static const Case placeholder{{"object", 11}, {"object", 10}, 1, "1 0 0", {}, {}};
+        auto it = Cases().find(kind);
+        return it == Cases().end() ? placeholder : it->second;
+    }
+
+    static Value Rel(int target, const char* out) { return Value::Map({"action", target, "in", "Start", "out", out}); }
+
+    static Value ActionTable(const std::string& kind, const Case& c, const std::vector<Value>& over) {
+        Value rels = Value::List({Rel(2, "Start"), Rel(3, "Complete"), Rel(4, "Stop")});
+        for (const auto& [exit, counter] : c.exits) rels.AsList()->push_back(Rel(counter, exit));
+        Value a = Value::Map({"type", kind, "id", kUnderTest, "relations", rels});
+        for (const std::vector<Value>* keys : {&c.data, &over})
+            for (std::size_t i = 0; i + 1 < keys->size(); i += 2) a.AsMap()->Set((*keys)[i], (*keys)[i + 1]);
+        return a;
+    }
+
+    // The page: counters, the chime action, nodes 10, 11 and 12, and the action under test.
+    Scene* Page(const std::string& kind, const Case& c) {
+        Value actions = Value::List({ActionTable(kind, c, {})});
+        for (int id : {2, 3, 4}) actions.AsList()->push_back(Value::Map({"type", "Counter", "id", id}));
+        actions.AsList()->push_back(Value::Map({"type", "Audio", "id", 6, "audio", Table({"key", "chime"})}));
+        Value scene = Value::Map({"id", 100, "type", "scene2d", "nodes",
+                                  Value::List({NodeTable(10, Table({})), NodeTable(11, Table({})),
+                                               NodeTable(12, Table({}))}),
+                                  "actions", actions});
+        Build({scene});
+        Scene* s = SceneOf(100);
+        if (s) Show(s);
+        return s;
+    }
+
+    // Runs the action and says what came of it; the page is put back afterwards.
+    std::string RunAndReset(const Case& c, BaseAction& action) {
+        for (int id : {2, 3, 4}) Counter(id)->value = 0;
+        action.Prepare();
+        if (c.run) c.run(*this, action);
+        else action.Start();
+        Step(c.frames);
+        std::string out = std::to_string(Counter(2)->value) + " " + std::to_string(Counter(3)->value) + " " +
+                          std::to_string(Counter(4)->value);
+        if (c.extra) out += " " + c.extra(*this, action);
+        action.StopPlaying();
+        action.ResetAction();
+        audio->Set("SoundFX", true);
+        if (auto* sound = dynamic_cast<AudioAction*>(project->GetAction(6).get())) sound->SetVolume(1.0f);
+        NodeOf(11)->Reset();
+        Step();
+        return out;
+    }
+
+    CounterAction* Counter(int id) const { return dynamic_cast<CounterAction*>(project->GetAction(id).get()); }
+};
+
+// The extra words of the kinds whose effect is not in the counters.
+void AddExtras(const std::string& kind, Case& c) {
+    if (kind == "TapTween") {
+        c.run = [](ActionCloneTest& t, BaseAction& a) { static_cast<TapAction&>(a).Tap(t.NodeOf(11), {}); };
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            auto& tap = static_cast<TapAction&>(a);
+            Engine::AudioSource* src = tap.audioSource.Get();
+            if (!src) return std::string("no sound");
+            const std::string clip = Seconds(src->clip() ? src->clip()->length() : 0.0f);
+            const std::string volume = Seconds(src->volume());
+            // The clone's own tag listener mutes its sound.
+            t.audio->Set("SoundFX", false);
+            return "clip " + clip + " volume " + volume + " muted " + std::to_string(src->mute());
+        };
+    } else if (kind == "Audio") {
+        auto words = c.extra;
+        c.extra = [words](ActionCloneTest& t, BaseAction& a) {
+            t.audio->Set("SoundFX", false);
+            return words(t, a);
+        };
+    } else if (kind == "Volume") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* sound = dynamic_cast<AudioAction*>(t.project->GetAction(6).get());
+            return "volume " + Seconds(sound ? sound->Volume() : -1.0f);
+        };
+    } else if (kind == "HideShow") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) { return "visible " + std::to_string(t.NodeOf(11)->visible); };
+    } else if (kind == "SetParent") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            ZozuVeradi::BaseBehaviour* parent = t.NodeOf(11)->parent.Get();
+            return "parent " + std::to_string(parent ? parent->id : -1);
+        };
+    } else if (kind == "Transform") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            const Engine::Vector3 p = t.NodeOf(11)->transform()->localPosition();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "at %g %g %g", p.x, p.y, p.z);
+            return std::string(buf);
+        };
+    }
+}
+
+TEST_P(ActionCloneTest, CloneHasTheSettingsAndDoesTheSame) {
+    const std::string kind = GetParam();
+    Case c = CaseOf(kind);
+    AddExtras(kind, c);
+    Clips({{"chime", kChimeSeconds}});
+
+    Scene* page = Page(kind, c);
+    ASSERT_NE(page, nullptr);
+    std::shared_ptr<BaseAction> original = project->GetAction(kUnderTest);
+    ASSERT_NE(original, nullptr);
+    std::shared_ptr<BaseAction> clone = original->Clone();
+    ASSERT_NE(clone, nullptr);
+    // One setting changed: the comparison must see it.
+    std::shared_ptr<BaseAction> other = ActionFactory::Create(kind);
+    ASSERT_NE(other, nullptr);
+    other->player = player;
+    other->project = project;
+    other->scene = page;
+    other->Initialize(ActionTable(kind, c, c.otherData).AsMap());
+
+    const BaseAction& cloneRef = *clone;
+    const BaseAction& originalRef = *original;
+    EXPECT_EQ(typeid(cloneRef), typeid(originalRef));
+    EXPECT_TRUE(clone->SameSettings(*original));
+    EXPECT_TRUE(original->SameSettings(*clone));
+    EXPECT_FALSE(other->SameSettings(*original));
+    EXPECT_EQ(clone->relations, original->relations);
+
+    const std::string byOriginal = RunAndReset(c, *original);
+    EXPECT_EQ(byOriginal, c.expected);
+    EXPECT_EQ(RunAndReset(c, *clone), byOriginal);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ActionCloneTest, ::testing::ValuesIn(AllKinds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The kinds that listen to the audio tags: the listener goes with the action, original or clone.
+class ActionLifeTest : public NarrationTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ActionLifeTest, TagListenerDropsWhenTheActionGoes) {
+    const std::size_t before = audio->onChange.count();
+    std::shared_ptr<BaseAction> action = ActionFactory::Create(GetParam());
+    ASSERT_NE(action, nullptr);
+    action->player = player;
+    action->Initialize(Table({"tag", "SoundFX"}).AsMap());
+    EXPECT_EQ(audio->onChange.count(), before + 1);
+    std::shared_ptr<BaseAction> clone = action->Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(audio->onChange.count(), before + 2);
+    action.reset();
+    EXPECT_EQ(audio->onChange.count(), before + 1);
+    clone.reset();
+    EXPECT_EQ(audio->onChange.count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, ActionLifeTest, ::testing::Values("Audio", "Karaoke", "TapTween"));
+
+// Components, actions and clones are handed the player's services and the scene's tween scope.
+class BookContextTest : public NarrationTest {};
+
+TEST_F(BookContextTest, ComponentsActionsAndClonesGetThePlayersServices) {
+    player->locale = "de";
+    Build({SceneTable(100, "scene2d", {NodeTable(10, Table({"audio", Table({"key", "chime"})}))},
+                      {Value::Map({"type", "Audio", "id", 1})})});
+    Scene* s = SceneOf(100);
+    ASSERT_NE(s, nullptr);
+    auto* component = NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>();
+    ASSERT_NE(component, nullptr);
+    std::shared_ptr<BaseAction> action = project->GetAction(1);
+    ASSERT_NE(action, nullptr);
+    std::shared_ptr<BaseAction> clone = action->Clone();
+    ASSERT_NE(clone, nullptr);
+
+    for (const ZozuVeradi::BookContext* got : {&component->context, &action->context, &clone->context}) {
+        EXPECT_EQ(got->assets.Get(), assets);
+        EXPECT_EQ(got->audio.Get(), audio);
+        EXPECT_EQ(got->renderOrder.Get(), renderOrder);
+        EXPECT_EQ(got->materials.Get(), pool);
+        EXPECT_EQ(got->locale, "de");
+        EXPECT_EQ(got->tweenScope, s->tweenSceneTag);
+    }
+    EXPECT_FALSE(s->tweenSceneTag.empty());
+}
+
+}  // namespace
