@@ -5,10 +5,13 @@
 // back to back, and "frames" tells how many one switch took.
 //
 // BM_TurnToPicturePage turns from a plain page to one showing three 2048 x 1536 PNG pictures
-// and reports the longest frame of the turn ("longest_frame_ms", wall time of App::Step) and
-// the frames it took; decoding off the main thread keeps every one of them short.
+// and reports the longest frame of the turn: "longest_frame_cpu_ms", the main thread's CPU time
+// in App::Step, and "longest_frame_ms", its wall time (which a busy machine stretches), and the
+// frames the turn took. Decoding off the main thread keeps every one of them short.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +78,13 @@ Value MakeBook() {
   scenes.AsList()->push_back(Value::Map({"id", nextId++, "name", "Pictures", "type", "scene2d", "nodes", Value(nodes)}));
   return Value::Map({"converter_version", 2, "uuid", "bench-switch", "name", "Switch", "type", "2d", "files",
                      Value(files), "groups", Value::NewMap(), "scenes", scenes});
+}
+
+// CPU time of the calling (main) thread: what a frame costs us, whatever else the machine runs.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // A noisy picture, so that the PNG is as costly to decode as a painted page.
@@ -174,6 +184,7 @@ void BM_TurnToPicturePage(benchmark::State& state) {
     return;
   }
   double longest = 0.0;
+  double longestCpu = 0.0;
   int64_t frames = 0;
   int64_t turns = 0;
   for (auto _ : state) {
@@ -189,10 +200,12 @@ void BM_TurnToPicturePage(benchmark::State& state) {
     w.player->NextPage();
     int n = 0;
     for (; n < 2000 && w.switchesDone <= before; ++n) {
+      const double cpuStart = ThreadCpuMs();
       const auto start = std::chrono::steady_clock::now();
       w.app->Step(kDt);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       longest = std::max(longest, ms);
+      longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (w.switchesDone <= before) {
@@ -203,6 +216,7 @@ void BM_TurnToPicturePage(benchmark::State& state) {
     ++turns;
   }
   state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longestCpu;
   state.counters["frames"] = turns ? double(frames) / double(turns) : 0.0;
 }
 

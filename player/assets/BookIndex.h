@@ -49,6 +49,8 @@ class BookIndex {
   // progress gets the download's share done.
   void Poll(ResourceCache& cache, const std::function<void(float)>& progress);
   bool loading() const { return loading_; }
+  // The book is a folder on this machine (its files are read, not requested).
+  bool localFolder() const { return localFolder_; }
   // Drops a read in flight; neither callback runs.
   void StopReading();
   // Forgets the book (resources must no longer point at its groups) and drops a read in flight.

@@ -1,9 +1,11 @@
 #include "player/assets/LoadScheduler.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/io/Files.h"
 #include "engine/net/WebRequest.h"
 #include "foundation/formats/BOR.h"
 #include "foundation/platform/OpusAudioClip.h"
@@ -149,7 +151,8 @@ void LoadScheduler::FirstPass(Run& run) {
       default:
         r->path = BookIndex::ToUrl(file);
         r->load = std::make_shared<AssetLoad>();
-        if (run.loading.size() < kMaxParallelRequests) StartRequest(*r);
+        if (index_.localFolder()) r->load->file = file;
+        else if (run.loading.size() < kMaxParallelRequests) StartRequest(*r);
         run.loading.push_back({r});
         r->loaded = false;
         r->loading = true;
@@ -176,6 +179,51 @@ void LoadScheduler::StartDecode(AssetResource& r, SharedBytes bytes) {
   std::weak_ptr<AssetLoad> weak = load;
   const bool queued = Engine::ThreadPool::Shared().RunJob<DecodedAsset>(
       load->job, [loader, bytes] { return loader->Decode(bytes); },
+      [weak](DecodedAsset decoded) {
+        if (auto l = weak.lock()) {
+          l->decoded = std::move(decoded);
+          l->decoding = false;
+        }
+      });
+  if (!queued) {
+    load->decoding = false;
+    load->decoded.emplace();
+    load->decoded->error = "no worker threads";
+  }
+}
+
+bool LoadScheduler::ReadFailed(AssetResource& r, const std::string& error) {
+  AssetLoad& load = *r.load;
+  if (load.triesCount < kMaxRetries) {
+    Log::Warning("Retry downloading: " + r.path);
+    load.triesCount += 1;
+    return false;
+  }
+  Log::Error("Failed to load: " + r.path + (error.empty() ? std::string() : ": " + error));
+  r.load.reset();
+  Settle(r, false);
+  return true;
+}
+
+void LoadScheduler::StartReadAndDecode(AssetResource& r) {
+  std::shared_ptr<AssetLoad> load = r.load;
+  auto loader = LoaderFor(r.type);
+  const std::string file = std::move(load->file);
+  load->file.clear();
+  load->decoding = true;
+  std::weak_ptr<AssetLoad> weak = load;
+  const bool queued = Engine::ThreadPool::Shared().RunJob<DecodedAsset>(
+      load->job,
+      [loader, file] {
+        std::string error;
+        auto bytes = Engine::Files::ReadAll(file, &error);
+        if (!bytes || !loader) {
+          DecodedAsset out;
+          out.error = bytes ? "no loader" : "cannot read: " + error;
+          return out;
+        }
+        return loader->Decode(std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+      },
       [weak](DecodedAsset decoded) {
         if (auto l = weak.lock()) {
           l->decoded = std::move(decoded);
@@ -281,6 +329,31 @@ bool LoadScheduler::Poll(Run& run) {
     }
     if (load.decoding) {
       pending = true;
+      continue;
+    }
+    if (!load.file.empty()) {
+      std::error_code ec;
+      const uintmax_t size = std::filesystem::file_size(load.file, ec);
+      if (ec) {
+        if (ReadFailed(r, ec.message())) e.done = true;
+        else pending = true;
+        continue;
+      }
+      if (size > kReadInlineBytes) {
+        StartReadAndDecode(r);
+        pending = true;
+        continue;
+      }
+      std::string error;
+      auto bytes = Engine::Files::ReadAll(load.file, &error);
+      if (!bytes) {
+        if (ReadFailed(r, error)) e.done = true;
+        else pending = true;
+        continue;
+      }
+      StartDecode(r, std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+      if (load.decoded && Take(run, r)) e.done = true;
+      else pending = true;
       continue;
     }
     if (!load.www) {

@@ -28,6 +28,7 @@ class BookIndex;
 
 // One resource's load in flight.
 struct AssetLoad {
+  std::string file;  // a file of a local book, read instead of requested
   std::shared_ptr<Engine::WebRequest> www;
   std::shared_ptr<ImageLoader::Texture> textureLoader;
   Engine::CancelToken job;
@@ -54,6 +55,9 @@ class LoadScheduler {
   // the first always goes. What does not fit waits for the next frame: frame-stepped loads of
   // small books stay the same from run to run.
   static constexpr int64_t kInlineCostPerFrame = 512 * 512;
+  // Files of a local book up to this size are read in the frame; bigger ones are read by the
+  // decode job on the pool.
+  static constexpr uintmax_t kReadInlineBytes = uintmax_t{1} << 20;
 
   using Filter = std::function<bool(const std::string& key, const std::string& tag)>;
 
@@ -88,6 +92,10 @@ class LoadScheduler {
   void Finish(const std::shared_ptr<Run>& run);
   void StartRequest(AssetResource& r);
   void StartDecode(AssetResource& r, SharedBytes bytes);
+  // Reads and decodes a big local file on the pool.
+  void StartReadAndDecode(AssetResource& r);
+  // A local file that cannot be read now: retried like a failed request; true once given up.
+  bool ReadFailed(AssetResource& r, const std::string& error);
   // Uploads a decoded result within the frame's budget and hands it out; false when it has
   // to wait for the next frame.
   bool Take(Run& run, AssetResource& r);
