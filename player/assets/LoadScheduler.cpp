@@ -1,6 +1,7 @@
 #include "player/assets/LoadScheduler.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "engine/core/Log.h"
@@ -34,6 +35,17 @@ struct LoadScheduler::Run {
 };
 
 namespace {
+
+// A job that throws would never complete and hold its run for ever: it fails instead.
+DecodedAsset DecodeSafely(const AssetLoader& loader, const SharedBytes& bytes) {
+  try {
+    return loader.Decode(bytes);
+  } catch (const std::exception& e) {
+    DecodedAsset out;
+    out.error = e.what();
+    return out;
+  }
+}
 
 void Settle(AssetResource& r, bool loaded) {
   r.loaded = loaded;
@@ -178,7 +190,7 @@ void LoadScheduler::StartDecode(AssetResource& r, SharedBytes bytes) {
   }
   std::weak_ptr<AssetLoad> weak = load;
   const bool queued = Engine::ThreadPool::Shared().RunJob<DecodedAsset>(
-      load->job, [loader, bytes] { return loader->Decode(bytes); },
+      load->job, [loader, bytes] { return DecodeSafely(*loader, bytes); },
       [weak](DecodedAsset decoded) {
         if (auto l = weak.lock()) {
           l->decoded = std::move(decoded);
@@ -222,7 +234,7 @@ void LoadScheduler::StartReadAndDecode(AssetResource& r) {
           out.error = bytes ? "no loader" : "cannot read: " + error;
           return out;
         }
-        return loader->Decode(std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+        return DecodeSafely(*loader, std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
       },
       [weak](DecodedAsset decoded) {
         if (auto l = weak.lock()) {
@@ -248,7 +260,7 @@ bool LoadScheduler::DecodeSmall(AssetResource& r) {
   AssetLoad& load = *r.load;
   const auto loader = LoaderFor(r.type);
   if (!TakeInline(loader->InlineCost(load.small))) return false;
-  load.decoded = loader->Decode(load.small);
+  load.decoded = DecodeSafely(*loader, load.small);
   load.small.reset();
   return true;
 }
