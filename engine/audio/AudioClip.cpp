@@ -116,18 +116,25 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
 
 std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::span<const std::uint8_t> bytes,
                                                      std::string name) {
+    auto decoded = Decode(bytes, name);
+    if (!decoded) return nullptr;
+    return FromDecoded(std::move(name), std::move(*decoded));
+}
+
+std::optional<AudioClip::Decoded> AudioClip::Decode(std::span<const std::uint8_t> bytes,
+                                                    const std::string& name) {
     MemoryReader reader{bytes, 0};
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (!file) {
         Log::Error("AudioClip: cannot decode '" + name + "': " + sf_strerror(nullptr));
-        return nullptr;
+        return std::nullopt;
     }
     if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0) {
         sf_close(file);
         Log::Error("AudioClip: unsupported format in '" + name + "'");
-        return nullptr;
+        return std::nullopt;
     }
     // The header's frame count is not trusted for reserving memory: grow as decoding goes.
     std::vector<float> data;
@@ -146,18 +153,23 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::span<const std::uint8_
     sf_close(file);
     if (tooLong) {
         Log::Error("AudioClip: '" + name + "' is too long");
-        return nullptr;
+        return std::nullopt;
     }
     if (data.empty() && err != SF_ERR_NO_ERROR) {
         Log::Error("AudioClip: cannot decode '" + name + "': " + sf_error_number(err));
-        return nullptr;
+        return std::nullopt;
     }
+    return Decoded{info.channels, info.samplerate, std::move(data)};
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromDecoded(std::string name, Decoded decoded) {
+    if (decoded.channels <= 0 || decoded.channels > kMaxChannels || decoded.frequency <= 0) return nullptr;
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->SetName(std::move(name));
-    clip->channels_ = info.channels;
-    clip->frequency_ = info.samplerate;
-    clip->samples_ = static_cast<int>(data.size() / info.channels);
-    clip->data_ = std::move(data);
+    clip->channels_ = decoded.channels;
+    clip->frequency_ = decoded.frequency;
+    clip->samples_ = static_cast<int>(decoded.data.size() / decoded.channels);
+    clip->data_ = std::move(decoded.data);
     return clip;
 }
 

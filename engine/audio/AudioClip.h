@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ public:
     static std::shared_ptr<AudioClip> Load(const std::string& path);
     static std::shared_ptr<AudioClip> LoadFromMemory(std::span<const std::uint8_t> bytes,
                                                      std::string name = {});
+
+    // Decoded samples without a clip: Decode may run on any thread, FromDecoded (which makes
+    // the engine object) on the main thread.
+    struct Decoded {
+        int channels = 0;
+        int frequency = 0;
+        std::vector<float> data;  // interleaved
+    };
+    static std::optional<Decoded> Decode(std::span<const std::uint8_t> bytes, const std::string& name);
+    static std::shared_ptr<AudioClip> FromDecoded(std::string name, Decoded decoded);
 
     ~AudioClip() override;
     AudioClip(const AudioClip&) = delete;

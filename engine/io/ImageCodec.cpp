@@ -168,6 +168,53 @@ void Image::FlipRows() {
   }
 }
 
+std::optional<ImageCodec::Size> ImageCodec::ProbeSize(std::span<const std::uint8_t> b) {
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+           std::uint32_t(b[at + 3]);
+  };
+  Size size;
+  switch (Detect(b)) {
+    case ImageFormat::Png:
+      // The signature is followed by the IHDR chunk: length, type, width, height.
+      if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+      if (be32(16) > std::uint32_t(kMaxSide) || be32(20) > std::uint32_t(kMaxSide)) return std::nullopt;
+      size = {int(be32(16)), int(be32(20))};
+      break;
+    case ImageFormat::Jpeg: {
+      // Walk the markers up to the first start-of-frame.
+      std::size_t at = 2;
+      bool found = false;
+      while (at + 9 < b.size()) {
+        if (b[at] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = b[at + 1];
+        if (marker == 0xFF) {
+          ++at;
+          continue;
+        }
+        const std::size_t length = (std::size_t(b[at + 2]) << 8) | b[at + 3];
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+          size = {(int(b[at + 7]) << 8) | b[at + 8], (int(b[at + 5]) << 8) | b[at + 6]};
+          found = true;
+          break;
+        }
+        if (length < 2) return std::nullopt;
+        at += 2 + length;
+      }
+      if (!found) return std::nullopt;
+      break;
+    }
+    case ImageFormat::WebP:
+      if (!WebPGetInfo(b.data(), b.size(), &size.width, &size.height)) return std::nullopt;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  return size;
+}
+
 ImageFormat ImageCodec::Detect(std::span<const std::uint8_t> b) {
   static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0) return ImageFormat::Png;

@@ -35,6 +35,13 @@ class ImageCodec {
   static constexpr int kMaxSide = 32768;
 
   static ImageFormat Detect(std::span<const std::uint8_t> bytes);
+  // Width and height from the file's header alone (no pixels decoded); nothing when the
+  // header cannot be read.
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  static std::optional<Size> ProbeSize(std::span<const std::uint8_t> bytes);
 
   // Decodes PNG, JPEG or WebP. PNG and WebP give 4 channels when the file has alpha (or a
   // transparent colour), else 3; JPEG gives 3 (grey JPEGs too). On failure returns nothing and

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/io/MainThreadQueue.h"
 
 namespace Engine {
 
@@ -15,6 +16,9 @@ ThreadPool& ThreadPool::Shared() {
     static ThreadPool pool;
     return pool;
 }
+
+// Job completions all go through here, so where the main-thread queue lives is one line.
+void ThreadPool::PostToMainThread(std::function<void()> fn) { MainThreadQueue::Run(std::move(fn)); }
 
 ThreadPool::ThreadPool(std::size_t workers) {
     workers = std::max<std::size_t>(workers, 1);

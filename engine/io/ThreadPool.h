@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace Engine {
+
+// Shared between a job and its owner: the owner cancels, the job and its completion look.
+// Copies share one flag.
+class CancelToken {
+public:
+    CancelToken() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+    void Cancel() const { flag_->store(true); }
+    bool cancelled() const { return flag_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> flag_;
+};
 
 // Fixed number of worker threads taking work items from one queue. Work items report back
 // to the main thread through plain flags or MainThreadQueue. An exception escaping a work
@@ -43,6 +56,21 @@ public:
         return fut;
     }
 
+    // Runs work on the pool, then done(result) on the main thread through the main-thread
+    // queue. Neither runs once the token is cancelled (work is skipped if it has not started;
+    // a finished result is dropped). False, and nothing runs, once shutdown has begun.
+    template <class R>
+    bool RunJob(CancelToken token, std::function<R()> work, std::function<void(R)> done) {
+        return Enqueue([token, work = std::move(work), done = std::move(done)]() mutable {
+            if (token.cancelled()) return;
+            auto result = std::make_shared<R>(work());
+            if (token.cancelled()) return;
+            PostToMainThread([token, result, done = std::move(done)] {
+                if (!token.cancelled()) done(std::move(*result));
+            });
+        });
+    }
+
     void Shutdown();
     std::size_t workerCount() const { return threads_.size(); }
     // Items waiting for a worker.
@@ -57,6 +85,7 @@ public:
 
 private:
     void WorkerLoop();
+    static void PostToMainThread(std::function<void()> fn);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -93,21 +93,20 @@ ImageLoader::Texture::~Texture() {
     if (texture) texture->Destroy();
 }
 
-void ImageLoader::Texture::QueueStep(bool prepareStep) {
+void ImageLoader::Texture::QueuePrepare() {
     const uint64_t mine = generation_.load();
-    auto step = [mine, prepareStep](Texture& t) {
+    auto step = [mine](Texture& t) {
         if (t.generation_.load() != mine) return;
-        if (prepareStep) {
-            t.prepared = true;
-            t.preparing = false;
-            if (!t.autoload.exchange(false)) return;
-        }
-        t.loading = false;
-        t.loaded = true;
+        t.prepared = true;
+        t.preparing = false;
+        if (!t.autoload.exchange(false)) return;
+        // A load asked for while preparing: decode here, on the same worker.
+        t.decoding = true;
+        t.DecodeOnWorker(mine, t.SourcePath(), {});
     };
     std::weak_ptr<Texture> weak = weak_from_this();
     if (weak.expired()) {
-        step(*this);  // not shared: nothing can outlive the call, so flip at once
+        step(*this);  // not shared: nothing can outlive the call, so run at once
         return;
     }
     RunStep([weak, step] {
@@ -115,15 +114,65 @@ void ImageLoader::Texture::QueueStep(bool prepareStep) {
     });
 }
 
+std::string ImageLoader::Texture::SourcePath() const {
+    return (prepared && Files::FileExists(preparedPath)) ? preparedPath : path;
+}
+
+void ImageLoader::Texture::DecodeOnWorker(uint64_t mine, const std::string& source, std::vector<uint8_t> bytes) {
+    std::string error;
+    std::optional<Image> image;
+    if (bytes.empty()) {
+        if (!Files::FileExists(source)) {
+            error = "\t !File.Exists: " + source;
+        } else if (auto data = Files::ReadAll(source, &error)) {
+            bytes = std::move(*data);
+        } else {
+            error = "GetTextureFromWebp error: " + error;
+        }
+    }
+    if (error.empty()) {
+        std::string why;
+        image = ImageCodec::DecodeWebP(std::span<const uint8_t>(bytes), &why);
+        if (!image) {
+            error = "GetTextureFromWebp error: " + (why.empty() ? std::string("not a WebP image") : why);
+        } else {
+            image->FlipRows();  // file rows run top-down, texture rows bottom-up
+            if (image->channels != 3 && image->channels != 4) *image = image->Converted(4);
+        }
+    }
+    std::lock_guard lock(decodedMutex_);
+    if (generation_.load() != mine) return;
+    decoded_ = std::move(image);
+    decodeError_ = std::move(error);
+    loading = false;
+    loaded = true;
+    decoding = false;
+}
+
 void ImageLoader::Texture::StartLoad() {
     failed = false;
     loading = true;
-    if (!StartsWith(path, "http") || (prepared && Files::FileExists(preparedPath))) {
-        QueueStep(false);
+    const bool remote = StartsWith(path, "http") || path.find("://") != std::string::npos;
+    if (!remote || (prepared && Files::FileExists(preparedPath))) {
+        QueueDecode({});
     } else {
+        // Polled by IsReady: no frame waits for the network.
         www = WebRequest::Get(path);
         www->Send();
     }
+}
+
+void ImageLoader::Texture::QueueDecode(std::vector<uint8_t> bytes) {
+    const uint64_t mine = generation_.load();
+    decoding = true;
+    std::weak_ptr<Texture> weak = weak_from_this();
+    if (weak.expired()) {
+        DecodeOnWorker(mine, SourcePath(), std::move(bytes));  // not shared: decode at once
+        return;
+    }
+    RunStep([weak, mine, source = SourcePath(), bytes = std::move(bytes)]() mutable {
+        if (auto t = weak.lock()) t->DecodeOnWorker(mine, source, std::move(bytes));
+    });
 }
 
 void ImageLoader::Texture::Load() {
@@ -141,7 +190,7 @@ void ImageLoader::Texture::Load() {
 void ImageLoader::Texture::Prepare() {
     if (loading || loaded || preparing || prepared) return;
     preparing = true;
-    QueueStep(true);
+    QueuePrepare();
 }
 
 void ImageLoader::Texture::Fail(const std::string& error) {
@@ -154,9 +203,25 @@ void ImageLoader::Texture::Fail(const std::string& error) {
 bool ImageLoader::Texture::IsReady() {
     if (!loaded && www) {
         if (!www->isDone()) return false;
+        if (!www->isSuccess() && !StartsWith(path, "http")) {
+            // Another address scheme: reported when the texture is asked for, as a read error.
+            std::lock_guard lock(decodedMutex_);
+            decodeError_ = "LoadFileWithWebRequestForAndroid error: " + www->error();
+            decoded_.reset();
+            www.reset();
+            loading = false;
+            loaded = true;
+            return true;
+        }
         if (!www->isSuccess()) {
             // Reported once; the entry ends as failed instead of waiting for ever.
             Fail(www->error().empty() ? "download failed: " + path : www->error());
+            return false;
+        }
+        if (!StartsWith(path, "http")) {
+            // Another address scheme: decoded from memory, no copy kept.
+            QueueDecode(www->data());
+            www.reset();
             return false;
         }
         std::string error;
@@ -170,8 +235,8 @@ bool ImageLoader::Texture::IsReady() {
             return false;
         }
         path = target;
+        QueueDecode(www->data());
         www.reset();
-        QueueStep(false);
         return false;
     }
     return loaded;
@@ -183,45 +248,28 @@ bool ImageLoader::Texture::IsBusy() {
     return false;
 }
 
+std::size_t ImageLoader::Texture::decodedBytes() {
+    std::lock_guard lock(decodedMutex_);
+    return decoded_ ? decoded_->pixels.size() : 0;
+}
+
 std::shared_ptr<Engine::Texture2D> ImageLoader::Texture::GetTextureFromWebp() {
     if (texture) return texture;
     if (!loaded) return nullptr;
-    loaded = false;
-
-    const std::string& source = (prepared && Files::FileExists(preparedPath)) ? preparedPath : path;
-    std::vector<uint8_t> bytes;
-    if (source.find("://") != std::string::npos) {
-        auto request = WebRequest::Get(source);
-        request->Send();
-        WebRequestManager::Instance().Wait(*request, 600.0);
-        if (!request->isDone() || !request->isSuccess()) {
-            Log::Error("LoadFileWithWebRequestForAndroid error: " +
-                       (request->isDone() ? request->error() : std::string("timed out")));
-            return nullptr;
-        }
-        bytes = request->data();
-    } else {
-        if (!Files::FileExists(source)) {
-            Log::Error("\t !File.Exists: " + source);
-            return nullptr;
-        }
-        std::string error;
-        auto data = Files::ReadAll(source, &error);
-        if (!data) {
-            Log::Error("GetTextureFromWebp error: " + error);
-            return nullptr;
-        }
-        bytes = std::move(*data);
-    }
-
+    std::optional<Image> image;
     std::string error;
-    auto image = ImageCodec::DecodeWebP(std::span<const uint8_t>(bytes), &error);
+    {
+        std::lock_guard lock(decodedMutex_);
+        loaded = false;
+        image = std::move(decoded_);
+        decoded_.reset();
+        error = std::move(decodeError_);
+        decodeError_.clear();
+    }
     if (!image) {
-        Log::Error("GetTextureFromWebp error: " + (error.empty() ? std::string("not a WebP image") : error));
+        Log::Error(error.empty() ? "GetTextureFromWebp error: nothing decoded" : error);
         return nullptr;
     }
-    image->FlipRows();  // file rows run top-down, texture rows bottom-up
-    if (image->channels != 3 && image->channels != 4) *image = image->Converted(4);
     const TextureFormat format = image->channels == 3 ? TextureFormat::RGB24 : TextureFormat::RGBA32;
     auto tex = Texture2D::Create(image->width, image->height, format, false);
     tex->SetName(key);
@@ -236,15 +284,21 @@ std::shared_ptr<Engine::Texture2D> ImageLoader::Texture::GetTextureFromWebp() {
 
 void ImageLoader::Texture::Unload() {
     // Steps still queued are void now; the entry is idle and can load again.
-    ++generation_;
+    {
+        std::lock_guard lock(decodedMutex_);
+        ++generation_;
+        decoded_.reset();
+        decodeError_.clear();
+        loading = false;
+        loaded = false;
+        decoding = false;
+    }
     www.reset();
-    loading = false;
     preparing = false;
     autoload = false;
     if (texture) {
         texture->Destroy();
         texture.reset();
     }
-    loaded = false;
     failed = false;
 }

@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/io/ImageCodec.h"
 #include "engine/render/Texture2D.h"
 
 namespace Engine {
@@ -15,9 +19,9 @@ class WebRequest;
 
 // Keeps a book's WebP images as textures, one entry per asset key. Each entry
 // loads in steps its owner polls once a frame: Load(), then IsReady() until
-// true (or IsFailed()), then GetTextureFromWebp(). Thread-pool work items only
-// flip the entry's flags; downloads, file writes, reading and decoding happen
-// on the main thread.
+// true (or IsFailed()), then GetTextureFromWebp(). Downloads are polled and
+// their copies written on the main thread; reading the file and decoding it run
+// on the thread pool; only the texture upload is left to GetTextureFromWebp.
 class ImageLoader : public Engine::Behaviour {
 public:
     // Entries are shared (Get hands out shared pointers): a queued work item
@@ -39,6 +43,10 @@ public:
         // The download or the writing of its copy failed; the entry stays so
         // until Unload() or another Load().
         bool IsFailed() const { return failed; }
+        // The file is being read and decoded on a worker.
+        bool IsDecoding() const { return decoding; }
+        // Pixel bytes GetTextureFromWebp would upload now; 0 when nothing is decoded.
+        std::size_t decodedBytes();
         void Unload();
 
         std::string key;
@@ -54,14 +62,24 @@ public:
         std::atomic<bool> prepared{false};
         std::atomic<bool> autoload{false};
         std::atomic<bool> failed{false};
+        std::atomic<bool> decoding{false};
 
         std::shared_ptr<Engine::Texture2D> texture;
         std::shared_ptr<Engine::WebRequest> www;
 
     private:
         void StartLoad();
-        void QueueStep(bool prepareStep);
+        void QueuePrepare();
+        std::string SourcePath() const;
+        void DecodeOnWorker(uint64_t generation, const std::string& source, std::vector<uint8_t> bytes);
+        // Reads (when bytes are not given) and decodes on the pool; loaded once it is done.
+        void QueueDecode(std::vector<uint8_t> bytes);
         void Fail(const std::string& error);
+
+        // The decoded picture, rows bottom-up, until it is uploaded; written by the worker.
+        std::mutex decodedMutex_;
+        std::optional<Engine::Image> decoded_;
+        std::string decodeError_;
 
         // Bumped by Unload so that a work item queued before it changes nothing.
         std::atomic<uint64_t> generation_{0};

@@ -535,7 +535,7 @@ TEST_F(PlayerTest, UnloadTearsEverythingDown) {
   EXPECT_TRUE(player_->addons.empty());
   EXPECT_TRUE(assets->resources.empty());
   EXPECT_FALSE(assets->data);
-  EXPECT_EQ(nulls, 2);  // told once at subscription and once when the book went
+  EXPECT_EQ(nulls, 1);  // told once, when the book went (never at subscription)
   // The data and the folder of the last book stay.
   EXPECT_EQ(booktest::Str(player_->data->Get("uuid")), "fixture-assets");
   EXPECT_EQ(player_->path, FixtureDir("assets"));

@@ -8,11 +8,17 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/io/Files.h"
+#include "engine/io/ImageCodec.h"
+#include "engine/io/ThreadPool.h"
 #include "engine/render/Texture2D.h"
+#include "player/assets/LoadScheduler.h"
 #include "player/tree/Node.h"
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
@@ -37,7 +43,7 @@ class AssetsManagerTest : public booktest::BookTest {
   bool Open(const std::string& folder) {
     bool done = false, failed = false;
     assets_->Initialize(folder, [&](const MapPtr&) { done = true; }, [&] { failed = true; });
-    StepUntil([&] { return done || failed; }, 30);
+    StepUntilWall([&] { return done || failed; });
     return done;
   }
 
@@ -242,7 +248,7 @@ TEST_F(AssetsManagerTest, HostileNamesNeverLeaveTheBookFolder) {
 
 // ---- subscriptions ------------------------------------------------------------
 
-TEST_F(AssetsManagerTest, SubscriptionIsCalledAtOnceAndOnEveryLoad) {
+TEST_F(AssetsManagerTest, SubscriptionIsAnsweredWhenTheAssetArrives) {
   ASSERT_TRUE(Open(FixtureDir("assets")));
   Scene* page = MakeScene(10);
   Node* node = MakeNode(page, 101);
@@ -250,21 +256,22 @@ TEST_F(AssetsManagerTest, SubscriptionIsCalledAtOnceAndOnEveryLoad) {
   auto handle = assets_->Register<Texture>(node, "shared", [&](Texture t) { seen.push_back(t); });
   ASSERT_TRUE(handle);
   EXPECT_EQ(handle->scope, 10);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_FALSE(seen[0]);  // nothing loaded yet
+  EXPECT_TRUE(seen.empty());  // nothing loaded yet: no answer with nothing
   EXPECT_EQ(assets_->scopeDependencies[10]["shared"], 1);
   EXPECT_EQ(Count("shared"), 0);  // subscribing loads nothing
+  Step(3);
+  EXPECT_TRUE(seen.empty());
 
   LoadScene(page);
-  ASSERT_EQ(seen.size(), 2u);
-  ASSERT_TRUE(seen[1]);
-  EXPECT_EQ(seen[1]->width(), 8);
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_TRUE(seen[0]);
+  EXPECT_EQ(seen[0]->width(), 8);
   EXPECT_EQ(Count("shared"), 1);
 
   // A late subscriber gets the asset at once.
   Texture late;
   assets_->Register<Texture>(MakeNode(page, 102), "shared", [&](Texture t) { late = t; });
-  EXPECT_EQ(late, seen[1]);
+  EXPECT_EQ(late, seen[0]);
 }
 
 TEST_F(AssetsManagerTest, SubscriptionsWithoutScopeOrKeyRecordNothing) {
@@ -284,6 +291,8 @@ TEST_F(AssetsManagerTest, UserValueReachesTheSubscriber) {
   Scene* page = MakeScene(10);
   int got = 0;
   assets_->Register<Texture, int>(page, "shared", std::function<void(Texture, int)>([&](Texture, int v) { got = v; }), 42);
+  EXPECT_EQ(got, 0);
+  LoadScene(page);
   EXPECT_EQ(got, 42);
 }
 
@@ -316,15 +325,15 @@ TEST_F(AssetsManagerTest, ContentIsDeliveredByTheSubscribedKind) {
   ASSERT_TRUE(factsBytes);
   EXPECT_EQ(booktest::Str(BOR::Decode(*factsBytes).AsMap()->Get("kind")), "facts");
   EXPECT_FALSE(factsTable);  // only ".borlzf" files are decoded into tables
-  EXPECT_EQ(factsTableCalls, 2);
+  EXPECT_EQ(factsTableCalls, 1);
   ASSERT_TRUE(tableTable);
   EXPECT_EQ(booktest::Str(tableTable->Get("kind")), "table");
   EXPECT_FALSE(tableBytes);  // a byte subscription on ".borlzf" gets null
-  EXPECT_EQ(tableBytesCalls, 2);
+  EXPECT_EQ(tableBytesCalls, 1);
   ASSERT_TRUE(chime);
   EXPECT_EQ(chime->frequency(), 22050);
-  // A texture subscription on a sound is called once, at subscription, and never with it.
-  EXPECT_EQ(textureOnAudioCalls, 1);
+  // A texture subscription on a sound is never called with it.
+  EXPECT_EQ(textureOnAudioCalls, 0);
   EXPECT_FALSE(onAudio);
 }
 
@@ -480,10 +489,10 @@ TEST_F(AssetsManagerTest, DestroyedSubscriberIsNeverCalled) {
   assets_->Register<Texture>(node, "photo", [&](Texture) { ++calls; });
   assets_->Register<Texture>(a, "photo", [](Texture) {});
   LoadScene(a);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 1);
   Engine::DestroyImmediate(node->gameObject());
   assets_->Unload(a, nullptr);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 1);
   EXPECT_EQ(Count("photo"), 0);
 }
 
@@ -711,6 +720,133 @@ TEST_F(AssetsManagerTest, AtlasThatNeverArrivesFailsTheRun) {
   EXPECT_EQ(withAsset, 0);
   EXPECT_TRUE(log_->Contains("Failed to load: " + server.Url() + "/missing-atlas.webp"));
   EXPECT_FALSE(assets_->Loading());
+}
+
+// ---- decoding on workers ---------------------------------------------------------
+
+// A book of three 2048 x 1536 pictures, each one colour: too big to decode in a frame.
+class BigPicturesTest : public AssetsManagerTest {
+ protected:
+  static constexpr int kCount = 3;
+  void SetUp() override {
+    AssetsManagerTest::SetUp();
+    Value files = Value::NewList();
+    for (int i = 0; i < kCount; ++i) files.AsList()->push_back(Value("big" + std::to_string(i) + ".png"));
+    dir_ = WriteBook("big", Value::Map({"converter_version", 2, "files", files}));
+    for (int i = 0; i < kCount; ++i) {
+      Engine::Image img;
+      img.width = 2048;
+      img.height = 1536;
+      img.channels = 3;
+      img.pixels.resize(size_t(img.width) * img.height * 3);
+      for (size_t p = 0; p < img.pixels.size(); p += 3) img.pixels[p] = uint8_t(40 * (i + 1));
+      ASSERT_TRUE(Engine::Files::WriteAtomic(dir_ + "/big" + std::to_string(i) + ".png", Engine::ImageCodec::EncodePng(img)));
+    }
+    ASSERT_TRUE(Open(dir_));
+    page_ = MakeScene(10);
+    for (int i = 0; i < kCount; ++i)
+      assets_->Register<Texture>(page_, Key(i), [this, i](Texture t) { got_[i].push_back({t, Engine::Time::frameCount()}); });
+  }
+  static std::string Key(int i) { return "big" + std::to_string(i); }
+  bool AnyDecoding() {
+    for (int i = 0; i < kCount; ++i) {
+      AssetsManager::Resource* r = assets_->GetResource(Key(i));
+      if (r && r->load && r->load->decoding) return true;
+    }
+    return false;
+  }
+
+  struct Delivery {
+    Texture texture;
+    uint64_t frame = 0;
+  };
+  std::string dir_;
+  Scene* page_ = nullptr;
+  std::vector<Delivery> got_[kCount];
+};
+
+TEST_F(BigPicturesTest, PicturesArriveFromWorkersOneUploadAFrame) {
+  bool done = false;
+  assets_->Load(page_, [&] { done = true; });
+  ASSERT_TRUE(StepUntilWall([&] { return AnyDecoding(); }));
+  ASSERT_TRUE(StepUntilWall([&] { return done; }, 30.0));
+  std::set<uint64_t> frames;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(got_[i].size(), 1u) << Key(i);
+    const Texture& t = got_[i][0].texture;
+    ASSERT_TRUE(t) << Key(i);
+    EXPECT_EQ(t->width(), 2048);
+    EXPECT_EQ(t->height(), 1536);
+    EXPECT_EQ(t->format(), Engine::TextureFormat::RGBA32);
+    EXPECT_EQ(Count(Key(i)), 1);
+    frames.insert(got_[i][0].frame);
+  }
+  // Each picture is more than a frame's upload budget: no two share a frame.
+  EXPECT_EQ(frames.size(), size_t(kCount));
+}
+
+// Whatever ends the wait while the pictures are on the workers, nothing arrives afterwards and
+// nothing is left behind.
+TEST_F(BigPicturesTest, LeavingBeforeThePicturesDecodeDropsThem) {
+  struct Case {
+    const char* name;
+    std::function<void(AssetsManager*&, Scene*)> leave;
+    bool completes;  // the run's completion still runs
+  };
+  const Case cases[] = {
+      {"page left", [](AssetsManager*& a, Scene* page) { a->Unload(page, nullptr); }, true},
+      {"book closed", [](AssetsManager*& a, Scene*) { a->UnloadAll(); }, false},
+      {"manager destroyed",
+       [](AssetsManager*& a, Scene*) {
+         Engine::DestroyImmediate(a->gameObject());
+         a = nullptr;
+       },
+       false},
+  };
+  // A manager with the book open and the page's subscriptions, made again after a case ends it.
+  auto ready = [&] {
+    if (!assets_) {
+      host_ = Engine::GameObject::Create("Assets");
+      assets_ = host_->AddComponent<AssetsManager>();
+    }
+    if (assets_->data) return true;
+    if (!Open(dir_)) return false;
+    for (int i = 0; i < kCount; ++i)
+      assets_->Register<Texture>(page_, Key(i), [this, i](Texture t) { got_[i].push_back({t, 0}); });
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ready());
+    for (auto& g : got_) g.clear();
+    bool done = false;
+    assets_->Load(page_, [&] { done = true; });
+    ASSERT_TRUE(StepUntilWall([&] { return AnyDecoding(); }));
+    c.leave(assets_, page_);
+    EXPECT_EQ(done, c.completes);
+    // Let the workers finish and their completions reach the main thread.
+    Engine::ThreadPool::Shared().WaitIdle();
+    Step(5);
+    for (int i = 0; i < kCount; ++i) {
+      for (const Delivery& d : got_[i]) EXPECT_FALSE(d.texture) << Key(i);
+      if (!assets_ || !assets_->data) continue;
+      EXPECT_EQ(Count(Key(i)), 0);
+      AssetsManager::Resource* r = assets_->GetResource(Key(i));
+      EXPECT_FALSE(r->loading);
+      EXPECT_FALSE(r->asset);
+      EXPECT_FALSE(r->load);
+    }
+    if (assets_) EXPECT_FALSE(assets_->Loading());
+  }
+  // The page can still be shown afterwards.
+  ASSERT_TRUE(ready());
+  for (auto& g : got_) g.clear();
+  LoadScene(page_);
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(got_[i].size(), 1u) << Key(i);
+    ASSERT_TRUE(got_[i][0].texture) << Key(i);
+    EXPECT_EQ(got_[i][0].texture->width(), 2048);
+  }
 }
 
 }  // namespace

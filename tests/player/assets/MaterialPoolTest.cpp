@@ -74,22 +74,22 @@ TEST_F(MaterialPoolTest, SameShaderAndKeysShareOneMaterialWithSubscriptionsPerSc
     EXPECT_EQ(pool_->materials.size(), 1u);
     EXPECT_EQ(assets_->scopeDependencies[10]["shared"], 1);
     EXPECT_EQ(assets_->scopeDependencies[20]["shared"], 1);
-    // The first call comes from the subscription itself, with nothing loaded yet.
-    ASSERT_EQ(ja.materials.size(), 1u);
-    EXPECT_EQ(ja.materials[0], ma);
-    EXPECT_EQ(ja.users[0], 7);
+    // Nothing is loaded yet: the subscriptions wait for the picture.
+    EXPECT_TRUE(ja.materials.empty());
     EXPECT_FALSE(ma->mainTexture());
 
     // Each scene's load and release reaches the shared material through its own node.
     LoadScene(pageA);
     ASSERT_TRUE(Asset("shared"));
     EXPECT_EQ(ma->mainTexture(), Asset("shared"));
-    EXPECT_EQ(ja.materials.size(), 2u);
-    EXPECT_EQ(jb.materials.size(), 2u);
+    ASSERT_EQ(ja.materials.size(), 1u);
+    EXPECT_EQ(ja.materials[0], ma);
+    EXPECT_EQ(ja.users[0], 7);
+    EXPECT_EQ(jb.materials.size(), 1u);
     EXPECT_EQ(jb.users.back(), 8);
     UnloadScene(pageA);
     EXPECT_FALSE(ma->mainTexture());
-    EXPECT_EQ(ja.materials.size(), 3u);
+    EXPECT_EQ(ja.materials.size(), 2u);
 }
 
 TEST_F(MaterialPoolTest, SecondRegistrationOfANodeOnlyReturnsTheMaterial) {
@@ -102,7 +102,7 @@ TEST_F(MaterialPoolTest, SecondRegistrationOfANodeOnlyReturnsTheMaterial) {
     EXPECT_EQ(assets_->scopeDependencies[10]["photo"], 1);
     EXPECT_EQ(pool_->registeredNodeMaterials.count("101|" + pool_->materials.begin()->first), 1u);
     LoadScene(page);
-    EXPECT_EQ(first.materials.size(), 2u);
+    EXPECT_EQ(first.materials.size(), 1u);
     EXPECT_TRUE(second.materials.empty());
 }
 
@@ -144,6 +144,7 @@ TEST_F(MaterialPoolTest, ShaderNamesForNodesAndScenes) {
     ASSERT_TRUE(sceneAbsent);
     EXPECT_EQ(sceneAbsent->shader(), defaultShader);
     EXPECT_EQ(sceneAbsent, sceneEmpty);  // same key and owner: the second only returns it
+    LoadScene(page);
     EXPECT_EQ(j.users, (std::vector<int>{3}));
 }
 
@@ -164,13 +165,13 @@ TEST_F(MaterialPoolTest, WithSecondaryKeySecondSlotFollowsOnlyTheSecondaryTextur
     Node* node = MakeNode(page, 101);
     Journal j;
     MaterialPtr m = pool_->Register<int>(node, std::string("PoolTestTwoTextures"), "shared", std::string("photo"), Into(j), 5);
-    EXPECT_EQ(j.materials.size(), 2u);  // one first call per subscription
+    EXPECT_TRUE(j.materials.empty());
     EXPECT_EQ(assets_->scopeDependencies[10]["photo"], 1);
     LoadScene(page);
     ASSERT_TRUE(Asset("photo"));
     EXPECT_EQ(m->mainTexture(), Asset("shared"));
     EXPECT_EQ(m->GetTexture(MaterialPool::kSecondTexture), Asset("photo"));
-    EXPECT_EQ(j.materials.size(), 4u);
+    EXPECT_EQ(j.materials.size(), 2u);  // one call per subscription
 }
 
 TEST_F(MaterialPoolTest, UnresolvedKeyStillGivesTheMaterial) {
@@ -196,7 +197,7 @@ TEST_F(MaterialPoolTest, RemoveAllDestroysTheMaterialsAndStartsAfresh) {
 
     // The old subscription no longer touches the destroyed material.
     LoadScene(page);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 0);
     EXPECT_FALSE(before->mainTexture());
 
     MaterialPtr after = pool_->Register(node, std::string("PoolTestOneTexture"), "shared", std::nullopt);
