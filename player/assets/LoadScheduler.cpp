@@ -52,6 +52,22 @@ void Settle(AssetResource& r, bool loaded) {
   r.loading = false;
 }
 
+// The main-thread end of a decode job: the result goes to the load if it is still wanted.
+std::function<void(DecodedAsset)> DeliverTo(std::weak_ptr<AssetLoad> weak) {
+  return [weak](DecodedAsset decoded) {
+    if (auto l = weak.lock()) {
+      l->decoded = std::move(decoded);
+      l->decoding = false;
+    }
+  };
+}
+
+void FailUnqueued(AssetLoad& load) {
+  load.decoding = false;
+  load.decoded.emplace();
+  load.decoded->error = "no worker threads";
+}
+
 }  // namespace
 
 Engine::TextureFormat LoadScheduler::TextureFormatByKey(const std::string& key) {
@@ -191,17 +207,8 @@ void LoadScheduler::StartDecode(AssetResource& r, SharedBytes bytes) {
   std::weak_ptr<AssetLoad> weak = load;
   const bool queued = Engine::ThreadPool::Shared().RunJob<DecodedAsset>(
       load->job, [loader, bytes] { return DecodeSafely(*loader, bytes); },
-      [weak](DecodedAsset decoded) {
-        if (auto l = weak.lock()) {
-          l->decoded = std::move(decoded);
-          l->decoding = false;
-        }
-      });
-  if (!queued) {
-    load->decoding = false;
-    load->decoded.emplace();
-    load->decoded->error = "no worker threads";
-  }
+      DeliverTo(weak));
+  if (!queued) FailUnqueued(*load);
 }
 
 bool LoadScheduler::ReadFailed(AssetResource& r, const std::string& error) {
@@ -236,17 +243,8 @@ void LoadScheduler::StartReadAndDecode(AssetResource& r) {
         }
         return DecodeSafely(*loader, std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
       },
-      [weak](DecodedAsset decoded) {
-        if (auto l = weak.lock()) {
-          l->decoded = std::move(decoded);
-          l->decoding = false;
-        }
-      });
-  if (!queued) {
-    load->decoding = false;
-    load->decoded.emplace();
-    load->decoded->error = "no worker threads";
-  }
+      DeliverTo(weak));
+  if (!queued) FailUnqueued(*load);
 }
 
 bool LoadScheduler::TakeInline(int64_t cost) {

@@ -292,6 +292,35 @@ Engine::Routine SceneSwitch::HudHidden() {
   }
 }
 
+Engine::Routine SceneSwitch::ConcealStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
+  return RunStep(
+      [self, t](Callback done) {
+        if (Scene* old = t->oldScene.Get()) Alive(self).ConcealObjects(old, done);
+        else done();
+      },
+      kRevealTimeout, "Concealing the old scene");
+}
+
+Engine::Routine SceneSwitch::PreProcessStep(std::shared_ptr<Transition> t) {
+  return RunStep(
+      [t](Callback done) {
+        if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
+        else done();
+      },
+      kEffectStepTimeout, "The effect's PreProcess");
+}
+
+Engine::Routine SceneSwitch::AssetsStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
+  return RunStep(
+      [self, t](Callback done) {
+        Player* pl = Alive(self).player.Get();
+        if (AssetsManager* a = pl ? pl->assetsManager.Get() : nullptr)
+          a->SwitchScene(t->oldScene.Get(), t->newScene.Get(), done, {}, IsNotPageTag);
+        else done();
+      },
+      kSceneAssetsTimeout, "Switching the scene's assets");
+}
+
 Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
   {
     SceneSwitch& s = Alive(self);
@@ -321,23 +350,13 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
     if (oldScene) oldScene->StopPlaying();
     // Pre-process, after the objects of an old 3D scene have gone.
     if (oldScene && t->revealing && Is3DScene(oldScene)) {
-      Engine::Routine conceal = RunStep(
-          [self, t](Callback done) {
-            if (Scene* old = t->oldScene.Get()) Alive(self).ConcealObjects(old, done);
-            else done();
-          },
-          kRevealTimeout, "Concealing the old scene");
+      Engine::Routine conceal = ConcealStep(self, t);
       co_await conceal;
     }
   }
   {
     Alive(self);
-    Engine::Routine pre = RunStep(
-        [t](Callback done) {
-          if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
-          else done();
-        },
-        kEffectStepTimeout, "The effect's PreProcess");
+    Engine::Routine pre = PreProcessStep(t);
     co_await pre;
   }
 
@@ -348,14 +367,7 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
     // Everything of the new scene comes in; the old scene's page pictures stay until the
     // turn is over.
     t->committed = true;
-    Engine::Routine assets = RunStep(
-        [self, t](Callback done) {
-          Player* pl = Alive(self).player.Get();
-          if (AssetsManager* a = pl ? pl->assetsManager.Get() : nullptr)
-            a->SwitchScene(t->oldScene.Get(), t->newScene.Get(), done, {}, IsNotPageTag);
-          else done();
-        },
-        kSceneAssetsTimeout, "Switching the scene's assets");
+    Engine::Routine assets = AssetsStep(self, t);
     co_await assets;
   }
 
@@ -445,23 +457,13 @@ Engine::Routine SceneSwitch::ImmediateSteps(Engine::Ref<SceneSwitch> self, std::
     s.FadeAudio(kSceneVolume, 0.0f);
     // Conceal completes at once for scenes that are not 3D.
     if (oldScene && t->revealing) {
-      Engine::Routine conceal = RunStep(
-          [self, t](Callback done) {
-            if (Scene* old = t->oldScene.Get()) Alive(self).ConcealObjects(old, done);
-            else done();
-          },
-          kRevealTimeout, "Concealing the old scene");
+      Engine::Routine conceal = ConcealStep(self, t);
       co_await conceal;
     }
   }
   {
     Alive(self);
-    Engine::Routine pre = RunStep(
-        [t](Callback done) {
-          if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
-          else done();
-        },
-        kEffectStepTimeout, "The effect's PreProcess");
+    Engine::Routine pre = PreProcessStep(t);
     co_await pre;
   }
   {
@@ -469,14 +471,7 @@ Engine::Routine SceneSwitch::ImmediateSteps(Engine::Ref<SceneSwitch> self, std::
     Player* p = s.player.Get();
     if (p && p->audioManager) p->audioManager->RemoveAll();
     t->committed = true;
-    Engine::Routine assets = RunStep(
-        [self, t](Callback done) {
-          Player* pl = Alive(self).player.Get();
-          if (AssetsManager* a = pl ? pl->assetsManager.Get() : nullptr)
-            a->SwitchScene(t->oldScene.Get(), t->newScene.Get(), done, {}, IsNotPageTag);
-          else done();
-        },
-        kSceneAssetsTimeout, "Switching the scene's assets");
+    Engine::Routine assets = AssetsStep(self, t);
     co_await assets;
   }
   {

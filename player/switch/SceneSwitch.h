@@ -111,6 +111,10 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
   static Engine::Routine TransitionRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine SwitchSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine ImmediateSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
+  // The steps both kinds of switch share, each bounded by its time-out.
+  static Engine::Routine ConcealStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
+  static Engine::Routine PreProcessStep(std::shared_ptr<Transition> t);
+  static Engine::Routine AssetsStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine HudHidden();
   // Leaves one scene shown after a fault: the old one or the new one (see above).
   void Abort(Transition& t);
