@@ -181,10 +181,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* log = std::getenv("PB_FUZZ_LOG");
   if (!log || std::string(log) != "1") Engine::Log::SetStderrEnabled(false);
 
-  // In memory where that is possible: every unload saves the book's settings store with an
-  // fsync, which on a busy disk can take longer than the time limit of an input.
-  std::string tmpl = (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) +
-                     "/fuzz-book-XXXXXX";
+  // $TMPDIR when given, else in memory where that is possible: every unload saves the book's
+  // settings store with an fsync, which on a busy disk can take longer than the time limit.
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string tmpl = (tmpdir && *tmpdir)                 ? std::string(tmpdir)
+                     : access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                     : std::string("/tmp");
+  tmpl += "/fuzz-book-XXXXXX";
   if (!mkdtemp(tmpl.data())) Fail("cannot make a temporary folder");
   g_root = tmpl;
   Engine::Folders::UseRoot(g_root);
