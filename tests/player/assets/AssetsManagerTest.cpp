@@ -836,7 +836,9 @@ TEST_F(BigPicturesTest, LeavingBeforeThePicturesDecodeDropsThem) {
       EXPECT_FALSE(r->asset);
       EXPECT_FALSE(r->load);
     }
-    if (assets_) EXPECT_FALSE(assets_->Loading());
+    if (assets_) {
+      EXPECT_FALSE(assets_->Loading());
+    }
   }
   // The page can still be shown afterwards.
   ASSERT_TRUE(ready());
