@@ -321,6 +321,22 @@ Engine::Routine SceneSwitch::AssetsStep(Engine::Ref<SceneSwitch> self, std::shar
       kSceneAssetsTimeout, "Switching the scene's assets");
 }
 
+// The effect's pre-process, then everything of the new scene comes in (the old scene's page
+// pictures stay until the turn is over); from here on a fault shows the new scene.
+Engine::Routine SceneSwitch::PreProcessAndAssets(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
+  {
+    Alive(self);
+    Engine::Routine pre = PreProcessStep(t);
+    co_await pre;
+  }
+  SceneSwitch& s = Alive(self);
+  Player* p = s.player.Get();
+  if (p && p->audioManager) p->audioManager->RemoveAll();
+  t->committed = true;
+  Engine::Routine assets = AssetsStep(self, t);
+  co_await assets;
+}
+
 Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
   {
     SceneSwitch& s = Alive(self);
@@ -355,20 +371,8 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
     }
   }
   {
-    Alive(self);
-    Engine::Routine pre = PreProcessStep(t);
-    co_await pre;
-  }
-
-  {
-    SceneSwitch& s = Alive(self);
-    Player* p = s.player.Get();
-    if (p && p->audioManager) p->audioManager->RemoveAll();
-    // Everything of the new scene comes in; the old scene's page pictures stay until the
-    // turn is over.
-    t->committed = true;
-    Engine::Routine assets = AssetsStep(self, t);
-    co_await assets;
+    Engine::Routine enter = PreProcessAndAssets(self, t);
+    co_await enter;
   }
 
   {
@@ -462,17 +466,8 @@ Engine::Routine SceneSwitch::ImmediateSteps(Engine::Ref<SceneSwitch> self, std::
     }
   }
   {
-    Alive(self);
-    Engine::Routine pre = PreProcessStep(t);
-    co_await pre;
-  }
-  {
-    SceneSwitch& s = Alive(self);
-    Player* p = s.player.Get();
-    if (p && p->audioManager) p->audioManager->RemoveAll();
-    t->committed = true;
-    Engine::Routine assets = AssetsStep(self, t);
-    co_await assets;
+    Engine::Routine enter = PreProcessAndAssets(self, t);
+    co_await enter;
   }
   {
     SceneSwitch& s = Alive(self);

@@ -115,6 +115,7 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
   static Engine::Routine ConcealStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine PreProcessStep(std::shared_ptr<Transition> t);
   static Engine::Routine AssetsStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
+  static Engine::Routine PreProcessAndAssets(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine HudHidden();
   // Leaves one scene shown after a fault: the old one or the new one (see above).
   void Abort(Transition& t);
