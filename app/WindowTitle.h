@@ -12,7 +12,7 @@
 // Names the window after the book the player has open; a book without a name (or no book)
 // leaves the title as it is.
 inline void NameWindowAfterBook(Engine::Display& display, const ZozuVeradi::Player& player) {
-  const ZozuVeradi::Project* project = player.project.Get();
+  const ZozuVeradi::Project* project = player.project();
   if (!project) return;
   const std::string name = ZozuVeradi::BookData::String(project->data, "name");
   if (!name.empty()) display.SetTitle(name);

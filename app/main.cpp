@@ -35,9 +35,9 @@ MapPtr LoadReadingState(Prefs::Data& store) {
 }
 
 void SaveReadingState(Prefs::Data& store, const ZozuVeradi::Player& player) {
-    if (!player.state) return;
+    if (!player.state()) return;
     try {
-        store.Set(kBookStateKey, Value(player.state));
+        store.Set(kBookStateKey, Value(player.state()));
         store.Save();
     } catch (...) {
         Engine::Log::Exception(std::current_exception(), "saving the reading state");
@@ -46,10 +46,10 @@ void SaveReadingState(Prefs::Data& store, const ZozuVeradi::Player& player) {
 
 // The player reports every scene change to the store side, which is us.
 ZozuVeradi::PlayerStoreBinding& StoreBinding(ZozuVeradi::Player& player) {
-    ZozuVeradi::PlayerStoreBinding* binding = player.playerStoreBinding.Get();
+    ZozuVeradi::PlayerStoreBinding* binding = player.setup.playerStoreBinding.Get();
     if (!binding) {
         binding = player.gameObject()->AddComponent<ZozuVeradi::PlayerStoreBinding>();
-        player.playerStoreBinding = binding;
+        player.setup.playerStoreBinding = binding;
     }
     return *binding;
 }

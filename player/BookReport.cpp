@@ -91,11 +91,11 @@ BookReport::Result BookReport::Load(Engine::App& app, Player& player, const std:
 std::string BookReport::Describe(const Player& player, const Result& result) {
   std::ostringstream out;
   if (result.error) {
-    out << "The book in " << player.path << " could not be opened: " << ErrorName(*result.error) << ".\n";
+    out << "The book in " << player.path() << " could not be opened: " << ErrorName(*result.error) << ".\n";
   } else if (!result.loaded) {
-    out << "The book in " << player.path << " did not finish loading.\n";
+    out << "The book in " << player.path() << " did not finish loading.\n";
   }
-  const Project* project = player.project.Get();
+  const Project* project = player.project();
   if (project) {
     const MapPtr& root = project->data;
     const std::string name = BookData::String(root, "name");

@@ -41,12 +41,12 @@ int PhysicsRaycaster2D::finalEventMask() const {
 
 bool PhysicsRaycaster2D::SceneShown(const Scene* s) const {
     Player* player = s->player.Get();
-    Project* project = player ? player->project.Get() : nullptr;
+    Project* project = player ? player->project() : nullptr;
     if (!project) return false;
     const Scene* hudPopup = project->hudPopupScene.Get();
     // An open popup takes every touch from the page and the HUD.
-    if (const Scene* popup = player->currentPopup.Get()) return s == popup || s == hudPopup;
-    return s == project->hudScene.Get() || s == hudPopup || s == player->currentScene.Get();
+    if (const Scene* popup = player->GetCurrentPopup()) return s == popup || s == hudPopup;
+    return s == project->hudScene.Get() || s == hudPopup || s == player->GetCurrentScene();
 }
 
 void PhysicsRaycaster2D::Raycast(const Engine::PointerEventData& eventData, std::vector<Engine::RaycastResult>& results) {
@@ -55,9 +55,9 @@ void PhysicsRaycaster2D::Raycast(const Engine::PointerEventData& eventData, std:
     Scene* own = scene.Get();
     if (!camera || !own) return;
     Player* player = own->player.Get();
-    if (!player || !player->project) return;
+    if (!player || !player->project()) return;
     if (player->loading) return;
-    if (AssetsManager* assets = player->assetsManager.Get(); assets && assets->Loading()) return;
+    if (AssetsManager* assets = player->assetsManager(); assets && assets->Loading()) return;
     if (!camera->enabled()) return;
     if (!SceneShown(own)) return;
 
@@ -96,7 +96,7 @@ void PhysicsRaycaster2D::Raycast(const Engine::PointerEventData& eventData, std:
 
     const bool pressed = Engine::Input::GetMouseButtonDown(0);
     const bool released = Engine::Input::GetMouseButtonUp(0);
-    Project* project = player->project.Get();
+    Project* project = player->project();
     if (pressed && own->type == Scene::Type::HUD) {
         if (!hits.empty()) {
             if (collapseExpandedTexts) collapseExpandedTexts(project);

@@ -59,16 +59,16 @@ Player::Player() = default;
 Player::~Player() = default;
 
 void Player::Awake() {
-  addons.clear();
+  addons_.clear();
   instance = this;
-  if (!sceneSwitch) {
+  if (!sceneSwitch_) {
     auto* s = gameObject()->AddComponent<SceneSwitch>();
     s->player = this;
-    sceneSwitch = s;
+    sceneSwitch_ = s;
   }
-  if (!renderOrderManager) renderOrderManager = gameObject()->AddComponent<RenderOrderManager>();
-  if (!qualityManager) qualityManager = std::make_shared<QualityManager>();
-  if (!screenOrientationManager) screenOrientationManager = gameObject()->AddComponent<ScreenOrientationManager>();
+  if (!renderOrderManager_) renderOrderManager_ = gameObject()->AddComponent<RenderOrderManager>();
+  if (!qualityManager_) qualityManager_ = std::make_shared<QualityManager>();
+  if (!screenOrientationManager_) screenOrientationManager_ = gameObject()->AddComponent<ScreenOrientationManager>();
 }
 
 void Player::OnDestroy() {
@@ -79,54 +79,60 @@ void Player::OnDestroy() {
 void Player::Initialize() {
   instance = this;
   player = this;
-  currentScene = nullptr;
-  currentPopup = nullptr;
-  if (!audioManager) {
+  currentScene_ = nullptr;
+  currentPopup_ = nullptr;
+  if (!audioManager_) {
     auto* a = gameObject()->AddComponent<AudioManager>();
     a->player = this;
-    audioManager = a;
+    audioManager_ = a;
   }
-  audioManager->Initialize();
-  if (!assetsManager) {
+  audioManager_->Initialize();
+  if (!assetsManager_) {
     auto* a = gameObject()->AddComponent<AssetsManager>();
     a->player = this;
-    assetsManager = a;
+    assetsManager_ = a;
   }
   // The settings store is chosen once the book's own root is known (see OnIndexLoaded), and
   // the root's tree is built by the project, never on the player's own object.
 }
 
-bool Player::Loaded() const { return project && (phase == Phase::Ready || phase == Phase::Switching); }
+bool Player::Loaded() const { return project() && (phase_ == Phase::Ready || phase_ == Phase::Switching); }
 
 void Player::EndSwitching() {
-  if (phase == Phase::Switching) phase = project ? Phase::Ready : Phase::Idle;
+  if (phase_ == Phase::Switching) phase_ = project() ? Phase::Ready : Phase::Idle;
 }
 
 void Player::SetLoadingBar(bool visible) {
-  if (hud) hud->SetLoading(visible);
+  if (setup.hud) setup.hud->SetLoading(visible);
 }
 
 void Player::SetLoadingProgress(float progress) {
-  if (hud) hud->SetLoadingProgress(progress);
+  if (setup.hud) setup.hud->SetLoadingProgress(progress);
 }
 
 std::vector<BaseAddon*> Player::TakeAddons() {
-  std::vector<BaseAddon*> out(addons.begin(), addons.end());
-  addons.clear();
+  std::vector<BaseAddon*> out(addons_.begin(), addons_.end());
+  addons_.clear();
   return out;
 }
+
+void Player::RegisterAddon(BaseAddon* addon) {
+  if (addon) addons_.insert(addon);
+}
+
+void Player::UnregisterAddon(BaseAddon* addon) { addons_.erase(addon); }
 
 // ---- load -----------------------------------------------------------------
 
 void Player::Load(const std::string& id, const std::string& folder, Completion onComplete, Failure onFail,
                   MapPtr givenState) {
-  if (project || phase != Phase::Idle) {
+  if (project() || phase_ != Phase::Idle) {
     if (onFail) onFail(Error::FailedToLoad);
     return;
   }
-  projectId = id;
-  path = folder;
-  phase = Phase::Loading;
+  projectId_ = id;
+  path_ = folder;
+  phase_ = Phase::Loading;
 
   auto job = std::make_shared<LoadJob>();
   job->id = id;
@@ -156,15 +162,15 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
   Engine::Ref<Player> self(this);
   Initialize();
   SetLoadingBar(true);
-  if (screenOrientationManager) initialScreenOrientation = screenOrientationManager->GetOrientation();
+  if (screenOrientationManager_) initialScreenOrientation_ = screenOrientationManager_->GetOrientation();
 
   // The index: either callback ends the wait.
   PendingStep indexRead;
   auto root = std::make_shared<MapPtr>();
   {
     auto done = indexRead.Callback();
-    assetsManager->Initialize(
-        path,
+    assetsManager_->Initialize(
+        path_,
         [root, done](const MapPtr& r) {
           *root = r;
           done();
@@ -179,17 +185,17 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
   OnIndexLoaded(*job);
 
   PendingStep projectAssets;
-  assetsManager->Load(project.Get(), projectAssets.Callback());
+  assetsManager_->Load(project(), projectAssets.Callback());
   Engine::Routine waitProject = projectAssets.Wait(kAssetsLoadTimeout, "Loading the book's assets");
   co_await waitProject;
-  if (!self || !project) co_return;
+  if (!self || !project()) co_return;
   OnProjectAssets();
 
   PendingStep hudAssets;
-  assetsManager->Load(project->hudScene.Get(), hudAssets.Callback());
+  assetsManager_->Load(project()->hudScene.Get(), hudAssets.Callback());
   Engine::Routine waitHud = hudAssets.Wait(kAssetsLoadTimeout, "Loading the HUD's assets");
   co_await waitHud;
-  if (!self || !project) co_return;
+  if (!self || !project()) co_return;
   OnHudAssets(*job);
 
   // The first switch reports through the job as it ends; its own steps are bounded, and this
@@ -200,7 +206,7 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
     done();
     Player* p = owner.Get();
     if (!p || job->finished) return;
-    if (!p->currentScene) {
+    if (!p->currentScene_) {
       // The switch was aborted before its scene came in: nothing of the book is shown.
       Log::Error("The book's first scene did not come in");
       p->FailLoad(*job, Error::FailedToLoad);
@@ -210,7 +216,7 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
     if (job->onComplete) job->onComplete();
   });
   ReleaseEngineResources();
-  if (!opened.Done() && phase == Phase::Ready) {
+  if (!opened.Done() && phase_ == Phase::Ready) {
     Log::Error("The book's first scene was refused");
     throw LoadError{Error::FailedToLoad};
   }
@@ -221,26 +227,26 @@ Engine::Routine Player::LoadSteps(std::shared_ptr<LoadJob> job) {
 void Player::FailLoad(LoadJob& job, Error error) {
   if (job.finished) return;
   job.finished = true;
-  if (!project) {
+  if (!project()) {
     // Failed while the tree was built: the half-built project is the newest one under us.
     for (Engine::Transform* child : transform()->children())
-      if (Project* built = child->gameObject()->GetComponent<Project>()) project = built;
+      if (Project* built = child->gameObject()->GetComponent<Project>()) BaseBehaviour::project = built;
   }
-  if (!job.built && !project) {
+  if (!job.built && !project()) {
     SetLoadingBar(false);
-    projectId.clear();
-    phase = Phase::Idle;
+    projectId_.clear();
+    phase_ = Phase::Idle;
     if (job.onFail) job.onFail(error);
     return;
   }
   // Whatever was built goes before the caller hears of it, so that it may load again at once;
   // a fault on the way down must not keep the player from being free.
-  phase = Phase::Unloading;
+  phase_ = Phase::Unloading;
   SetLoadingBar(false);
   StopScenes();
   SafeTeardown();
-  projectId.clear();
-  phase = Phase::Idle;
+  projectId_.clear();
+  phase_ = Phase::Idle;
   if (job.onFail) job.onFail(error);
 }
 
@@ -259,46 +265,46 @@ void Player::OnIndexLoaded(LoadJob& job) {
   job.built = true;
   LoadSettings(root);
 
-  builtTime = BookData::Date(root, "built_at", DateTime());
-  if (audioManager) audioManager->Set("tips", false);
+  builtTime_ = BookData::Date(root, "built_at", DateTime());
+  if (audioManager_) audioManager_->Set("tips", false);
 
   const Value* rootUuid = BookData::Find(root, "uuid");
   const std::string rootUuidText = BookData::String(root, "uuid");
   const MapPtr& given = job.givenState;
   if (!given || BookData::String(given, "uuid") != rootUuidText) {
-    state = std::make_shared<ValueMap>();
-    if (rootUuid) state->Set(Value("uuid"), *rootUuid);
+    state_ = std::make_shared<ValueMap>();
+    if (rootUuid) state_->Set(Value("uuid"), *rootUuid);
   } else {
-    state = given;
+    state_ = given;
   }
-  job.savedPages = state->Get("pages");
+  job.savedPages = state_->Get("pages");
 
-  project = CreateChild<Project>(root);
-  Project* p = project.Get();
+  BaseBehaviour::project = CreateChild<Project>(root);
+  Project* p = project();
   if (!p || p->pages.empty()) throw LoadError{Error::InvalidProject};
 
-  if (p->Is3D() && !p->IsAugmentedReality && flipBookTemplate) {
-    Engine::GameObject* copy = Engine::Instantiate(flipBookTemplate.Get(), transform());
+  if (p->Is3D() && !p->IsAugmentedReality && setup.flipBookTemplate) {
+    Engine::GameObject* copy = Engine::Instantiate(setup.flipBookTemplate.Get(), transform());
     IFlipBook* book = copy ? copy->GetComponent<IFlipBook>() : nullptr;
     if (book) {
       book->SetPlayer(this);
-      flipBook = book;
+      flipBook_ = book;
     } else if (copy) {
       Log::Error("The 3D book template carries no book");
       Engine::Destroy(copy);
     }
   }
 
-  if (sceneSwitch) sceneSwitch->Initialize();
-  if (hud) hud->Initialize();
+  if (sceneSwitch_) sceneSwitch_->Initialize();
+  if (setup.hud) setup.hud->Initialize();
 }
 
 void Player::OnProjectAssets() {
-  if (Scene* hudScene = project->hudScene.Get()) hudScene->InitChildren();
+  if (Scene* hudScene = project()->hudScene.Get()) hudScene->InitChildren();
 }
 
 Engine::Camera* Player::HudCamera() const {
-  Project* p = project.Get();
+  Project* p = project();
   Scene* hudScene = p ? p->hudScene.Get() : nullptr;
   if (!hudScene || !hudScene->sceneCamera) return nullptr;
   // The scene camera is the camera component of the last descendant that has one; its render
@@ -311,7 +317,7 @@ Engine::Camera* Player::HudCamera() const {
 }
 
 void Player::OnHudAssets(LoadJob& job) {
-  Project* p = project.Get();
+  Project* p = project();
   SetLoadingBar(false);
   if (Scene* hudScene = p->hudScene.Get()) {
     hudScene->PreparePlaying();
@@ -321,12 +327,12 @@ void Player::OnHudAssets(LoadJob& job) {
   }
   // The first switch runs as a move of a ready player (moves are refused otherwise).
   data = job.root;
-  phase = Phase::Ready;
+  phase_ = Phase::Ready;
 }
 
 void Player::OpenFirstScene(LoadJob& job, Completion onOpened) {
-  Project* p = project.Get();
-  int32_t index = BookData::Int(state, "current-page-index", -1);
+  Project* p = project();
+  int32_t index = BookData::Int(state_, "current-page-index", -1);
   if (job.givenState) {
     const std::string name = BookData::String(job.givenState, "current-page-name");
     if (!name.empty()) {
@@ -364,7 +370,7 @@ void Player::OpenFirstScene(LoadJob& job, Completion onOpened) {
 }
 
 void Player::ReleaseEngineResources() {
-  if (assetsManager) assetsManager->MemoryCleanup();
+  if (assetsManager_) assetsManager_->MemoryCleanup();
 }
 
 // ---- unload ---------------------------------------------------------------
@@ -377,7 +383,7 @@ void Player::Unload(Completion onComplete) {
     })->Start();
     return;
   }
-  if (!project) {
+  if (!project()) {
     if (onComplete) onComplete();
     return;
   }
@@ -389,7 +395,7 @@ void Player::Unload(Completion onComplete) {
     });
     return;
   }
-  phase = Phase::Unloading;
+  phase_ = Phase::Unloading;
   RunOnApp(UnloadRoutine(std::move(onComplete)));
 }
 
@@ -417,14 +423,14 @@ Engine::Routine Player::UnloadRoutine(Completion onComplete) {
   co_await Engine::NextFrame{};
   if (!self) co_return;
   SafeTeardown();
-  phase = Phase::Idle;
+  phase_ = Phase::Idle;
   if (onComplete) onComplete();
 }
 
 void Player::StopScenes() {
   try {
-    if (Scene* popup = currentPopup.Get()) popup->StopPlaying();
-    if (Scene* scene = currentScene.Get()) scene->StopPlaying();
+    if (Scene* popup = currentPopup_.Get()) popup->StopPlaying();
+    if (Scene* scene = currentScene_.Get()) scene->StopPlaying();
   } catch (...) {
     Log::Exception(std::current_exception(), "Stopping the book's scenes");
   }
@@ -436,42 +442,42 @@ void Player::SafeTeardown() {
   } catch (...) {
     // The player is free again all the same; what was left is found by nobody.
     Log::Exception(std::current_exception(), "Tearing the book down");
-    if (Project* p = project.Get()) Engine::Destroy(p->gameObject());
-    project = nullptr;
-    currentPopup = nullptr;
-    currentScene = nullptr;
-    flipBook = nullptr;
-    projectId.clear();
-    state = nullptr;
+    if (Project* p = project()) Engine::Destroy(p->gameObject());
+    BaseBehaviour::project = nullptr;
+    currentPopup_ = nullptr;
+    currentScene_ = nullptr;
+    flipBook_ = nullptr;
+    projectId_.clear();
+    state_ = nullptr;
   }
 }
 
 void Player::Teardown() {
-  Project* p = project.Get();
+  Project* p = project();
   if (p) p->gameObject()->SetActive(false);
-  if (screenOrientationManager) screenOrientationManager->SetOrientation(initialScreenOrientation);
+  if (screenOrientationManager_) screenOrientationManager_->SetOrientation(initialScreenOrientation_);
   Tween::Stop(Tween::TagList{"hud-panel"});
-  if (renderOrderManager) renderOrderManager->RemoveAll();
-  if (materialPool) materialPool->RemoveAll();
-  if (audioManager) {
-    audioManager->RemoveAll();
-    audioManager->RemoveEvents();
+  if (renderOrderManager_) renderOrderManager_->RemoveAll();
+  if (setup.materialPool) setup.materialPool->RemoveAll();
+  if (audioManager_) {
+    audioManager_->RemoveAll();
+    audioManager_->RemoveEvents();
   }
-  if (assetsManager) assetsManager->UnloadAll();
+  if (assetsManager_) assetsManager_->UnloadAll();
   if (p) Engine::Destroy(p->gameObject());
-  if (IFlipBook* book = flipBook.Get()) {
+  if (IFlipBook* book = flipBook_.Get()) {
     if (auto* c = dynamic_cast<Engine::Component*>(book)) Engine::Destroy(c->gameObject());
   }
-  flipBook = nullptr;
-  project = nullptr;
-  currentPopup = nullptr;
-  currentScene = nullptr;
-  if (hud) hud->Unload();
+  flipBook_ = nullptr;
+  BaseBehaviour::project = nullptr;
+  currentPopup_ = nullptr;
+  currentScene_ = nullptr;
+  if (setup.hud) setup.hud->Unload();
   UnloadSettings();
-  if (PopupCanvas* pc = popupCanvas.Get()) pc->Conceal();
-  projectId.clear();
-  addons.clear();
-  state = nullptr;
+  if (PopupCanvas* pc = setup.popupCanvas.Get()) pc->Conceal();
+  projectId_.clear();
+  addons_.clear();
+  state_ = nullptr;
   if (PlayerHooks::clearMeshCache) PlayerHooks::clearMeshCache();
   ReleaseEngineResources();
 }
@@ -479,8 +485,8 @@ void Player::Teardown() {
 // ---- messages ---------------------------------------------------------------
 
 bool Player::CallMethod(const std::string& method) {
-  Project* p = project.Get();
-  if (phase != Phase::Ready || !p) return false;
+  Project* p = project();
+  if (phase_ != Phase::Ready || !p) return false;
   auto runIn = [&method](Scene* scene) {
     if (!scene) return false;
     // A copy: the receiver's relations may change the list.
@@ -495,7 +501,7 @@ bool Player::CallMethod(const std::string& method) {
     }
     return false;
   };
-  Scene* first = currentPopup ? currentPopup.Get() : currentScene.Get();
+  Scene* first = currentPopup_ ? currentPopup_.Get() : currentScene_.Get();
   if (runIn(first)) return true;
   return runIn(p->hudScene.Get());
 }
@@ -513,17 +519,17 @@ void Player::TutorialStatus() {
 
 // ---- state ------------------------------------------------------------------
 
-Scene* Player::GetCurrentScene() const { return currentScene.Get(); }
+Scene* Player::GetCurrentScene() const { return currentScene_.Get(); }
 
-Scene* Player::GetCurrentPopup() const { return project ? currentPopup.Get() : nullptr; }
+Scene* Player::GetCurrentPopup() const { return project() ? currentPopup_.Get() : nullptr; }
 
-bool Player::HasHudScene() const { return project && project->hudScene; }
+bool Player::HasHudScene() const { return project() && project()->hudScene; }
 
 void Player::UpdateHudState() {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p || !p->hudScene) return;
   Engine::Camera* cam = HudCamera();
-  Scene* scene = currentScene.Get();
+  Scene* scene = currentScene_.Get();
   if (!scene) {
     if (cam) cam->SetEnabled(false);
     return;
@@ -554,13 +560,13 @@ void Player::UpdateHudState() {
 }
 
 void Player::SetGlobalRaycasterScene(Scene* scene) {
-  if (IFlipBook* book = flipBook.Get()) book->SetRaycasterScene(scene);
+  if (IFlipBook* book = flipBook_.Get()) book->SetRaycasterScene(scene);
 }
 
 // ---- navigation ---------------------------------------------------------------
 
 bool Player::IsPageScene(const Scene* scene) const {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p || !scene) return false;
   return std::any_of(p->pages.begin(), p->pages.end(), [scene](const Engine::Ref<Scene>& s) { return s.Get() == scene; });
 }

@@ -126,44 +126,65 @@ class Player : public SettingsBehaviour {
   // Hands the registered add-ons over and forgets them (the asset manager destroys them).
   std::vector<BaseAddon*> TakeAddons();
 
-  // ---- fields set on the player's object when the app is put together ----
-  bool postInitializeScenes = false;
-  Engine::Ref<IMaterialPool> materialPool;
-  // The 3D book's template; copied under the player for a 3D book. Its root carries a
-  // behaviour that implements IFlipBook.
-  Engine::Ref<Engine::GameObject> flipBookTemplate;
-  Engine::Ref<Engine::GameObject> arFloorTemplate;
-  Engine::Ref<IHUD> hud;
-  Engine::Ref<IHUD> popupHud;
-  Engine::Ref<PopupCanvas> popupCanvas;
-  ISceneSwitch::Effect defaultSceneSwitchEffect = ISceneSwitch::Effect::Fade;
-  Engine::Ref<PlayerStoreBinding> playerStoreBinding;
-  std::shared_ptr<Engine::AudioClip> clickSound;
-  std::shared_ptr<Engine::AudioMixer> audioMixer;
-  std::shared_ptr<Engine::AudioMixerGroup> sceneAudioGroup;
-  std::shared_ptr<Engine::AudioMixerGroup> popupAudioGroup;
-  std::vector<std::shared_ptr<Engine::Font>> fonts;
-  bool disableAugmentedReality = false;
+  // Registers an enabled add-on for the book being built; the asset manager takes the set over
+  // (see TakeAddons). Unregistered again when it is disabled.
+  void RegisterAddon(BaseAddon* addon);
+  void UnregisterAddon(BaseAddon* addon);
+  // The child's reading mode: true when the child reads the pages and the narration stays
+  // silent.
+  void SetReadMyself(bool on) { readMyself_ = on; }
 
-  // ---- state ----
+  // ---- what the app sets on the player's object as it is put together ----
+  struct Setup {
+    bool postInitializeScenes = false;
+    Engine::Ref<IMaterialPool> materialPool;
+    // The 3D book's template; copied under the player for a 3D book. Its root carries a
+    // behaviour that implements IFlipBook.
+    Engine::Ref<Engine::GameObject> flipBookTemplate;
+    Engine::Ref<Engine::GameObject> arFloorTemplate;
+    Engine::Ref<IHUD> hud;
+    Engine::Ref<IHUD> popupHud;
+    Engine::Ref<PopupCanvas> popupCanvas;
+    ISceneSwitch::Effect defaultSceneSwitchEffect = ISceneSwitch::Effect::Fade;
+    Engine::Ref<PlayerStoreBinding> playerStoreBinding;
+    std::shared_ptr<Engine::AudioClip> clickSound;
+    // Made by the scene switch when the app sets none.
+    std::shared_ptr<Engine::AudioMixer> audioMixer;
+    std::shared_ptr<Engine::AudioMixerGroup> sceneAudioGroup;
+    std::shared_ptr<Engine::AudioMixerGroup> popupAudioGroup;
+    std::vector<std::shared_ptr<Engine::Font>> fonts;
+    bool disableAugmentedReality = false;
+    // Options of the build rather than of a book.
+    bool developerMode = false;
+    bool arDefaultPainting = false;
+  };
+  Setup setup;
+
+  // ---- state: changed by the player only ----
   Engine::Event<> onStartSceneChange;
   Engine::Event<> onDoneSceneChange;
+  // The open book's project; null when none is open. It stands for the project link that every
+  // book object carries: the player's own is set by the player alone.
+  Project* project() const { return BaseBehaviour::project.Get(); }
   // Empty when no book is open.
-  std::string projectId;
-  std::string path;
-  std::string locale = "default";
-  std::set<BaseAddon*> addons;
-  Engine::Ref<IFlipBook> flipBook;
-  Engine::Ref<ISceneSwitch> sceneSwitch;
-  Engine::Ref<AssetsManager> assetsManager;
-  Engine::Ref<IAudioManager> audioManager;
-  Engine::Ref<IRenderOrderManager> renderOrderManager;
-  std::shared_ptr<QualityManager> qualityManager;
-  Engine::Ref<IScreenOrientationManager> screenOrientationManager;
-  DateTime builtTime;
-  MapPtr state;
-  bool readMyself = false;
-  Phase phase = Phase::Idle;
+  const std::string& projectId() const { return projectId_; }
+  const std::string& path() const { return path_; }
+  const std::string& locale() const { return locale_; }
+  const std::set<BaseAddon*>& addons() const { return addons_; }
+  IFlipBook* flipBook() const { return flipBook_.Get(); }
+  ISceneSwitch* sceneSwitch() const { return sceneSwitch_.Get(); }
+  AssetsManager* assetsManager() const { return assetsManager_.Get(); }
+  IAudioManager* audioManager() const { return audioManager_.Get(); }
+  IRenderOrderManager* renderOrderManager() const { return renderOrderManager_.Get(); }
+  QualityManager* qualityManager() const { return qualityManager_.get(); }
+  IScreenOrientationManager* screenOrientationManager() const { return screenOrientationManager_.Get(); }
+  const DateTime& builtTime() const { return builtTime_; }
+  // The open book's reading state (null when none is open); its entries are the book's to
+  // record, the map itself is the player's.
+  const MapPtr& state() const { return state_; }
+  bool readMyself() const { return readMyself_; }
+  Phase phase() const { return phase_; }
+
   // Read-only views of the phase: a scene change or a popup runs (loading); a load or an
   // unload runs (busy).
   class PhaseFlag {
@@ -178,19 +199,35 @@ class Player : public SettingsBehaviour {
     Phase first_;
     Phase second_;
   };
-  const PhaseFlag loading{phase, Phase::Switching, Phase::Switching};
-  const PhaseFlag busy{phase, Phase::Loading, Phase::Unloading};
-  bool developerMode = false;
-  bool arDefaultPainting = false;
-  Engine::Ref<Scene> currentPopup;
-  Engine::Ref<Scene> currentScene;
-  int32_t initialScreenOrientation = 0;
+
+  const PhaseFlag loading{phase_, Phase::Switching, Phase::Switching};
+  const PhaseFlag busy{phase_, Phase::Loading, Phase::Unloading};
 
   // The user's language and tutorial flag; defaults ("" and false) without one.
   static inline IUserPreferences* userPreferences = nullptr;
 
  private:
   struct LoadJob;
+
+  std::string projectId_;
+  std::string path_;
+  std::string locale_ = "default";
+  std::set<BaseAddon*> addons_;
+  Engine::Ref<IFlipBook> flipBook_;
+  Engine::Ref<ISceneSwitch> sceneSwitch_;
+  Engine::Ref<AssetsManager> assetsManager_;
+  Engine::Ref<IAudioManager> audioManager_;
+  Engine::Ref<IRenderOrderManager> renderOrderManager_;
+  std::shared_ptr<QualityManager> qualityManager_;
+  Engine::Ref<IScreenOrientationManager> screenOrientationManager_;
+  DateTime builtTime_;
+  MapPtr state_;
+  bool readMyself_ = false;
+  Phase phase_ = Phase::Idle;
+  Engine::Ref<Scene> currentPopup_;
+  Engine::Ref<Scene> currentScene_;
+  // The screen orientation before the book was opened, restored when it goes.
+  int32_t initialScreenOrientation_ = 0;
 
   // The load: its steps run in order, and any throw or time-out among them ends in FailLoad.
   Engine::Routine LoadRoutine(std::shared_ptr<LoadJob> job);
@@ -216,6 +253,12 @@ class Player : public SettingsBehaviour {
   bool CanMove() const { return !loading && !busy; }
   Engine::Camera* HudCamera() const;
   bool IsPageScene(const Scene* scene) const;
+  // The start of every scene change that raises the change events.
+  void BeginSceneChange();
+  void ReloadInLocale(Scene* target, Completion onComplete);
+
+  // Tests set up fixtures of the player's state through it (tests/player/PlayerTestAccess.h).
+  friend class PlayerTestAccess;
 };
 
 }  // namespace ZozuVeradi

@@ -34,15 +34,15 @@ Player* PlayerFactory::Create() {
   // nothing.
   auto* pool = playerObject->AddComponent<MaterialPool>();
   auto* player = playerObject->AddComponent<Player>();
-  player->materialPool = pool;
+  player->setup.materialPool = pool;
 
   HUDFactory::Options hud;
   hud.player = player;
-  hud.fonts = player->fonts;
-  player->hud = HUDFactory::Create(hud);
+  hud.fonts = player->setup.fonts;
+  player->setup.hud = HUDFactory::Create(hud);
   hud.name = "PopupHUD";
   hud.cameraDepth = HUDFactory::kPopupHudCameraDepth;
-  player->popupHud = HUDFactory::Create(hud);
+  player->setup.popupHud = HUDFactory::Create(hud);
   return player;
 }
 

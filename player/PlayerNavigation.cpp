@@ -34,14 +34,14 @@ int32_t IndexIn(const std::vector<Engine::Ref<Scene>>& list, const Scene* scene)
 }
 
 bool BookTurning(const Player& p) {
-  IFlipBook* book = p.flipBook.Get();
+  IFlipBook* book = p.flipBook();
   return book && book->processing();
 }
 
 // Whether the switch will call back. Ours always does; another one that lives on an inactive
 // object would never start its routines and leave the player switching for good.
 bool SwitchCanRun(const Player& p) {
-  ISceneSwitch* s = p.sceneSwitch.Get();
+  ISceneSwitch* s = p.sceneSwitch();
   if (!s) {
     Log::Error("Player has no scene switch");
     return false;
@@ -56,65 +56,66 @@ bool SwitchCanRun(const Player& p) {
 }
 
 SceneSwitch* AnimatedSwitch(const Player& p) {
-  auto* s = dynamic_cast<SceneSwitch*>(p.sceneSwitch.Get());
+  auto* s = dynamic_cast<SceneSwitch*>(p.sceneSwitch());
   if (!s) Log::Error("Popups need the animated scene switch");
   return s;
 }
 
 UI::PopupButtons* PopupButtonsOf(const Player& p) {
-  auto* hud = dynamic_cast<HUD*>(p.hud.Get());
+  auto* hud = dynamic_cast<HUD*>(p.setup.hud.Get());
   return hud ? hud->popupButtons.Get() : nullptr;
 }
 
-// The start of every scene change that raises the change events.
-void BeginSceneChange(Player& p) {
-  p.onStartSceneChange.Raise();
-  p.phase = Player::Phase::Switching;
-  if (Project* project = p.project.Get())
-    if (Scene* hudScene = project->hudScene.Get()) hudScene->HideHUDPanels();
+}  // namespace
+
+void Player::BeginSceneChange() {
+  onStartSceneChange.Raise();
+  phase_ = Phase::Switching;
+  if (Project* p = project())
+    if (Scene* hudScene = p->hudScene.Get()) hudScene->HideHUDPanels();
 }
 
 // A pending language change takes effect on the way to a page: fade out, unload, load the same
 // book in the new language at that page, fade in.
-void ReloadInLocale(Player& player, Scene* target, Player::Completion onComplete) {
-  Project* project = player.project.Get();
-  const int32_t index = project ? IndexIn(project->pages, target) : -1;
-  player.locale = *LocaleChange::Locale;
-  if (player.state) player.state->Set(Value("current-page-index"), Value(index));
+void Player::ReloadInLocale(Scene* target, Completion onComplete) {
+  Project* p = project();
+  const int32_t index = p ? IndexIn(p->pages, target) : -1;
+  locale_ = *LocaleChange::Locale;
+  if (state_) state_->Set(Value("current-page-index"), Value(index));
 
-  SceneSwitch* sw = dynamic_cast<SceneSwitch*>(player.sceneSwitch.Get());
+  SceneSwitch* sw = dynamic_cast<SceneSwitch*>(sceneSwitch_.Get());
   Engine::Ref<SceneSwitchEffects::ScreenFadeEffect> fade;
   if (sw) fade = sw->GetEffect<SceneSwitchEffects::ScreenFadeEffect>();
   if (fade) fade->newScene = target;
   // The fade out and the fade back belong to the reload.
-  player.phase = Player::Phase::Unloading;
+  phase_ = Phase::Unloading;
 
-  Engine::Ref<Player> self(&player);
-  const std::string id = player.projectId;
-  const std::string folder = player.path;
-  const MapPtr state = player.state;
+  Engine::Ref<Player> self(this);
+  const std::string id = projectId_;
+  const std::string folder = path_;
+  const MapPtr state = state_;
 
   auto finished = std::make_shared<bool>(false);
   auto fadeIn = [self, fade, onComplete, finished] {
     // The load reports once, either way; guard anyway so that the fade runs once.
     if (*finished) return;
     *finished = true;
-    Player* p = self.Get();
-    if (!p) return;
-    p->phase = Player::Phase::Loading;
+    Player* pl = self.Get();
+    if (!pl) return;
+    pl->phase_ = Phase::Loading;
     auto done = [self, onComplete] {
-      if (Player* q = self.Get()) q->phase = q->project ? Player::Phase::Ready : Player::Phase::Idle;
+      if (Player* q = self.Get()) q->phase_ = q->project() ? Phase::Ready : Phase::Idle;
       if (onComplete) onComplete();
     };
     if (auto* e = fade.Get()) e->PostProcess(done);
     else done();
   };
   auto reload = [self, id, folder, state, fadeIn] {
-    Player* p = self.Get();
-    if (!p) return;
+    Player* pl = self.Get();
+    if (!pl) return;
     // Free for the unload, which is refused while busy.
-    p->phase = Player::Phase::Ready;
-    p->Unload([self, id, folder, state, fadeIn] {
+    pl->phase_ = Phase::Ready;
+    pl->Unload([self, id, folder, state, fadeIn] {
       Player* q = self.Get();
       if (!q) return;
       q->Load(id, folder, fadeIn, [fadeIn](Player::Error) { fadeIn(); }, state);
@@ -128,31 +129,29 @@ void ReloadInLocale(Player& player, Scene* target, Player::Completion onComplete
   else process();
 }
 
-}  // namespace
-
 void Player::SwitchToScene(Scene* scene, Completion onComplete, bool updatePages) {
-  Project* p = project.Get();
-  if (!p || !scene || scene == currentScene.Get() || !CanMove() || BookTurning(*this)) return;
-  if (LocaleChange::Locale && *LocaleChange::Locale != locale && IsPageScene(scene)) {
-    ReloadInLocale(*this, scene, std::move(onComplete));
+  Project* p = project();
+  if (!p || !scene || scene == currentScene_.Get() || !CanMove() || BookTurning(*this)) return;
+  if (LocaleChange::Locale && *LocaleChange::Locale != locale_ && IsPageScene(scene)) {
+    ReloadInLocale(scene, std::move(onComplete));
     return;
   }
   if (!SwitchCanRun(*this)) return;
-  BeginSceneChange(*this);
+  BeginSceneChange();
 
   ISceneSwitch::Direction direction = ISceneSwitch::Direction::Forward;
-  if (Scene* current = currentScene.Get())
+  if (Scene* current = currentScene_.Get())
     if (IndexIn(p->scenes, scene) < IndexIn(p->scenes, current)) direction = ISceneSwitch::Direction::Backward;
 
   Engine::Ref<Player> self(this);
   Engine::Ref<Scene> target(scene);
-  sceneSwitch->Switch(
-      currentScene.Get(), scene, direction,
+  sceneSwitch_->Switch(
+      currentScene_.Get(), scene, direction,
       [self, target, updatePages] {
         Player* pl = self.Get();
         if (!pl) return;
         pl->SetCurrentScene(target.Get());
-        if (updatePages && pl->project) pl->project->UpdatePages();
+        if (updatePages && pl->project()) pl->project()->UpdatePages();
       },
       [self, onComplete] {
         Player* pl = self.Get();
@@ -164,13 +163,13 @@ void Player::SwitchToScene(Scene* scene, Completion onComplete, bool updatePages
 }
 
 void Player::SwitchToPage(int32_t pageIndex, Completion onComplete) {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p || pageIndex < 0 || pageIndex >= static_cast<int32_t>(p->pages.size())) return;
   SwitchToScene(p->pages[static_cast<size_t>(pageIndex)].Get(), std::move(onComplete), false);
 }
 
 Scene* Player::SwitchToPage(const std::string& name, Completion onComplete) {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p) return nullptr;
   for (auto& s : p->pages) {
     if (s && BookData::String(s->data, "name") == name) {
@@ -190,31 +189,31 @@ void Player::PreviousPage() {
 }
 
 void Player::SwitchToMainMenu(Completion onComplete) {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p) return;
   if (p->mainMenuScene) {
     SwitchToScene(p->mainMenuScene.Get(), std::move(onComplete), false);
     return;
   }
-  if (PlayerStoreBinding* binding = playerStoreBinding.Get()) binding->onSwitchBackToStore();
+  if (PlayerStoreBinding* binding = setup.playerStoreBinding.Get()) binding->onSwitchBackToStore();
 }
 
 void Player::ResetScene() {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p || !CanMove()) return;
-  Scene* scene = currentPopup ? currentPopup.Get() : currentScene.Get();
+  Scene* scene = currentPopup_ ? currentPopup_.Get() : currentScene_.Get();
   if (!scene || !SwitchCanRun(*this)) return;
-  BeginSceneChange(*this);
+  BeginSceneChange();
   Engine::Ref<Player> self(this);
   Engine::Ref<Scene> target(scene);
-  sceneSwitch->Switch(
+  sceneSwitch_->Switch(
       scene, scene, ISceneSwitch::Direction::Forward,
       [self, target] {
         Player* pl = self.Get();
         if (!pl) return;
         // A replayed popup leaves the scene beneath it current.
-        if (target.Get() != pl->currentPopup.Get()) pl->SetCurrentScene(target.Get());
-        if (pl->project) pl->project->UpdatePages();
+        if (target.Get() != pl->currentPopup_.Get()) pl->SetCurrentScene(target.Get());
+        if (pl->project()) pl->project()->UpdatePages();
       },
       [self] {
         Player* pl = self.Get();
@@ -225,10 +224,10 @@ void Player::ResetScene() {
 }
 
 void Player::ShowPopup(Scene* popupScene) {
-  if (!project || !CanMove() || !popupScene || !popupScene->popup) return;
+  if (!project() || !CanMove() || !popupScene || !popupScene->popup) return;
   SceneSwitch* sw = AnimatedSwitch(*this);
   if (!sw) return;
-  phase = Phase::Switching;
+  phase_ = Phase::Switching;
   Engine::Ref<Player> self(this);
   Engine::Ref<Scene> target(popupScene);
   const int32_t sceneId = popupScene->id;
@@ -236,12 +235,12 @@ void Player::ShowPopup(Scene* popupScene) {
       popupScene,
       [self] {
         if (Player* pl = self.Get())
-          if (Scene* current = pl->currentScene.Get()) current->SetIsPaused(true);
+          if (Scene* current = pl->currentScene_.Get()) current->SetIsPaused(true);
       },
       [self, target, sceneId] {
         Player* pl = self.Get();
         if (!pl) return;
-        pl->currentPopup = target;
+        pl->currentPopup_ = target;
         if (UI::PopupButtons* buttons = PopupButtonsOf(*pl)) buttons->SetEnabled(sceneId);
         pl->EndSwitching();
       });
@@ -250,11 +249,11 @@ void Player::ShowPopup(Scene* popupScene) {
 void Player::HidePopup() { HidePopup({}, false); }
 
 void Player::HidePopup(Completion onComplete, bool complete) {
-  Scene* popup = currentPopup.Get();
-  if (!project || !popup || !CanMove()) return;
+  Scene* popup = currentPopup_.Get();
+  if (!project() || !popup || !CanMove()) return;
   SceneSwitch* sw = AnimatedSwitch(*this);
   if (!sw) return;
-  phase = Phase::Switching;
+  phase_ = Phase::Switching;
   const int32_t popupId = popup->id;
   if (complete)
     if (UI::PopupButtons* buttons = PopupButtonsOf(*this)) buttons->SetPassed(popupId);
@@ -262,18 +261,18 @@ void Player::HidePopup(Completion onComplete, bool complete) {
   Engine::Ref<Player> self(this);
   // Cleared before the hide starts rather than after it: a hide that completes at once may
   // already have opened the next popup from the closing action's relations.
-  currentPopup = nullptr;
+  currentPopup_ = nullptr;
   sw->HidePopup(
       popup,
       [self] {
         if (Player* pl = self.Get())
-          if (Scene* current = pl->currentScene.Get()) current->SetIsPaused(false);
+          if (Scene* current = pl->currentScene_.Get()) current->SetIsPaused(false);
       },
       [self, popupId, complete, onComplete] {
         Player* pl = self.Get();
         if (!pl) return;
         pl->EndSwitching();
-        if (Scene* current = pl->currentScene.Get()) {
+        if (Scene* current = pl->currentScene_.Get()) {
           // Only the action that opened this popup is closed.
           const std::vector<Scene::ActionPtr> actions = current->allSceneActions;
           for (const auto& action : actions) {
@@ -284,21 +283,21 @@ void Player::HidePopup(Completion onComplete, bool complete) {
             opener->InvokeCloseRelations();
             break;
           }
-          pl->SetGlobalRaycasterScene(pl->currentScene.Get());
+          pl->SetGlobalRaycasterScene(pl->currentScene_.Get());
         }
         if (onComplete) onComplete();
       });
 }
 
 void Player::UnloadScene(Completion onComplete) {
-  Scene* current = currentScene.Get();
-  if (!project || !CanMove() || !current || BookTurning(*this) || !SwitchCanRun(*this)) {
+  Scene* current = currentScene_.Get();
+  if (!project() || !CanMove() || !current || BookTurning(*this) || !SwitchCanRun(*this)) {
     if (onComplete) onComplete();
     return;
   }
-  BeginSceneChange(*this);
+  BeginSceneChange();
   Engine::Ref<Player> self(this);
-  sceneSwitch->Switch(
+  sceneSwitch_->Switch(
       current, nullptr, ISceneSwitch::Direction::Backward,
       [self] {
         if (Player* pl = self.Get()) pl->SetCurrentScene(nullptr);
@@ -313,37 +312,37 @@ void Player::UnloadScene(Completion onComplete) {
 }
 
 void Player::SetCurrentScene(Scene* scene) {
-  Project* p = project.Get();
+  Project* p = project();
   if (!p) return;
-  currentScene = scene;
+  currentScene_ = scene;
   UpdateHudState();
   const int32_t index = GetCurrentPageIndex();
-  if (PlayerStoreBinding* binding = playerStoreBinding.Get())
-    binding->OpenScene(projectId, index, static_cast<int32_t>(p->pages.size()));
-  if (!scene || index < 0 || !state) return;
-  state->Set(Value("current-page-index"), Value(index));
-  const Value read = state->Get("read-pages");
+  if (PlayerStoreBinding* binding = setup.playerStoreBinding.Get())
+    binding->OpenScene(projectId_, index, static_cast<int32_t>(p->pages.size()));
+  if (!scene || index < 0 || !state_) return;
+  state_->Set(Value("current-page-index"), Value(index));
+  const Value read = state_->Get("read-pages");
   std::vector<int32_t> ids;
   if (read.Is(ValueKind::IntArray)) ids = *read.AsIntArray();
   else if (read.IsList())
     for (const Value& v : *read.AsList()) ids.push_back(BookData::ToInt(v, 0));
   if (std::find(ids.begin(), ids.end(), scene->id) == ids.end()) ids.push_back(scene->id);
-  state->Set(Value("read-pages"), Value::TypedArray<int32_t>(std::move(ids)));
+  state_->Set(Value("read-pages"), Value::TypedArray<int32_t>(std::move(ids)));
 }
 
 int32_t Player::GetCurrentPageIndex() const {
-  Project* p = project.Get();
-  Scene* scene = currentScene.Get();
+  Project* p = project();
+  Scene* scene = currentScene_.Get();
   if (!p || !scene) return -1;
   return IndexIn(p->pages, scene);
 }
 
-Scene* Player::GetCurrentPage() const { return GetCurrentPageIndex() >= 0 ? currentScene.Get() : nullptr; }
+Scene* Player::GetCurrentPage() const { return GetCurrentPageIndex() >= 0 ? currentScene_.Get() : nullptr; }
 
 bool Player::IsFirstPage() const { return GetCurrentPageIndex() <= 0; }
 
 bool Player::IsLastPage() const {
-  Project* p = project.Get();
+  Project* p = project();
   return p && GetCurrentPageIndex() >= static_cast<int32_t>(p->pages.size()) - 1;
 }
 

@@ -37,13 +37,13 @@ void PlayerStoreBinding::SwitchBackToStore() {
 void PlayerStoreBinding::SetSoundFXVolume(float value) {
   if (value == soundFxVolume) return;
   soundFxVolume = value;
-  if (Player* p = player.Get(); p && p->audioManager) p->audioManager->SetSoundFXVolume(value);
+  if (Player* p = player.Get(); p && p->audioManager()) p->audioManager()->SetSoundFXVolume(value);
 }
 
 void PlayerStoreBinding::SetMusicVolume(float value) {
   if (value == musicVolume) return;
   musicVolume = value;
-  if (Player* p = player.Get(); p && p->audioManager) p->audioManager->SetMusicVolume(value);
+  if (Player* p = player.Get(); p && p->audioManager()) p->audioManager()->SetMusicVolume(value);
 }
 
 }  // namespace ZozuVeradi

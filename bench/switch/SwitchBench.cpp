@@ -112,9 +112,9 @@ struct World : bench::BenchBook {
   World() : BenchBook(Engine::RenderBackend::Null, MakeBook()) {
     if (!rs || !loaded()) return;
     for (int i = 0; i < kPictures; ++i)
-      Engine::Files::WriteAtomic(player->path + "/big" + std::to_string(i) + ".png", BigPicture(i));
+      Engine::Files::WriteAtomic(player->path() + "/big" + std::to_string(i) + ".png", BigPicture(i));
     player->onDoneSceneChange.Add([this] { ++switchesDone; });
-    auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player->sceneSwitch.Get());
+    auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player->sceneSwitch());
     if (!sceneSwitch) {
       error = "no scene switch";
       return;

@@ -40,7 +40,7 @@ struct World : bench::BenchBook {
     player->SwitchToPage(0);
     for (int i = 0; i < 600 && (player->loading || player->GetCurrentPageIndex() != 0); ++i) app->Step(1.0f / 60.0f);
     for (int i = 0; i < 120; ++i) app->Step(1.0f / 60.0f);
-    Node* node = player->project ? player->project->GetNode(20) : nullptr;
+    Node* node = player->project() ? player->project()->GetNode(20) : nullptr;
     text = node ? dynamic_cast<Components::UITextComponent*>(node->Get<ZozuVeradi::Components::MeshComponent>()) : nullptr;
     if (!text) error = "the text was not built";
   }

@@ -170,7 +170,7 @@ void AudioAction::Start() {
             source = go->AddComponent<Engine::AudioSource>();
             source->SetPlayOnAwake(false);
             if (Player* p = player.Get())
-                source->SetOutputAudioMixerGroup(s->type == Scene::Type::Popup ? p->popupAudioGroup : p->sceneAudioGroup);
+                source->SetOutputAudioMixerGroup(s->type == Scene::Type::Popup ? p->setup.popupAudioGroup : p->setup.sceneAudioGroup);
             audioGo = go;
             audioSource = source;
         }

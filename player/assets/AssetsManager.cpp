@@ -211,7 +211,7 @@ void AssetsManager::UnloadAllAddons() {
 }
 
 void AssetsManager::StopSoundShots() {
-  if (player && player->audioManager) player->audioManager->StopSoundShots();
+  if (player && player->audioManager()) player->audioManager()->StopSoundShots();
 }
 
 void AssetsManager::MemoryCleanup() {

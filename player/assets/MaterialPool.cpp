@@ -19,7 +19,7 @@ using MaterialWeak = std::weak_ptr<Engine::Material>;
 AssetsManager* AssetsOf(BaseBehaviour* owner) {
     Player* p = owner ? owner->player.Get() : nullptr;
     if (!p) p = Player::instance.Get();
-    return p ? p->assetsManager.Get() : nullptr;
+    return p ? p->assetsManager() : nullptr;
 }
 
 // The material of a delivery, unless RemoveAll destroyed it meanwhile.

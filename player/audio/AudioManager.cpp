@@ -23,7 +23,7 @@ std::string AudioManager::NormalizeTag(const std::string& tag) {
 }
 
 AudioManager* AudioManager::Of(Player* player) {
-    return player ? player->audioManager.As<AudioManager>().Get() : nullptr;
+    return player ? dynamic_cast<AudioManager*>(player->audioManager()) : nullptr;
 }
 
 bool AudioManager::IsOn(Player* player, const std::string& tag) {
@@ -35,7 +35,7 @@ void AudioManager::Initialize() {
     state.clear();
     onChange.Clear();
     Player* p = player.Get();
-    PlayerStoreBinding* binding = p ? p->playerStoreBinding.Get() : nullptr;
+    PlayerStoreBinding* binding = p ? p->setup.playerStoreBinding.Get() : nullptr;
     if (!binding) binding = PlayerStoreBinding::instance.Get();
     if (binding) {
         SetSoundFXVolume(binding->SoundFXVolume());

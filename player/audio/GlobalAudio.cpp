@@ -62,7 +62,7 @@ void GlobalAudio::OnTagStateChange(const std::string& tag, bool on) {
 
 AssetsManager* GlobalAudio::SubAudio::Assets() const {
     Player* p = player.Get();
-    return p ? p->assetsManager.Get() : nullptr;
+    return p ? p->assetsManager() : nullptr;
 }
 
 float GlobalAudio::SubAudio::Volume() const {
@@ -93,7 +93,7 @@ void GlobalAudio::SubAudio::Play(Player* player_, const std::string& audioKey_, 
     paused = manager ? !manager->Get(tag) : false;
 
     AssetsManager* assets = Assets();
-    Project* project = player_ ? player_->project.Get() : nullptr;
+    Project* project = player_ ? player_->project() : nullptr;
     if (!assets || !project) return;
     Engine::Ref<SubAudio> self(this);
     assetRegister = assets->Register<std::shared_ptr<Engine::AudioClip>>(

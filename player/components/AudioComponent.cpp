@@ -45,16 +45,16 @@ void AudioComponent::Initialize(const MapPtr& data) {
     source->SetPitch(pitch);
     Node* n = node.Get();
     Scene* s = n ? n->scene.Get() : nullptr;
-    if (p) source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? p->popupAudioGroup : p->sceneAudioGroup);
+    if (p) source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? p->setup.popupAudioGroup : p->setup.sceneAudioGroup);
     audioSource = source;
 
     // The locale's own table wins, then "default", then the component's own key.
-    const std::string locale = p ? p->locale : std::string("default");
+    const std::string locale = p ? p->locale() : std::string("default");
     if (MapPtr localized = BookData::Map(data, locale)) clipKey_ = BookData::String(localized, "key");
     else if (MapPtr fallback = BookData::Map(data, "default")) clipKey_ = BookData::String(fallback, "key");
     else clipKey_ = audioKey;
 
-    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    AssetsManager* assets = p ? p->assetsManager() : nullptr;
     if (!assets) return;
     assets_ = assets;
     Engine::Ref<AudioComponent> self(this);

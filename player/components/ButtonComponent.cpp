@@ -118,7 +118,7 @@ AudioManager* ButtonComponent::Audio() const { return dynamic_cast<AudioManager*
 
 ScreenOrientationManager* ButtonComponent::Orientation() const {
     Player* p = OwnPlayer();
-    return p ? dynamic_cast<ScreenOrientationManager*>(p->screenOrientationManager.Get()) : nullptr;
+    return p ? dynamic_cast<ScreenOrientationManager*>(p->screenOrientationManager()) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -187,7 +187,7 @@ void ButtonComponent::CreateSubMesh(const MapPtr& data, const std::string& key, 
 
     Player* player = OwnPlayer();
     if (!BookData::Find(table, "materials")) {
-        const std::string locale = player ? player->locale : std::string("default");
+        const std::string locale = player ? player->locale() : std::string("default");
         MapPtr chosen = BookData::Find(table, locale) ? BookData::Map(table, locale) : BookData::Map(table, "default");
         if (chosen) table = chosen;
     }
@@ -195,7 +195,7 @@ void ButtonComponent::CreateSubMesh(const MapPtr& data, const std::string& key, 
     const std::string shaderName = GetShaderName(table);
     if (ListPtr list = BookData::List(table, "materials")) {
         Node* n = node.Get();
-        MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->materialPool.Get()) : nullptr;
+        MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->setup.materialPool.Get()) : nullptr;
         outMaterials.assign(list->size(), nullptr);
         Engine::Ref<ButtonComponent> self(this);
         for (std::size_t i = 0; i < list->size() && pool; ++i) {
@@ -543,7 +543,7 @@ void ButtonComponent::OnPointerClick(Engine::PointerEventData& eventData) {
     if (player) {
         if (player->loading) return;
         if (AssetsManager* assets = context.assets.Get(); assets && assets->Loading()) return;
-        if (IFlipBook* book = player->flipBook.Get(); book && book->processing()) return;
+        if (IFlipBook* book = player->flipBook(); book && book->processing()) return;
     }
     if (eventData.dragging) return;
     isOver = false;
@@ -554,13 +554,13 @@ void ButtonComponent::OnPointerClick(Engine::PointerEventData& eventData) {
 
 void ButtonComponent::PlayClickSound() {
     Player* player = OwnPlayer();
-    if (!player || !player->clickSound) return;
+    if (!player || !player->setup.clickSound) return;
     AudioManager* audio = Audio();
     if (audio && !audio->Get("SoundFX")) return;
-    PlayerStoreBinding* binding = player->playerStoreBinding.Get();
+    PlayerStoreBinding* binding = player->setup.playerStoreBinding.Get();
     const float storeVolume = binding ? binding->SoundFXVolume() : 1.0f;
     const float tagVolume = audio ? audio->VolumeByTag("SoundFX") : 1.0f;
-    BehaviourExtensions::PlaySound(player, player->clickSound, storeVolume * tagVolume);
+    BehaviourExtensions::PlaySound(player, player->setup.clickSound, storeVolume * tagVolume);
 }
 
 // ---------------------------------------------------------------------------
@@ -569,7 +569,7 @@ void ButtonComponent::PlayClickSound() {
 void ButtonComponent::RunCommand() {
     Player* player = OwnPlayer();
     if (!player) return;
-    PlayerStoreBinding* binding = player->playerStoreBinding.Get();
+    PlayerStoreBinding* binding = player->setup.playerStoreBinding.Get();
     switch (type) {
         case Type::Exit:
             if (binding) binding->SwitchBackToStore();
@@ -602,7 +602,7 @@ void ButtonComponent::RunCommand() {
 
 void ButtonComponent::ClickContents() {
     Player* player = OwnPlayer();
-    Project* project = player ? player->project.Get() : nullptr;
+    Project* project = player ? player->project() : nullptr;
     if (!project) return;
     Scene* candidate = nullptr;
     if (targetScene < 0) {
@@ -654,12 +654,12 @@ void ButtonComponent::ClickSettings() {
 void ButtonComponent::ClickReadingMode(bool readMyself) {
     Player* player = OwnPlayer();
     if (!player) return;
-    player->readMyself = readMyself;
+    player->SetReadMyself(readMyself);
     if (IAudioManager* audio = context.audio.Get()) {
         audio->Set("narration", !readMyself);
         audio->Set("tips", readMyself);
     }
-    Project* project = player->project.Get();
+    Project* project = player->project();
     if (!project) return;
     project->UpdatePages();
     Scene* current = player->GetCurrentScene();
@@ -683,7 +683,7 @@ void ButtonComponent::ClickSwipe(bool left) {
 
 void ButtonComponent::ClickRate() {
     Player* player = OwnPlayer();
-    PlayerStoreBinding* binding = player ? player->playerStoreBinding.Get() : nullptr;
+    PlayerStoreBinding* binding = player ? player->setup.playerStoreBinding.Get() : nullptr;
     if (!binding) return;
     const int32_t remembered = player->GetCurrentPageIndex();
     Misc::PhysicsRaycaster2D::touchesEnabled = false;
@@ -693,7 +693,7 @@ void ButtonComponent::ClickRate() {
     binding->Rate([self, playerRef, bindingRef, remembered] {
         Misc::PhysicsRaycaster2D::touchesEnabled = true;
         Player* p = playerRef.Get();
-        Project* project = p ? p->project.Get() : nullptr;
+        Project* project = p ? p->project() : nullptr;
         if (!project) return;
         Scene* target = nullptr;
         ButtonComponent* b = self.Get();
@@ -731,7 +731,7 @@ void ButtonComponent::ClickRate() {
 
 void ButtonComponent::ClickSocial() {
     Player* player = OwnPlayer();
-    PlayerStoreBinding* binding = player ? player->playerStoreBinding.Get() : nullptr;
+    PlayerStoreBinding* binding = player ? player->setup.playerStoreBinding.Get() : nullptr;
     if (!binding) return;
     Misc::PhysicsRaycaster2D::touchesEnabled = false;
     binding->OpenSocialPage(url, [] { Misc::PhysicsRaycaster2D::touchesEnabled = true; });

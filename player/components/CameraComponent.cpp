@@ -75,7 +75,7 @@ Player* CameraComponent::OwnerPlayer() const {
 
 ScreenOrientationManager* CameraComponent::OrientationManager() const {
     Player* player = OwnerPlayer();
-    return player ? dynamic_cast<ScreenOrientationManager*>(player->screenOrientationManager.Get()) : nullptr;
+    return player ? dynamic_cast<ScreenOrientationManager*>(player->screenOrientationManager()) : nullptr;
 }
 
 bool CameraComponent::IsFullscreen() const {
@@ -95,10 +95,10 @@ void CameraComponent::Initialize(const MapPtr& data) {
     if (renderCamera) return;
     Player* player = OwnerPlayer();
     Scene* scene = OwnerScene();
-    if (!isOrthographic_ && player && player->flipBook) return;
+    if (!isOrthographic_ && player && player->flipBook()) return;
     BaseBehaviour* owner = Owner();
     Project* project = owner ? owner->project.Get() : nullptr;
-    if (project && project->IsAugmentedReality && !(player && player->arDefaultPainting) &&
+    if (project && project->IsAugmentedReality && !(player && player->setup.arDefaultPainting) &&
         !(scene && scene->type == Scene::Type::HUD))
         return;
 
@@ -144,8 +144,8 @@ void CameraComponent::Initialize(const MapPtr& data) {
 void CameraComponent::Reset() {
     BaseComponent::Reset();
     Player* player = OwnerPlayer();
-    if (!renderCamera && player && player->flipBook && !isOrthographic_) {
-        if (Engine::Camera* ray = player->flipBook->RayCamera()) {
+    if (!renderCamera && player && player->flipBook() && !isOrthographic_) {
+        if (Engine::Camera* ray = player->flipBook()->RayCamera()) {
             ray->SetClearFlags(Engine::CameraClearFlags::SolidColor);
             ray->SetBackgroundColor(Engine::Color(backgroundColor));
         }
@@ -226,9 +226,9 @@ void CameraComponent::OnDisable() {
 void CameraComponent::UpdatePosition() {
     if (isOrthographic_) return;
     Player* player = OwnerPlayer();
-    if (!player || !player->flipBook || renderCamera) return;
+    if (!player || !player->flipBook() || renderCamera) return;
     Engine::Transform* t = transform();
-    player->flipBook->SetCameraTarget(t->position(), t->rotation());
+    player->flipBook()->SetCameraTarget(t->position(), t->rotation());
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ void CameraComponent::OpenPopup(std::function<void()> onComplete) {
         return;
     }
     Player* player = OwnerPlayer();
-    PopupCanvas* holder = player ? player->popupCanvas.Get() : nullptr;
+    PopupCanvas* holder = player ? player->setup.popupCanvas.Get() : nullptr;
     if (holder) {
         SetCanvasCamera(holder->canvas, camera);
         holder->gameObject()->SetActive(true);
@@ -296,7 +296,7 @@ void CameraComponent::HidePopup(std::function<void()> onComplete) {
     positionUpdateRequired = true;
 
     Player* player = OwnerPlayer();
-    Engine::Ref<PopupCanvas> canvasRef(player ? player->popupCanvas.Get() : nullptr);
+    Engine::Ref<PopupCanvas> canvasRef(player ? player->setup.popupCanvas.Get() : nullptr);
     const float duration = IsFullscreen() ? 0.0f : kSlideTime;
     const float from = canvasRef ? FadeAlpha(canvasRef->fade) : 0.0f;
     Tween::Value(duration)

@@ -36,7 +36,7 @@ void KaraokeComponent::Initialize(const MapPtr& data) {
             const MapPtr& table = timings->AsMap();
             Node* n = node.Get();
             Player* p = n && n->player ? n->player.Get() : Player::instance.Get();
-            const std::string locale = p ? p->locale : std::string("default");
+            const std::string locale = p ? p->locale() : std::string("default");
             list = BookData::List(table, locale);
             if (!list) list = BookData::List(table, "default");
         }

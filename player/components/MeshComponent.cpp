@@ -193,7 +193,7 @@ std::string MeshComponent::GetShaderName(const MapPtr& data) {
     if (!BookData::Find(data, "augmented_paint")) return name;
     name += "ARPaint";
     Player* player = node ? node->player.Get() : nullptr;
-    if (player && player->arDefaultPainting) return name + "Default";
+    if (player && player->setup.arDefaultPainting) return name + "Default";
     if (autoFill) return name + "AutoFill";
     return name;
 }
@@ -221,7 +221,7 @@ void MeshComponent::CreateMesh(const MapPtr& data) {
         MapPtr table = data;
         Player* player = node ? node->player.Get() : nullptr;
         if (!BookData::Find(table, "materials")) {
-            const std::string locale = player ? player->locale : std::string("default");
+            const std::string locale = player ? player->locale() : std::string("default");
             MapPtr chosen = BookData::Find(table, locale) ? BookData::Map(table, locale) : BookData::Map(table, "default");
             if (chosen) table = chosen;
         }
@@ -241,7 +241,7 @@ void MeshComponent::CreateMesh(const MapPtr& data) {
         }
 
         Scene* scene = NodeScene();
-        if (BookData::Find(table, "augmented_paint") && player && player->arDefaultPainting && scene && node) {
+        if (BookData::Find(table, "augmented_paint") && player && player->setup.arDefaultPainting && scene && node) {
             if (!scene->defaultArTextureMaterials) scene->defaultArTextureMaterials.emplace();
             (*scene->defaultArTextureMaterials)[node->id] = materials;
         }
@@ -285,7 +285,7 @@ MeshComponent::MaterialPtr MeshComponent::RegisterMaterial(const std::string& sh
                                                           const std::optional<std::string>& key2, int index) {
     Node* n = node.Get();
     Player* player = n ? n->player.Get() : nullptr;
-    MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->materialPool.Get()) : nullptr;
+    MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->setup.materialPool.Get()) : nullptr;
     if (!pool) {
         // Without a pool no page mesh gets a material and nothing is drawn: say so once.
         static bool told = false;
@@ -483,7 +483,7 @@ const std::vector<MeshComponent::MaterialPtr>& MeshComponent::MaterialsClone() {
     Node* n = node.Get();
     Player* player = n ? n->player.Get() : nullptr;
     Scene* scene = NodeScene();
-    if (player && player->arDefaultPainting && scene && scene->defaultArTextureMaterials) {
+    if (player && player->setup.arDefaultPainting && scene && scene->defaultArTextureMaterials) {
         auto it = scene->defaultArTextureMaterials->find(n->id);
         if (it != scene->defaultArTextureMaterials->end()) it->second = *materialsClone;
     }
@@ -593,7 +593,7 @@ std::vector<Engine::Vector3>& MeshComponent::GetVerticesArray(int count) {
 namespace {
 RenderOrderManager* ManagerOf(Node* node) {
     Player* player = node ? node->player.Get() : nullptr;
-    return player ? dynamic_cast<RenderOrderManager*>(player->renderOrderManager.Get()) : nullptr;
+    return player ? dynamic_cast<RenderOrderManager*>(player->renderOrderManager()) : nullptr;
 }
 }  // namespace
 

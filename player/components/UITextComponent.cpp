@@ -208,7 +208,7 @@ void UITextComponent::Initialize(const MapPtr& data) {
             table->Remove("default");
             Node* n = node.Get();
             Player* player = n ? n->player.Get() : nullptr;
-            const std::string locale = player ? player->locale : std::string("default");
+            const std::string locale = player ? player->locale() : std::string("default");
             for (const auto& [key, value] : *table) {
                 const std::string k = AsText(key);
                 if (k.size() >= 2 && k.compare(0, 2, locale) == 0) text = AsText(value);

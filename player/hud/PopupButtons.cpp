@@ -19,7 +19,7 @@ namespace ZozuVeradi::UI {
 void PopupButtons::Initialize() {
     buttons.emplace();
     Player* p = player.Get();
-    Project* project = p ? p->project.Get() : nullptr;
+    Project* project = p ? p->project() : nullptr;
     if (!project) return;
     for (const auto& ref : project->scenes) {
         Scene* scene = ref.Get();

@@ -24,7 +24,7 @@ bool BaseEffect::ShownOnBook(const Scene* scene) {
 
 void BaseEffect::PreProcess(Callback onComplete) {
   Player* p = player.Get();
-  if (IFlipBook* book = p ? p->flipBook.Get() : nullptr) {
+  if (IFlipBook* book = p ? p->flipBook() : nullptr) {
     p->SetGlobalRaycasterScene(nullptr);
     Scene* next = newScene.Get();
     if (next && !ShownOnBook(next))
@@ -35,7 +35,7 @@ void BaseEffect::PreProcess(Callback onComplete) {
 
 void BaseEffect::Process(Callback onComplete) {
   Player* p = player.Get();
-  IFlipBook* book = p ? p->flipBook.Get() : nullptr;
+  IFlipBook* book = p ? p->flipBook() : nullptr;
   if (Scene* next = newScene.Get(); book && next) {
     if (auto* cover = dynamic_cast<IFlipBookTransition*>(book)) cover->SetCoverProgress(0.0f);
     book->SetLeftPage(next->LeftPage());

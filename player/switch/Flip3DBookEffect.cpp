@@ -11,14 +11,14 @@ namespace ZozuVeradi::SceneSwitchEffects {
 
 void Flip3DBookEffect::Process(Callback onComplete) {
   Player* p = player.Get();
-  IFlipBook* book = p ? p->flipBook.Get() : nullptr;
+  IFlipBook* book = p ? p->flipBook() : nullptr;
   Scene* next = newScene.Get();
   if (!book || !next) {
     BaseEffect::Process(std::move(onComplete));
     return;
   }
   int pageIndex = -1;
-  if (Project* project = p->project.Get()) {
+  if (Project* project = p->project()) {
     for (size_t i = 0; i < project->pages.size(); ++i)
       if (project->pages[i].Get() == next) {
         pageIndex = static_cast<int>(i);
@@ -39,7 +39,7 @@ void Flip3DBookEffect::Process(Callback onComplete) {
     auto open = [self, pageIndex, then] {
       Flip3DBookEffect* e = self.Get();
       Player* pl = e ? e->player.Get() : nullptr;
-      IFlipBook* b = pl ? pl->flipBook.Get() : nullptr;
+      IFlipBook* b = pl ? pl->flipBook() : nullptr;
       Scene* target = e ? e->newScene.Get() : nullptr;
       if (!b || !target) {
         then();

@@ -142,21 +142,21 @@ ISceneCamera* SceneSwitch::SceneCameraOf(Scene* scene) {
 
 void SceneSwitch::Initialize() {
   Player* p = player.Get();
-  Project* project = p ? p->project.Get() : nullptr;
-  if (p && !p->audioMixer) {
+  Project* project = p ? p->project() : nullptr;
+  if (p && !p->setup.audioMixer) {
     // Nothing set up on the player's object: the book's audio still fades between scenes.
-    p->audioMixer = CreateAudioMixer();
-    auto scene = p->audioMixer->FindMatchingGroups("Scene");
-    auto popup = p->audioMixer->FindMatchingGroups("Popup");
-    if (!p->sceneAudioGroup && !scene.empty()) p->sceneAudioGroup = scene.front();
-    if (!p->popupAudioGroup && !popup.empty()) p->popupAudioGroup = popup.front();
+    p->setup.audioMixer = CreateAudioMixer();
+    auto scene = p->setup.audioMixer->FindMatchingGroups("Scene");
+    auto popup = p->setup.audioMixer->FindMatchingGroups("Popup");
+    if (!p->setup.sceneAudioGroup && !scene.empty()) p->setup.sceneAudioGroup = scene.front();
+    if (!p->setup.popupAudioGroup && !popup.empty()) p->setup.popupAudioGroup = popup.front();
   }
-  if (project && project->Is3D() && p->flipBook) {
+  if (project && project->Is3D() && p->flipBook()) {
     defaultEffect = GetEffect<Flip3DBookEffect>();
     return;
   }
   defaultEffect = GetEffect<ScreenFadeEffect>();
-  if (p && p->defaultSceneSwitchEffect == Effect::FlipBook) p->defaultSceneSwitchEffect = Effect::Fade;
+  if (p && p->setup.defaultSceneSwitchEffect == Effect::FlipBook) p->setup.defaultSceneSwitchEffect = Effect::Fade;
 }
 
 BaseEffect* SceneSwitch::ChooseEffect(Scene* oldScene, Scene* newScene) {
@@ -166,7 +166,7 @@ BaseEffect* SceneSwitch::ChooseEffect(Scene* oldScene, Scene* newScene) {
     effect = GetEffect<ScreenFadeEffect>();
   if (newScene) {
     Player* p = player.Get();
-    const bool hasBook = p && p->flipBook;
+    const bool hasBook = p && p->flipBook();
     switch (newScene->transition) {
       case Scene::Transition::ScreenFlip:
         effect = hasBook ? static_cast<BaseEffect*>(GetEffect<Flip3DBookEffect>())
@@ -189,7 +189,7 @@ BaseEffect* SceneSwitch::ChooseEffect(Scene* oldScene, Scene* newScene) {
 }
 
 void SceneSwitch::FadeAudio(const char* name, float targetVolume) const {
-  if (Player* p = player.Get()) FadeAudio(p->audioMixer, name, targetVolume);
+  if (Player* p = player.Get()) FadeAudio(p->setup.audioMixer, name, targetVolume);
 }
 
 void SceneSwitch::FadeAudio(const std::shared_ptr<Engine::AudioMixer>& audioMixer, const std::string& name,
@@ -215,7 +215,7 @@ void SceneSwitch::FadeAudio(const std::shared_ptr<Engine::AudioMixer>& audioMixe
 
 void SceneSwitch::SetBookCameraView(Scene* scene) const {
   Player* p = player.Get();
-  IFlipBook* book = p ? p->flipBook.Get() : nullptr;
+  IFlipBook* book = p ? p->flipBook() : nullptr;
   if (!book || !scene) return;
   if (auto* control = dynamic_cast<IFlipBookTransition*>(book))
     control->SetCameraView(Is3DScene(scene) ? IFlipBookTransition::CameraView::Front
@@ -224,7 +224,7 @@ void SceneSwitch::SetBookCameraView(Scene* scene) const {
 
 void SceneSwitch::SetAccelerometer(bool enabled) const {
   Player* p = player.Get();
-  IFlipBook* book = p ? p->flipBook.Get() : nullptr;
+  IFlipBook* book = p ? p->flipBook() : nullptr;
   if (auto* control = dynamic_cast<IFlipBookTransition*>(book)) control->SetAccelerometerEnabled(enabled);
 }
 
@@ -314,7 +314,7 @@ Engine::Routine SceneSwitch::AssetsStep(Engine::Ref<SceneSwitch> self, std::shar
   return RunStep(
       [self, t](Callback done) {
         Player* pl = Alive(self).player.Get();
-        if (AssetsManager* a = pl ? pl->assetsManager.Get() : nullptr)
+        if (AssetsManager* a = pl ? pl->assetsManager() : nullptr)
           a->SwitchScene(t->oldScene.Get(), t->newScene.Get(), done, {}, IsNotPageTag);
         else done();
       },
@@ -331,7 +331,7 @@ Engine::Routine SceneSwitch::PreProcessAndAssets(Engine::Ref<SceneSwitch> self, 
   }
   SceneSwitch& s = Alive(self);
   Player* p = s.player.Get();
-  if (p && p->audioManager) p->audioManager->RemoveAll();
+  if (p && p->audioManager()) p->audioManager()->RemoveAll();
   t->committed = true;
   Engine::Routine assets = AssetsStep(self, t);
   co_await assets;
@@ -402,7 +402,7 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
   {
     SceneSwitch& s = Alive(self);
     Player* p = s.player.Get();
-    if (IFlipBook* book = p ? p->flipBook.Get() : nullptr) book->UpdatePages();
+    if (IFlipBook* book = p ? p->flipBook() : nullptr) book->UpdatePages();
     Engine::Routine post = RunStep(
         [t](Callback done) {
           if (BaseEffect* e = t->effect.Get()) e->PostProcess(done);
@@ -415,7 +415,7 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
   {
     SceneSwitch& s = Alive(self);
     Player* p = s.player.Get();
-    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    AssetsManager* assets = p ? p->assetsManager() : nullptr;
     Scene* oldScene = t->oldScene.Get();
     Scene* newScene = t->newScene.Get();
     if (assets) {
@@ -472,7 +472,7 @@ Engine::Routine SceneSwitch::ImmediateSteps(Engine::Ref<SceneSwitch> self, std::
   {
     SceneSwitch& s = Alive(self);
     Player* p = s.player.Get();
-    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    AssetsManager* assets = p ? p->assetsManager() : nullptr;
     Scene* oldScene = t->oldScene.Get();
     Scene* newScene = t->newScene.Get();
     if (oldScene) oldScene->gameObject()->SetActive(false);
@@ -547,14 +547,14 @@ void SceneSwitch::Abort(Transition& t) {
 
 void SceneSwitch::LoadHUDPopup(Callback onComplete) {
   Player* p = player.Get();
-  Project* project = p ? p->project.Get() : nullptr;
+  Project* project = p ? p->project() : nullptr;
   Scene* hudPopup = project ? project->hudPopupScene.Get() : nullptr;
   if (!hudPopup) {
     if (onComplete) onComplete();
     return;
   }
   hudPopup->InitChildren();
-  if (AssetsManager* assets = p->assetsManager.Get()) assets->Load(hudPopup, Once(std::move(onComplete)));
+  if (AssetsManager* assets = p->assetsManager()) assets->Load(hudPopup, Once(std::move(onComplete)));
   else if (onComplete) onComplete();
 }
 
@@ -575,7 +575,7 @@ void SceneSwitch::ShowPopup(Scene* scene, Callback onMiddle, Callback onComplete
   auto loadPopup = [self, popup](Callback then) {
     SceneSwitch* s = self.Get();
     Player* p = s ? s->player.Get() : nullptr;
-    AssetsManager* assets = p ? p->assetsManager.Get() : nullptr;
+    AssetsManager* assets = p ? p->assetsManager() : nullptr;
     if (assets && popup) assets->Load(popup.Get(), Once(std::move(then)));
     else then();
   };
@@ -594,7 +594,7 @@ void SceneSwitch::ShowPopup(Scene* scene, Callback onMiddle, Callback onComplete
           return;
         }
         Player* p = s->player.Get();
-        Project* project = p ? p->project.Get() : nullptr;
+        Project* project = p ? p->project() : nullptr;
         if (Scene* hudPopup = project ? project->hudPopupScene.Get() : nullptr) {
           BringIn(hudPopup);
           // The HUD popup's slide is not waited for.
@@ -645,7 +645,7 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
     return;
   }
   Player* p = player.Get();
-  Project* project = p ? p->project.Get() : nullptr;
+  Project* project = p ? p->project() : nullptr;
   Scene* hudPopup = project ? project->hudPopupScene.Get() : nullptr;
   if (hudPopup && !scene->fullscreen)
     if (ISceneCamera* camera = SceneCameraOf(hudPopup)) camera->HidePopup({});
@@ -660,7 +660,7 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
   auto unloadPopup = [self, popup](Callback then) {
     SceneSwitch* s = self.Get();
     Player* pl = s ? s->player.Get() : nullptr;
-    AssetsManager* assets = pl ? pl->assetsManager.Get() : nullptr;
+    AssetsManager* assets = pl ? pl->assetsManager() : nullptr;
     if (!assets || !popup) {
       if (then) then();
       return;
@@ -680,7 +680,7 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
   if (scene->fullscreen) {
     ScreenFadeEffect* effect = GetEffect<ScreenFadeEffect>();
     effect->oldScene = scene;
-    effect->newScene = p ? p->currentScene.Get() : nullptr;
+    effect->newScene = p ? p->GetCurrentScene() : nullptr;
     effect->direction = Direction::Backward;
     Engine::Ref<ScreenFadeEffect> fade(effect);
     effect->PreProcess(Once([self, popup, fade, hideCamera, unloadPopup, takeDown, onMiddle, onComplete] {
@@ -712,11 +712,11 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
     takeDown();
     SceneSwitch* s = self.Get();
     Player* pl = s ? s->player.Get() : nullptr;
-    Project* proj = pl ? pl->project.Get() : nullptr;
+    Project* proj = pl ? pl->project() : nullptr;
     if (Scene* hud = proj ? proj->hudPopupScene.Get() : nullptr) {
       hud->gameObject()->SetActive(false);
       // Not waited for.
-      if (AssetsManager* assets = pl->assetsManager.Get()) assets->Unload(hud, nullptr);
+      if (AssetsManager* assets = pl->assetsManager()) assets->Unload(hud, nullptr);
     }
     if (s) s->SetAccelerometer(true);
     unloadPopup(onComplete);
@@ -728,7 +728,7 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
 void SceneSwitch::InvokeChangeSceneActions(Scene* targetScene) {
   if (!targetScene) return;
   Player* p = player.Get();
-  Project* project = p ? p->project.Get() : nullptr;
+  Project* project = p ? p->project() : nullptr;
   if (!project) return;
   Engine::Ref<Scene> target(targetScene);
   // Copies: a hook may change scenes and action lists.

@@ -15,7 +15,7 @@ namespace {
 // The overlay must sit under the HUD's canvas to be drawn; the HUD component itself is on the
 // object above it.
 Engine::Transform* HudTransform(Player* p) {
-  auto* c = p ? dynamic_cast<Engine::Component*>(p->hud.Get()) : nullptr;
+  auto* c = p ? dynamic_cast<Engine::Component*>(p->setup.hud.Get()) : nullptr;
   if (auto* hud = dynamic_cast<HUD*>(c))
     if (Engine::Canvas* canvas = hud->canvas.Get()) return canvas->transform();
   return c ? c->transform() : nullptr;

@@ -9,13 +9,13 @@ void BaseAddon::SceneInitialize(Scene* scene) { (void)scene; }
 void BaseAddon::OnEnable() {
     Player* p = Player::instance.Get();
     if (!p) return;
-    p->addons.insert(this);
+    p->RegisterAddon(this);
 }
 
 void BaseAddon::OnDisable() {
     Player* p = Player::instance.Get();
     if (!p) return;
-    p->addons.erase(this);
+    p->UnregisterAddon(this);
 }
 
 }  // namespace ZozuVeradi

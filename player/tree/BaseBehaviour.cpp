@@ -126,7 +126,7 @@ void BaseBehaviour::Reset() {
 
     if (INodeMesh* mesh = nodeMesh.Get()) {
         Player* p = player.Get();
-        if (auto* orders = p ? dynamic_cast<RenderOrderManager*>(p->renderOrderManager.Get()) : nullptr)
+        if (auto* orders = p ? dynamic_cast<RenderOrderManager*>(p->renderOrderManager()) : nullptr)
             if (auto* item = dynamic_cast<IRenderOrder*>(mesh)) orders->UpdatePosition(item);
     }
 
@@ -141,12 +141,12 @@ void BaseBehaviour::Reset() {
 BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
     BookContext context;
     if (player) {
-        context.assets = player->assetsManager.Get();
-        context.audio = player->audioManager.Get();
-        context.renderOrder = player->renderOrderManager.Get();
-        context.materials = player->materialPool.Get();
-        context.locale = player->locale;
-        context.fonts = player->fonts;
+        context.assets = player->assetsManager();
+        context.audio = player->audioManager();
+        context.renderOrder = player->renderOrderManager();
+        context.materials = player->setup.materialPool.Get();
+        context.locale = player->locale();
+        context.fonts = player->setup.fonts;
     }
     if (scene) context.tweenScope = scene->tweenSceneTag;
     return context;

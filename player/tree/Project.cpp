@@ -53,7 +53,7 @@ void Project::Initialize() {
     UpdatePages();
 
     // Targets are resolved through `references`, so only once every scene exists.
-    if (!player || !player->postInitializeScenes) {
+    if (!player || !player->setup.postInitializeScenes) {
         for (const auto& ref : scenes) {
             Scene* s = ref.Get();
             if (!s) continue;
@@ -67,7 +67,7 @@ void Project::Initialize() {
 
 bool Project::IsPage(const Scene& s) const {
     if (!s.isEnabled) return false;
-    const std::string locale = player ? player->locale : std::string("default");
+    const std::string locale = player ? player->locale() : std::string("default");
     if (s.locales && !s.locales->contains(locale)) return false;
     switch (s.type) {
         case Scene::Type::MainMenu:
@@ -76,8 +76,8 @@ bool Project::IsPage(const Scene& s) const {
         case Scene::Type::Popup: return false;
         default: break;
     }
-    const bool readMyself = player && player->readMyself;
-    PlayerStoreBinding* binding = player ? AsPtr(player->playerStoreBinding) : nullptr;
+    const bool readMyself = player && player->readMyself();
+    PlayerStoreBinding* binding = player ? AsPtr(player->setup.playerStoreBinding) : nullptr;
     switch (s.filter) {
         case Scene::Filter::All: return true;
         case Scene::Filter::ReadToMe: return !readMyself;
@@ -89,20 +89,20 @@ bool Project::IsPage(const Scene& s) const {
 }
 
 void Project::UpdatePages() {
-    Engine::Log::Info("Player current locale " + (player ? player->locale : std::string("default")));
+    Engine::Log::Info("Player current locale " + (player ? player->locale() : std::string("default")));
     pages.clear();
     for (const auto& ref : scenes)
         if (Scene* s = ref.Get(); s && IsPage(*s)) pages.emplace_back(s);
 
     Player* p = player.Get();
     if (!p) return;
-    if (IFlipBook* book = AsPtr(p->flipBook)) book->UpdatePages();
+    if (IFlipBook* book = AsPtr(p->flipBook())) book->UpdatePages();
     p->UpdateHudState();
-    if (p->state) {
+    if (p->state()) {
         Value ids = Value::NewList(pages.size());
         for (const auto& ref : pages)
             if (Scene* s = ref.Get()) ids.AsList()->push_back(Value(s->id));
-        p->state->Set("pages", ids);
+        p->state()->Set("pages", ids);
     }
 }
 
@@ -110,7 +110,7 @@ void Project::BindBookTextures() {
     MapPtr settings = BookData::Map(data, "settings");
     if (!settings || !Is3D()) return;
     Player* p = player.Get();
-    AssetsManager* assets = p ? AsPtr(p->assetsManager) : nullptr;
+    AssetsManager* assets = p ? AsPtr(p->assetsManager()) : nullptr;
     if (!assets) return;
 
     using Setter = void (IFlipBook::*)(std::shared_ptr<Engine::Texture>);
@@ -133,7 +133,7 @@ void Project::BindBookTextures() {
             key = v->ToStdString();
         } else if (v->IsMap()) {
             const MapPtr& byLocale = v->AsMap();
-            std::string local = BookData::String(byLocale, p->locale);
+            std::string local = BookData::String(byLocale, p->locale());
             if (!local.empty()) key = std::move(local);
             else if (BookData::IsString(byLocale, "default")) key = BookData::String(byLocale, "default");
         }
@@ -142,7 +142,7 @@ void Project::BindBookTextures() {
         assets->Register<std::shared_ptr<Engine::Texture2D>>(
             this, key, [this, set](std::shared_ptr<Engine::Texture2D> texture) {
                 Player* owner = player.Get();
-                if (IFlipBook* book = owner ? AsPtr(owner->flipBook) : nullptr) (book->*set)(std::move(texture));
+                if (IFlipBook* book = owner ? AsPtr(owner->flipBook()) : nullptr) (book->*set)(std::move(texture));
             });
     }
 }

@@ -66,12 +66,12 @@ Scene::Transition TransitionFromData(const std::string& s) {
 using TexturePtr = std::shared_ptr<Engine::Texture2D>;
 
 RenderOrderManager* OrderManagerOf(Player* p) {
-    return p ? dynamic_cast<RenderOrderManager*>(p->renderOrderManager.Get()) : nullptr;
+    return p ? dynamic_cast<RenderOrderManager*>(p->renderOrderManager()) : nullptr;
 }
 
 // The popup-button row of the player's HUD.
 UI::PopupButtons* PopupButtonsOf(Player* p) {
-    auto* hud = p ? dynamic_cast<HUD*>(p->hud.Get()) : nullptr;
+    auto* hud = p ? dynamic_cast<HUD*>(p->setup.hud.Get()) : nullptr;
     return hud ? hud->popupButtons.Get() : nullptr;
 }
 
@@ -109,7 +109,7 @@ void Scene::Initialize() {
             if (entry.IsString()) locales->insert(entry.ToStdString());
     }
 
-    if (player && player->postInitializeScenes && data) {
+    if (player && player->setup.postInitializeScenes && data) {
         childNodes = BookData::List(data, "nodes");
         data->Remove("nodes");
     }
@@ -197,7 +197,7 @@ std::optional<std::string> Scene::GetLocale(const Value& o) const {
     if (o.IsString()) return o.ToStdString();
     if (!o.IsMap()) return std::nullopt;
     const MapPtr& byLocale = o.AsMap();
-    const std::string locale = player ? player->locale : std::string("default");
+    const std::string locale = player ? player->locale() : std::string("default");
     if (BookData::IsString(byLocale, locale)) return BookData::String(byLocale, locale);
     if (BookData::IsString(byLocale, "default")) return BookData::String(byLocale, "default");
     return std::nullopt;
@@ -206,8 +206,8 @@ std::optional<std::string> Scene::GetLocale(const Value& o) const {
 void Scene::BindArPainting() {
     Project* p = project.Get();
     Player* pl = player.Get();
-    AssetsManager* assets = pl ? AsPtr(pl->assetsManager) : nullptr;
-    if (!p || !p->IsAugmentedReality || !pl || !pl->arDefaultPainting || !assets) return;
+    AssetsManager* assets = pl ? AsPtr(pl->assetsManager()) : nullptr;
+    if (!p || !p->IsAugmentedReality || !pl || !pl->setup.arDefaultPainting || !assets) return;
     const std::string key = std::to_string(id) + "-ar-paint-default";
     if (!assets->HasResource(key)) return;
     assets->Register<TexturePtr>(this, key, [this](TexturePtr texture) {
@@ -221,7 +221,7 @@ void Scene::BindArPainting() {
 
 void Scene::BindPagePictures() {
     Player* pl = player.Get();
-    AssetsManager* assets = pl ? AsPtr(pl->assetsManager) : nullptr;
+    AssetsManager* assets = pl ? AsPtr(pl->assetsManager()) : nullptr;
     if (!assets) return;
 
     auto keyOf = [this](std::string_view entry) -> std::optional<std::string> {
@@ -238,7 +238,7 @@ void Scene::BindPagePictures() {
         if (!key) continue;
         assets->Register<TexturePtr>(this, *key, [this, left](TexturePtr texture) {
             Player* owner = player.Get();
-            if (!owner || !AsPtr(owner->flipBook)) return;
+            if (!owner || !AsPtr(owner->flipBook())) return;
             if (!texture) {
                 // Released: drop it from a copy that exists, make none for it.
                 if (const auto& page = left ? leftPage : rightPage) page->SetMainTexture(nullptr);
@@ -264,7 +264,7 @@ void Scene::BindPagePictures() {
     auto bind = [&](const std::string& key, Layer layer) {
         assets->Register<TexturePtr>(this, key, [this, shader, layer](TexturePtr texture) {
             Player* owner = player.Get();
-            if (!owner || !AsPtr(owner->flipBook)) return;
+            if (!owner || !AsPtr(owner->flipBook())) return;
             const char* property = layer == Layer::Text ? "_TextTex" : layer == Layer::Karaoke ? "_KaraokeTex" : "_ActiveTex";
             if (!texture) {
                 for (const auto& page : {leftPage, rightPage})
@@ -298,7 +298,7 @@ void Scene::BindPagePictures() {
 
 void Scene::BindPopupButtonPictures() {
     Player* pl = player.Get();
-    AssetsManager* assets = pl ? AsPtr(pl->assetsManager) : nullptr;
+    AssetsManager* assets = pl ? AsPtr(pl->assetsManager()) : nullptr;
     Project* p = project.Get();
     ListPtr scenesData = p ? BookData::List(p->data, "scenes") : nullptr;
     if (!assets || !scenesData) return;
@@ -340,7 +340,7 @@ void Scene::PreparePlaying() {
     if (RenderOrderManager* orders = OrderManagerOf(player.Get())) orders->UpdateAll();
     if (Player* pl = player.Get()) {
         // A copy: an add-on may enable or disable others while it runs.
-        auto addons = pl->addons;
+        auto addons = pl->addons();
         for (const auto& addon : addons)
             if (BaseAddon* a = AsPtr(addon)) a->SceneInitialize(this);
     }
@@ -363,7 +363,7 @@ void Scene::StopPlaying() {
     UpdateRenderHierarchy();
     if (IScenePopup* p = popup.Get()) p->StopPlaying();
     if (Player* pl = player.Get()) {
-        auto* hud = (type == Type::Popup || type == Type::HUDPopup) ? AsPtr(pl->popupHud) : AsPtr(pl->hud);
+        auto* hud = (type == Type::Popup || type == Type::HUDPopup) ? AsPtr(pl->setup.popupHud) : AsPtr(pl->setup.hud);
         if (hud) hud->HideHint();
     }
     Tween::Stop(Tween::TagList{"scene-" + std::to_string(id), tweenSceneTag});
@@ -429,7 +429,7 @@ void Scene::UpdateHierarchyOrder() {
 
 std::shared_ptr<Engine::Material> Scene::LeftPage() {
     Player* pl = player.Get();
-    IFlipBook* book = pl ? AsPtr(pl->flipBook) : nullptr;
+    IFlipBook* book = pl ? AsPtr(pl->flipBook()) : nullptr;
     if (!book) return nullptr;
     if (!leftPage)
         if (auto def = book->defaultLeftPage()) leftPage = std::make_shared<Engine::Material>(*def);
@@ -438,7 +438,7 @@ std::shared_ptr<Engine::Material> Scene::LeftPage() {
 
 std::shared_ptr<Engine::Material> Scene::RightPage() {
     Player* pl = player.Get();
-    IFlipBook* book = pl ? AsPtr(pl->flipBook) : nullptr;
+    IFlipBook* book = pl ? AsPtr(pl->flipBook()) : nullptr;
     if (!book) return nullptr;
     if (!rightPage)
         if (auto def = book->defaultRightPage()) rightPage = std::make_shared<Engine::Material>(*def);

@@ -16,6 +16,7 @@
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/player/PlayerTestAccess.h"
 
 namespace managers {
 
@@ -29,7 +30,7 @@ protected:
         player_ = playerObject_->AddComponent<ZozuVeradi::Player>();
         assets_ = playerObject_->AddComponent<ZozuVeradi::AssetsManager>();
         assets_->player = player_;
-        player_->assetsManager = assets_;
+        ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player_, assets_);
     }
     void TearDown() override { BookTest::TearDown(); }
 
@@ -62,7 +63,7 @@ protected:
         auto* p = go->AddComponent<ZozuVeradi::Project>();
         p->id = id;
         p->player = player_;
-        player_->project = p;
+        ZozuVeradi::PlayerTestAccess::SetProject(*player_, p);
         return p;
     }
 

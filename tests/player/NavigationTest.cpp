@@ -16,6 +16,7 @@
 #include "player/hud/PopupButton.h"
 #include "player/hud/PopupButtons.h"
 #include "tests/player/SwitchTestSupport.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace ZozuVeradi;
 using namespace switchtest;
@@ -59,14 +60,14 @@ class NavigationTest : public SwitchTest {
   }
   int Current() { return player_->GetCurrentScene() ? player_->GetCurrentScene()->id : -1; }
   std::vector<int32_t> ReadPages() {
-    Value v = player_->state ? player_->state->Get("read-pages") : Value();
+    Value v = player_->state() ? player_->state()->Get("read-pages") : Value();
     if (v.Is(ValueKind::IntArray)) return *v.AsIntArray();
     std::vector<int32_t> out;
     if (v.IsList())
       for (const Value& e : *v.AsList()) out.push_back(BookData::ToInt(e, -1));
     return out;
   }
-  int32_t StateIndex() { return BookData::Int(player_->state, "current-page-index", -99); }
+  int32_t StateIndex() { return BookData::Int(player_->state(), "current-page-index", -99); }
 };
 
 TEST_F(NavigationTest, NextAndPreviousWalkThePagesAndStopAtTheEnds) {
@@ -193,7 +194,7 @@ TEST_F(NavigationTest, SceneChangeEventsSurroundTheSwitch) {
 TEST_F(NavigationTest, ReadingStateRecordsPagesInFirstVisitOrder) {
   ASSERT_TRUE(Open());
   auto* binding = player_->gameObject()->AddComponent<PlayerStoreBinding>();
-  player_->playerStoreBinding = binding;
+  player_->setup.playerStoreBinding = binding;
   std::vector<int> told;
   binding->onOpenScene.Add([&](const std::string&, int32_t page, int32_t total) {
     told.push_back(page);
@@ -206,7 +207,7 @@ TEST_F(NavigationTest, ReadingStateRecordsPagesInFirstVisitOrder) {
   }
   EXPECT_EQ(ReadPages(), (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(StateIndex(), 0);
-  EXPECT_EQ(Str(player_->state->Get("uuid")), "switch-book");
+  EXPECT_EQ(Str(player_->state()->Get("uuid")), "switch-book");
 
   // Neither the main menu nor a popup is a page.
   player_->SwitchToMainMenu();
@@ -222,7 +223,7 @@ TEST_F(NavigationTest, ReadingStateRecordsPagesInFirstVisitOrder) {
 TEST_F(NavigationTest, AReportedPageIsInTheStateByTheEndOfItsFrame) {
   ASSERT_TRUE(Open());
   auto* binding = player_->gameObject()->AddComponent<PlayerStoreBinding>();
-  player_->playerStoreBinding = binding;
+  player_->setup.playerStoreBinding = binding;
   std::optional<int32_t> told;
   std::vector<std::pair<int32_t, int32_t>> seen;  // (page told, state's page at the frame's end)
   binding->onOpenScene.Add([&](const std::string&, int32_t page, int32_t) { told = page; });
@@ -248,16 +249,16 @@ TEST_F(NavigationTest, ReadingStateIsRestoredOnTheNextLoad) {
   Settle();
   player_->SwitchToPage(2);
   Settle();
-  MapPtr state = player_->state;
+  MapPtr state = player_->state();
   ASSERT_TRUE(state);
   EXPECT_EQ(StateIndex(), 2);
   bool unloaded = false;
   player_->Unload([&] { unloaded = true; });
   ASSERT_TRUE(StepUntil([&] { return unloaded; }));
-  EXPECT_FALSE(player_->state);
+  EXPECT_FALSE(player_->state());
 
   ASSERT_TRUE(Open(BookRoot(), state, "nav-again"));
-  EXPECT_EQ(player_->state, state);  // adopted, not copied
+  EXPECT_EQ(player_->state(), state);  // adopted, not copied
   EXPECT_EQ(Current(), 5);
   EXPECT_EQ(ReadPages(), (std::vector<int32_t>{3, 5}));
 
@@ -268,7 +269,7 @@ TEST_F(NavigationTest, ReadingStateIsRestoredOnTheNextLoad) {
   state->Set(Value("pages"), Value::List({3, 5, 6}));
   state->Set(Value("current-page-index"), Value(2));
   ASSERT_TRUE(Open(BookRoot(), state, "nav-pages"));
-  EXPECT_EQ(player_->project->pages.size(), 3u);
+  EXPECT_EQ(player_->project()->pages.size(), 3u);
   EXPECT_FALSE(SceneById(4)->isEnabled);
   EXPECT_EQ(Current(), 6);
 
@@ -289,7 +290,7 @@ TEST_F(NavigationTest, ReadingStateIsRestoredOnTheNextLoad) {
   foreign->Set(Value("uuid"), Value("another-book"));
   foreign->Set(Value("current-page-index"), Value(3));
   ASSERT_TRUE(Open(BookRoot(), foreign, "nav-foreign"));
-  EXPECT_NE(player_->state, foreign);
+  EXPECT_NE(player_->state(), foreign);
   EXPECT_EQ(Current(), 1);
 }
 
@@ -324,10 +325,10 @@ TEST_F(NavigationTest, MovesAreDroppedWhileBusyOrLoading) {
       SCOPED_TRACE(std::string(m.name) + during);
       Events().clear();
       int completions = 0;
-      player_->phase = phase;
+      ZozuVeradi::PlayerTestAccess::SetPhase(*player_, phase);
       m.run([&] { ++completions; });
       StepSeconds(1.5f);
-      player_->phase = Player::Phase::Ready;
+      ZozuVeradi::PlayerTestAccess::SetPhase(*player_, Player::Phase::Ready);
       EXPECT_EQ(Current(), 3);
       EXPECT_FALSE(player_->GetCurrentPopup());
       EXPECT_EQ(completions, 0);
@@ -341,13 +342,13 @@ TEST_F(NavigationTest, MovesAreDroppedWhileBusyOrLoading) {
   ASSERT_EQ(player_->GetCurrentPopup(), popup);
   for (const auto& [phase, during] : blocking) {
     SCOPED_TRACE(during);
-    player_->phase = phase;
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player_, phase);
     player_->HidePopup();
     int unloads = 0;
     player_->UnloadScene([&] { ++unloads; });
     EXPECT_EQ(unloads, 1);
     StepSeconds(1.5f);
-    player_->phase = Player::Phase::Ready;
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player_, Player::Phase::Ready);
     EXPECT_EQ(player_->GetCurrentPopup(), popup);
     EXPECT_EQ(Current(), 3);
   }
@@ -357,9 +358,9 @@ TEST_F(NavigationTest, TheThreeDBookTurningAPageRefusesMoves) {
   auto* templ = Track(Engine::GameObject::Create("Book template"));
   templ->AddComponent<FakeBook>();
   templ->SetActive(false);
-  player_->flipBookTemplate = templ;
+  player_->setup.flipBookTemplate = templ;
   ASSERT_TRUE(Open(BookRoot("3d")));
-  auto* book = dynamic_cast<FakeBook*>(player_->flipBook.Get());
+  auto* book = dynamic_cast<FakeBook*>(player_->flipBook());
   ASSERT_TRUE(book);
   book->turning = true;
   player_->NextPage();
@@ -382,7 +383,7 @@ TEST_F(NavigationTest, ASwitchThatCannotRunLeavesNoLoadingBehind) {
   inactive->player = player_;
   inactive->Initialize();
   holder->SetActive(false);
-  player_->sceneSwitch = inactive;
+  ZozuVeradi::PlayerTestAccess::SetSceneSwitch(*player_, inactive);
   bool done = false;
   player_->SwitchToPage(0, [&] { done = true; });
   Settle();
@@ -394,7 +395,7 @@ TEST_F(NavigationTest, ASwitchThatCannotRunLeavesNoLoadingBehind) {
   auto* other = Track(Engine::GameObject::Create("Routine switch"));
   auto* stuck = other->AddComponent<RoutineSwitch>();
   other->SetActive(false);
-  player_->sceneSwitch = stuck;
+  ZozuVeradi::PlayerTestAccess::SetSceneSwitch(*player_, stuck);
   int completions = 0;
   player_->NextPage();
   player_->ResetScene();
@@ -437,7 +438,7 @@ TEST_F(NavigationTest, PopupsPauseThePageAndCloseTheActionThatOpenedThem) {
   root.AsMap()->Get("scenes").AsList()->at(6).AsMap()->Set(Value("popup-button"), Value("quiz-button"));
   HUD* hud = HUDFactory::Create({.player = player_});
   Track(hud->gameObject());
-  player_->hud = hud;
+  player_->setup.hud = hud;
   ASSERT_TRUE(Open(root));
   player_->SwitchToPage(0);
   Settle();
@@ -446,7 +447,7 @@ TEST_F(NavigationTest, PopupsPauseThePageAndCloseTheActionThatOpenedThem) {
   UI::PopupButton* button = hud->popupButtons ? hud->popupButtons->Get(7) : nullptr;
   ASSERT_TRUE(button);
   ASSERT_TRUE(button->Disabled());
-  auto opener = std::dynamic_pointer_cast<FakePopupAction>(player_->project->GetAction(3001));
+  auto opener = std::dynamic_pointer_cast<FakePopupAction>(player_->project()->GetAction(3001));
   ASSERT_TRUE(opener);
   Events().clear();
 
@@ -505,7 +506,7 @@ TEST_F(NavigationTest, PopupsPauseThePageAndCloseTheActionThatOpenedThem) {
 TEST_F(NavigationTest, TheFadeOverlayLiesOnTheHudCanvas) {
   HUD* hud = HUDFactory::Create({.player = player_});
   Track(hud->gameObject());
-  player_->hud = hud;
+  player_->setup.hud = hud;
   ASSERT_TRUE(Open());
   player_->SwitchToPage(0);
   StepSeconds(0.5f);
@@ -538,7 +539,7 @@ TEST_F(NavigationTest, TheMainMenuOrTheStore) {
   player_->SwitchToMainMenu([&] { ++completions; });
   EXPECT_FALSE(player_->loading);
   auto* binding = player_->gameObject()->AddComponent<PlayerStoreBinding>();
-  player_->playerStoreBinding = binding;
+  player_->setup.playerStoreBinding = binding;
   int toStore = 0;
   binding->onSwitchBackToStore.Add([&] { ++toStore; });
   player_->SwitchToMainMenu([&] { ++completions; });
@@ -574,8 +575,8 @@ TEST_F(NavigationTest, APendingLanguageReloadsTheBookAtTheSamePage) {
   ASSERT_TRUE(Open());
   player_->SwitchToPage(0);
   Settle();
-  Engine::Ref<Project> before = player_->project;
-  MapPtr state = player_->state;
+  Engine::Ref<Project> before = player_->project();
+  MapPtr state = player_->state();
   auto* fade = switch_->GetEffect<ScreenFadeEffect>();
 
   LocaleChange::Locale = "fr";
@@ -583,7 +584,7 @@ TEST_F(NavigationTest, APendingLanguageReloadsTheBookAtTheSamePage) {
   player_->SwitchToPage(1, [&] { done = true; });
   EXPECT_TRUE(player_->busy);
   EXPECT_FALSE(player_->loading);
-  EXPECT_EQ(player_->locale, "fr");
+  EXPECT_EQ(player_->locale(), "fr");
   EXPECT_EQ(StateIndex(), 1);
   StepSeconds(0.3f);
   ASSERT_TRUE(fade->go);
@@ -592,14 +593,14 @@ TEST_F(NavigationTest, APendingLanguageReloadsTheBookAtTheSamePage) {
   EXPECT_FALSE(player_->busy);
   EXPECT_FALSE(player_->loading);
   EXPECT_FALSE(before);  // the old tree is gone
-  ASSERT_TRUE(player_->project);
-  EXPECT_EQ(player_->state, state);
+  ASSERT_TRUE(player_->project());
+  EXPECT_EQ(player_->state(), state);
   EXPECT_EQ(Current(), 4);
   EXPECT_EQ(ReadPages(), (std::vector<int32_t>{3, 4}));
-  EXPECT_EQ(player_->locale, "fr");
+  EXPECT_EQ(player_->locale(), "fr");
 
   // The change is applied: the next move to a page is an ordinary switch again.
-  before = player_->project;
+  before = player_->project();
   player_->NextPage();
   EXPECT_TRUE(player_->loading);
   Settle();
@@ -611,7 +612,7 @@ TEST_F(NavigationTest, APendingLanguageDoesNotReloadForAMoveToTheMainMenu) {
   ASSERT_TRUE(Open());
   player_->SwitchToPage(0);
   Settle();
-  Engine::Ref<Project> before = player_->project;
+  Engine::Ref<Project> before = player_->project();
   LocaleChange::Locale = "fr";
   player_->SwitchToMainMenu();
   EXPECT_TRUE(player_->loading);
@@ -619,7 +620,7 @@ TEST_F(NavigationTest, APendingLanguageDoesNotReloadForAMoveToTheMainMenu) {
   Settle();
   EXPECT_EQ(Current(), 1);
   EXPECT_TRUE(before);
-  EXPECT_EQ(player_->locale, "default");
+  EXPECT_EQ(player_->locale(), "default");
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ class PageDrawTest : public booktest::PackagedBookTest, public ::testing::WithPa
 TEST_P(PageDrawTest, CoverAndNextPageDrawTheirPictures) {
   ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
   Step(120);
-  ASSERT_TRUE(player_->project);
-  ASSERT_EQ(player_->GetCurrentScene(), player_->project->mainMenuScene.Get());
+  ASSERT_TRUE(player_->project());
+  ASSERT_EQ(player_->GetCurrentScene(), player_->project()->mainMenuScene.Get());
   const auto cover = PageDraws();
   EXPECT_TRUE(cover.contains({"Picture", "cover"})) << "the cover's picture is not drawn with its texture";
   EXPECT_TRUE(cover.contains({"Kite", "kite"})) << "the cover's kite is not drawn with its texture";

@@ -67,8 +67,8 @@ class PageGoldenTest : public booktest::PackagedBookTest {
 TEST_F(PageGoldenTest, FirstShownScene) {
   ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
   Step(120);
-  ASSERT_TRUE(player_->project);
-  ASSERT_EQ(player_->GetCurrentScene(), player_->project->mainMenuScene.Get());
+  ASSERT_TRUE(player_->project());
+  ASSERT_EQ(player_->GetCurrentScene(), player_->project()->mainMenuScene.Get());
   ASSERT_TRUE(Drew("Picture", "cover")) << "the cover's picture is not drawn";
   const Engine::Image shot = RenderTest::ScreenImage();
   EXPECT_GT(Colours(shot), 20u);
@@ -86,7 +86,7 @@ TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
   Step(60);
   const double before = Brightness(RenderTest::ScreenImage());
 
-  auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player_->sceneSwitch.Get());
+  auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player_->sceneSwitch());
   ASSERT_TRUE(sceneSwitch);
   auto* fade = sceneSwitch->GetEffect<SceneSwitchEffects::ScreenFadeEffect>();
   player_->NextPage();
@@ -114,7 +114,7 @@ TEST_F(PageGoldenTest, NarratedPageWithTheSpokenWordHighlighted) {
   player_->SwitchToPage(0);
   ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
   ASSERT_TRUE(StepUntilWall([&] { return Drew("Picture", "page1"); }, 10.0)) << "page 1 does not draw its picture";
-  Node* text = player_->project->GetNode(1002);
+  Node* text = player_->project()->GetNode(1002);
   ASSERT_TRUE(text && text->Get<ZozuVeradi::Components::MeshComponent>());
   auto highlighted = [&] {
     Components::MeshComponent* mesh = text->Get<ZozuVeradi::Components::MeshComponent>();

@@ -14,6 +14,7 @@
 #include "player/hud/IHUDPanel.h"
 #include "player/PhysicsRaycaster2D.h"
 #include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace pagetest;
 using Engine::Vector3;
@@ -52,7 +53,7 @@ protected:
         page = project->scenes[0].Get();
         // Orthographic sizes after the reset: 14.5 (page, HUD) and 17.5 (popup).
         for (const auto& s : project->scenes) Show(s.Get());
-        player->currentScene = page;
+        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, page);
         for (int id : {10, 11, 20, 30, 40}) Listen(id);
         Frame();  // sorting orders are handed out late in the frame
     }
@@ -128,12 +129,12 @@ TEST_F(PhysicsRaycaster2DTest, TouchLockRefusesEveryScene) {
 }
 
 TEST_F(PhysicsRaycaster2DTest, NothingWhileLoadingOrSwitching) {
-    const ZozuVeradi::Player::Phase before = player->phase;
-    player->phase = ZozuVeradi::Player::Phase::Switching;
+    const ZozuVeradi::Player::Phase before = player->phase();
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player, ZozuVeradi::Player::Phase::Switching);
     EXPECT_TRUE(Hits(100, Centre()).empty());
-    player->phase = before;
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player, before);
     auto* assets = playerObject->AddComponent<ZozuVeradi::AssetsManager>();
-    player->assetsManager = assets;
+    ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
     assets->SetLoading(true);
     EXPECT_TRUE(Hits(100, Centre()).empty());
     Tap(Centre());
@@ -144,15 +145,15 @@ TEST_F(PhysicsRaycaster2DTest, NothingWhileLoadingOrSwitching) {
 
 TEST_F(PhysicsRaycaster2DTest, OnlyShownScenesAnswer) {
     // Scene 2 is active but not the current page: its own raycaster would report nothing.
-    player->currentScene = project->scenes[1].Get();
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, project->scenes[1].Get());
     EXPECT_TRUE(Hits(100, Centre()).empty());
-    player->currentScene = page;
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, page);
 
     // An open popup takes the touches from the page.
-    player->currentPopup = project->scenes[3].Get();
+    ZozuVeradi::PlayerTestAccess::SetCurrentPopup(*player, project->scenes[3].Get());
     EXPECT_TRUE(Hits(100, Centre()).empty());
     ASSERT_EQ(Hits(400, Centre()).size(), 1u);
-    player->project = nullptr;
+    ZozuVeradi::PlayerTestAccess::SetProject(*player, nullptr);
     EXPECT_TRUE(Hits(400, Centre()).empty());
 }
 

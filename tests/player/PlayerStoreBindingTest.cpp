@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "player/Player.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace ZozuVeradi;
 
@@ -99,7 +100,7 @@ TEST_F(PlayerStoreBindingTest, VolumesReachTheAudioManagerOnlyWhenChanged) {
   auto* go = Engine::GameObject::Create("Player");
   auto* player = go->AddComponent<Player>();
   auto* audio = go->AddComponent<CountingAudio>();
-  player->audioManager = audio;
+  ZozuVeradi::PlayerTestAccess::SetAudioManager(*player, audio);
   binding_->player = player;
   binding_->SetSoundFXVolume(1.0f);  // the initial value
   binding_->SetMusicVolume(1.0f);

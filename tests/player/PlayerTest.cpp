@@ -27,6 +27,7 @@
 #include "player/actions/BaseAction.h"
 #include "player/components/BaseComponent.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace ZozuVeradi;
 using booktest::FixtureDir;
@@ -101,7 +102,7 @@ class PlayerTest : public booktest::BookTest {
     return done;
   }
 
-  Scene* SceneById(int id) { return player_->project ? player_->project->GetScene(id) : nullptr; }
+  Scene* SceneById(int id) { return player_->project() ? player_->project()->GetScene(id) : nullptr; }
   int LiveTreeObjects() {
     int n = 0;
     for (auto* b : Engine::FindObjectsOfType<BaseBehaviour>(true))
@@ -121,13 +122,13 @@ TEST_F(PlayerTest, LoadsABookAndBuildsItsTree) {
   EXPECT_TRUE(player_->Loaded());
   EXPECT_FALSE(player_->busy);
   EXPECT_FALSE(player_->loading);
-  EXPECT_EQ(player_->projectId, "book");
-  EXPECT_EQ(player_->path, FixtureDir("minimal"));
+  EXPECT_EQ(player_->projectId(), "book");
+  EXPECT_EQ(player_->path(), FixtureDir("minimal"));
   ASSERT_TRUE(player_->data);
   EXPECT_EQ(booktest::Str(player_->data->Get("uuid")), "fixture-minimal");
-  EXPECT_EQ(player_->builtTime.UnixTicks(), DateTime::FromParts(2024, 5, 1, 10, 0, 0).UnixTicks());
+  EXPECT_EQ(player_->builtTime().UnixTicks(), DateTime::FromParts(2024, 5, 1, 10, 0, 0).UnixTicks());
 
-  Project* project = player_->project.Get();
+  Project* project = player_->project();
   ASSERT_TRUE(project);
   EXPECT_EQ(project->scenes.size(), 6u);
   EXPECT_EQ(project->pages.size(), 3u);
@@ -168,7 +169,7 @@ TEST_F(PlayerTest, LoadIsRefusedWhileABookIsOpenOrLoading) {
   player_->Load("other", FixtureDir("lzf"), {}, [&](Player::Error e) { after = e; });
   ASSERT_TRUE(after);
   EXPECT_EQ(*after, Player::Error::FailedToLoad);
-  EXPECT_EQ(player_->projectId, "book");
+  EXPECT_EQ(player_->projectId(), "book");
   EXPECT_EQ(booktest::Str(player_->data->Get("uuid")), "fixture-minimal");
 }
 
@@ -192,13 +193,13 @@ TEST_F(PlayerTest, ConverterVersions) {
     Outcome out = LoadBook(WriteBook(c.name, root));
     if (c.accepted) {
       EXPECT_TRUE(out.completed);
-      EXPECT_TRUE(player_->project);
+      EXPECT_TRUE(player_->project());
       ASSERT_TRUE(UnloadBook());
     } else {
       ASSERT_TRUE(out.error);
       EXPECT_EQ(*out.error, Player::Error::UnsupportedVersion);
       EXPECT_TRUE(log_->Contains("Unsupported converter version", Engine::LogLevel::Error));
-      EXPECT_FALSE(player_->project);
+      EXPECT_FALSE(player_->project());
       EXPECT_FALSE(player_->busy);
       EXPECT_EQ(LiveTreeObjects(), 0);
     }
@@ -218,7 +219,7 @@ TEST_F(PlayerTest, BookWithoutPagesIsInvalidAndLeavesThePlayerEmpty) {
   ASSERT_TRUE(out.error);
   EXPECT_EQ(*out.error, Player::Error::InvalidProject);
   EXPECT_EQ(out.calls, 1);
-  EXPECT_FALSE(player_->project);
+  EXPECT_FALSE(player_->project());
   EXPECT_FALSE(player_->busy);
   EXPECT_FALSE(player_->Loaded());
   EXPECT_EQ(LiveTreeObjects(), 0);
@@ -239,8 +240,8 @@ TEST_F(PlayerTest, UnreadableBooksFailAndThePlayerStaysUsable) {
     ASSERT_TRUE(out.error);
     EXPECT_EQ(*out.error, Player::Error::FailedToLoad);
     EXPECT_FALSE(player_->busy);
-    EXPECT_FALSE(player_->project);
-    EXPECT_TRUE(player_->projectId.empty());
+    EXPECT_FALSE(player_->project());
+    EXPECT_TRUE(player_->projectId().empty());
   }
   EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
 }
@@ -271,7 +272,7 @@ TEST_F(PlayerTest, AThrowDuringTheLoadFailsItAndTheNextBookLoads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    player_->postInitializeScenes = c.postInitializeScenes;
+    player_->setup.postInitializeScenes = c.postInitializeScenes;
     Value scenes = Value::List({SceneTable(1, "scene2d"), SceneTable(2, c.sceneType)});
     scenes.AsList()->at(1).AsMap()->Set("nodes", Value::List({broken(c.when)}));
     const std::string folder =
@@ -283,12 +284,12 @@ TEST_F(PlayerTest, AThrowDuringTheLoadFailsItAndTheNextBookLoads) {
     EXPECT_EQ(out.calls, 1);
     EXPECT_TRUE(log_->Contains("broken component", Engine::LogLevel::Exception));
     EXPECT_FALSE(player_->busy);
-    EXPECT_FALSE(player_->project);
-    EXPECT_TRUE(player_->projectId.empty());
+    EXPECT_FALSE(player_->project());
+    EXPECT_TRUE(player_->projectId().empty());
     EXPECT_EQ(LiveTreeObjects(), 0);
     log_->Clear();
   }
-  player_->postInitializeScenes = false;
+  player_->setup.postInitializeScenes = false;
   EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
 }
 
@@ -348,8 +349,8 @@ TEST_F(PlayerTest, OneWronglyTypedValueLoadsTheBookOrFailsItAndTheNextBookLoads)
     if (c.error) {
       ASSERT_TRUE(out.error);
       EXPECT_EQ(*out.error, *c.error);
-      EXPECT_FALSE(player_->project);
-      EXPECT_EQ(player_->phase, Player::Phase::Idle);
+      EXPECT_FALSE(player_->project());
+      EXPECT_EQ(player_->phase(), Player::Phase::Idle);
     } else {
       EXPECT_TRUE(out.completed);
       EXPECT_FALSE(out.error);
@@ -396,8 +397,8 @@ TEST_F(PlayerTest, AnIndexThatNeverComesFailsTheLoadByItsBoundAndTheNextBookLoad
   EXPECT_EQ(*out.error, Player::Error::FailedToLoad);
   EXPECT_EQ(out.calls, 1);
   EXPECT_TRUE(log_->Contains("Reading the book index did not finish", Engine::LogLevel::Exception));
-  EXPECT_EQ(player_->phase, Player::Phase::Idle);
-  EXPECT_TRUE(player_->projectId.empty());
+  EXPECT_EQ(player_->phase(), Player::Phase::Idle);
+  EXPECT_TRUE(player_->projectId().empty());
   EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
 }
 
@@ -405,7 +406,7 @@ TEST_F(PlayerTest, FailureWithoutCallbackIsSilent) {
   player_->Load("book", FixtureDir("no-index"));
   Step(5);
   EXPECT_FALSE(player_->busy);
-  EXPECT_FALSE(player_->project);
+  EXPECT_FALSE(player_->project());
 }
 
 TEST_F(PlayerTest, MissingAndHostileFilesDoNotFailTheLoad) {
@@ -419,17 +420,17 @@ TEST_F(PlayerTest, MissingAndHostileFilesDoNotFailTheLoad) {
 
 TEST_F(PlayerTest, FreshStateHoldsOnlyTheUuid) {
   ASSERT_TRUE(LoadBook(FixtureDir("minimal")).completed);
-  ASSERT_TRUE(player_->state);
-  EXPECT_EQ(booktest::Str(player_->state->Get("uuid")), "fixture-minimal");
+  ASSERT_TRUE(player_->state());
+  EXPECT_EQ(booktest::Str(player_->state()->Get("uuid")), "fixture-minimal");
   // The pages written by the project and nothing read yet (the main menu is not a page).
-  EXPECT_TRUE(player_->state->Contains("pages"));
-  EXPECT_FALSE(player_->state->Contains("read-pages"));
+  EXPECT_TRUE(player_->state()->Contains("pages"));
+  EXPECT_FALSE(player_->state()->Contains("read-pages"));
 }
 
 TEST_F(PlayerTest, MatchingStateIsAdoptedAndOpensTheSavedPage) {
   MapPtr state = Value::Map({"uuid", "fixture-minimal", "current-page-index", 2}).AsMap();
   ASSERT_TRUE(LoadBook(FixtureDir("minimal"), state).completed);
-  EXPECT_EQ(player_->state.get(), state.get());  // the caller's own map
+  EXPECT_EQ(player_->state().get(), state.get());  // the caller's own map
   EXPECT_EQ(player_->GetCurrentScene(), SceneById(5));
   EXPECT_EQ(player_->GetCurrentPageIndex(), 2);
   Value read = state->Get("read-pages");
@@ -440,8 +441,8 @@ TEST_F(PlayerTest, MatchingStateIsAdoptedAndOpensTheSavedPage) {
 TEST_F(PlayerTest, StateOfAnotherBookIsNotAdoptedButItsPageNameCounts) {
   MapPtr state = Value::Map({"uuid", "some-other-book", "current-page-index", 0, "current-page-name", "Page B"}).AsMap();
   ASSERT_TRUE(LoadBook(FixtureDir("minimal"), state).completed);
-  EXPECT_NE(player_->state.get(), state.get());
-  EXPECT_EQ(booktest::Str(player_->state->Get("uuid")), "fixture-minimal");
+  EXPECT_NE(player_->state().get(), state.get());
+  EXPECT_EQ(booktest::Str(player_->state()->Get("uuid")), "fixture-minimal");
   EXPECT_EQ(player_->GetCurrentScene(), SceneById(4));
 }
 
@@ -458,7 +459,7 @@ TEST_F(PlayerTest, SavedPageListDisablesScenesBeforeTheIndexIsApplied) {
       Value::Map({"uuid", "fixture-minimal", "current-page-index", 1, "pages", Value::List({3, 5})}).AsMap();
   ASSERT_TRUE(LoadBook(FixtureDir("minimal"), state).completed);
   EXPECT_FALSE(SceneById(4)->isEnabled);
-  EXPECT_EQ(player_->project->pages.size(), 2u);
+  EXPECT_EQ(player_->project()->pages.size(), 2u);
   EXPECT_EQ(player_->GetCurrentScene(), SceneById(5));
 }
 
@@ -481,7 +482,7 @@ TEST_F(PlayerTest, VisitingPagesRecordsTheReadingState) {
   std::vector<std::tuple<std::string, int, int>> opened;
   auto* binding = player_->gameObject()->AddComponent<PlayerStoreBinding>();
   binding->onOpenScene += [&](const std::string& id, int32_t page, int32_t total) { opened.emplace_back(id, page, total); };
-  player_->playerStoreBinding = binding;
+  player_->setup.playerStoreBinding = binding;
 
   auto go = [&](std::function<void()> move) {
     move();
@@ -492,8 +493,8 @@ TEST_F(PlayerTest, VisitingPagesRecordsTheReadingState) {
   go([&] { player_->NextPage(); });
   go([&] { player_->PreviousPage(); });
   go([&] { player_->SwitchToMainMenu(); });
-  EXPECT_EQ(*player_->state->Get("read-pages").AsIntArray(), (std::vector<int32_t>{3, 4}));
-  EXPECT_EQ(BookData::Int(player_->state, "current-page-index", -9), 0);
+  EXPECT_EQ(*player_->state()->Get("read-pages").AsIntArray(), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(BookData::Int(player_->state(), "current-page-index", -9), 0);
   ASSERT_EQ(opened.size(), 4u);
   EXPECT_EQ(opened[0], std::make_tuple(std::string("book"), 0, 3));
   EXPECT_EQ(opened[1], std::make_tuple(std::string("book"), 1, 3));
@@ -504,7 +505,7 @@ TEST_F(PlayerTest, VisitingPagesRecordsTheReadingState) {
 
 TEST_F(PlayerTest, UnloadTearsEverythingDown) {
   ASSERT_TRUE(LoadBook(FixtureDir("assets")).completed);
-  AssetsManager* assets = player_->assetsManager.Get();
+  AssetsManager* assets = player_->assetsManager();
   ASSERT_TRUE(assets);
   Scene* page = SceneById(10);
   int nulls = 0, assetsSeen = 0;
@@ -525,20 +526,20 @@ TEST_F(PlayerTest, UnloadTearsEverythingDown) {
   Step(3);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(LiveTreeObjects(), 0);
-  EXPECT_FALSE(player_->project);
+  EXPECT_FALSE(player_->project());
   EXPECT_FALSE(player_->GetCurrentScene());
   EXPECT_FALSE(player_->Loaded());
   EXPECT_FALSE(player_->busy);
-  EXPECT_TRUE(player_->projectId.empty());
-  EXPECT_FALSE(player_->state);
+  EXPECT_TRUE(player_->projectId().empty());
+  EXPECT_FALSE(player_->state());
   EXPECT_FALSE(player_->settings);
-  EXPECT_TRUE(player_->addons.empty());
+  EXPECT_TRUE(player_->addons().empty());
   EXPECT_TRUE(assets->resources.empty());
   EXPECT_FALSE(assets->data);
   EXPECT_EQ(nulls, 1);  // told once, when the book went (never at subscription)
   // The data and the folder of the last book stay.
   EXPECT_EQ(booktest::Str(player_->data->Get("uuid")), "fixture-assets");
-  EXPECT_EQ(player_->path, FixtureDir("assets"));
+  EXPECT_EQ(player_->path(), FixtureDir("assets"));
   // Nothing calls the dead subscribers afterwards; the player can load again.
   EXPECT_TRUE(LoadBook(FixtureDir("minimal")).completed);
   EXPECT_EQ(assetsSeen, 1);
@@ -555,7 +556,7 @@ TEST_F(PlayerTest, UnloadConcealsThePopupCanvas) {
   canvas->SetWorldCamera(camera);
   holder->canvas = canvas;
   holder->fadeCanvas = fadeCanvas;
-  player_->popupCanvas = holder;
+  player_->setup.popupCanvas = holder;
   ASSERT_TRUE(LoadBook(FixtureDir("minimal")).completed);
   ASSERT_TRUE(UnloadBook());
   EXPECT_EQ(canvas->worldCamera(), nullptr);
@@ -570,12 +571,12 @@ TEST_F(PlayerTest, UnloadWithoutABookCompletesWithinTheCall) {
 }
 
 TEST_F(PlayerTest, UnloadWhileBusyIsRetriedEverySecond) {
-  player_->phase = Player::Phase::Loading;
+  ZozuVeradi::PlayerTestAccess::SetPhase(*player_, Player::Phase::Loading);
   int completions = 0;
   player_->Unload([&] { ++completions; });
   Step(5, 0.25f);  // 1.25 s: one retry, still busy
   EXPECT_EQ(completions, 0);
-  player_->phase = Player::Phase::Idle;
+  ZozuVeradi::PlayerTestAccess::SetPhase(*player_, Player::Phase::Idle);
   Step(6, 0.25f);  // the next retry finds no book
   EXPECT_EQ(completions, 1);
   Step(12, 0.25f);
@@ -631,10 +632,10 @@ TEST_F(PlayerTest, CallMethodRunsTheFirstActiveReceiver) {
   EXPECT_TRUE(player_->CallMethod("HudHello")); // the HUD scene is searched too
   EXPECT_FALSE(player_->CallMethod("hello"));   // exact names
   for (Player::Phase phase : {Player::Phase::Switching, Player::Phase::Unloading}) {
-    player_->phase = phase;
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player_, phase);
     EXPECT_FALSE(player_->CallMethod("Hello"));
   }
-  player_->phase = Player::Phase::Ready;
+  ZozuVeradi::PlayerTestAccess::SetPhase(*player_, Player::Phase::Ready);
 }
 
 TEST_F(PlayerTest, CallMethodSearchesThePopupInsteadOfThePageBelow) {
@@ -643,7 +644,7 @@ TEST_F(PlayerTest, CallMethodSearchesThePopupInsteadOfThePageBelow) {
   player_->SwitchToScene(SceneById(3), [&] { switched = true; });
   ASSERT_TRUE(StepUntil([&] { return switched; }));
   EXPECT_TRUE(player_->CallMethod("Hello"));  // Page A's receiver
-  player_->currentPopup = SceneById(6);
+  ZozuVeradi::PlayerTestAccess::SetCurrentPopup(*player_, SceneById(6));
   EXPECT_FALSE(player_->CallMethod("Hello"));
   EXPECT_TRUE(player_->CallMethod("HudHello"));
 }
@@ -668,8 +669,8 @@ TEST_F(PlayerTest, HudPageButtonsFollowThePage) {
     return c;
   });
   ASSERT_TRUE(LoadBook(FixtureDir("minimal")).completed);
-  Node* next = player_->project->GetNode(21);
-  Node* prev = player_->project->GetNode(22);
+  Node* next = player_->project()->GetNode(21);
+  Node* prev = player_->project()->GetNode(22);
   ASSERT_TRUE(next && prev);
   auto go = [&](int index) {
     bool done = false;
@@ -716,7 +717,7 @@ TEST_F(PlayerTest, MainMenuWithoutOneGoesBackToTheStore) {
   auto* binding = player_->gameObject()->AddComponent<PlayerStoreBinding>();
   int back = 0;
   binding->onSwitchBackToStore += [&] { ++back; };
-  player_->playerStoreBinding = binding;
+  player_->setup.playerStoreBinding = binding;
   bool completed = false;
   player_->SwitchToMainMenu([&] { completed = true; });
   Step(5);
@@ -729,7 +730,7 @@ TEST_F(PlayerTest, MainMenuWithoutOneGoesBackToTheStore) {
 TEST_F(PlayerTest, PackagedBookLoads) {
   BookReport::Result result = BookReport::Load(*app_, *player_, std::string(PB_BINARY_DIR) + "/assets/out");
   ASSERT_TRUE(result.loaded);
-  Project* project = player_->project.Get();
+  Project* project = player_->project();
   ASSERT_TRUE(project);
   EXPECT_EQ(project->scenes.size(), 7u);
   EXPECT_EQ(project->pages.size(), 5u);
@@ -737,12 +738,12 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   ASSERT_TRUE(project->hudScene);
   EXPECT_EQ(player_->GetCurrentScene(), project->mainMenuScene.Get());
   // Every picture and sound the book names is in its folder.
-  AssetsManager* assets = player_->assetsManager.Get();
+  AssetsManager* assets = player_->assetsManager();
   for (const char* key : {"cover", "page1", "page5", "button-next", "button-previous", "button-read-to-me", "kite", "whoosh",
                           "page1-audio", "page5-audio"}) {
     AssetsManager::Resource* r = assets->GetResource(key);
     ASSERT_NE(r, nullptr) << key;
-    EXPECT_TRUE(Engine::Files::FileExists(player_->path + "/" + r->filename)) << key;
+    EXPECT_TRUE(Engine::Files::FileExists(player_->path() + "/" + r->filename)) << key;
   }
   const std::string text = BookReport::Describe(*player_, result);
   EXPECT_NE(text.find("Book \"Nori's Windy Day\""), std::string::npos) << text;

@@ -58,9 +58,9 @@ class SampleBookTest : public booktest::PackagedBookTest {
     ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::Null, 1280, 720));
     ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
     ASSERT_TRUE(Settled());
-    ASSERT_EQ(player_->GetCurrentScene(), player_->project->mainMenuScene.Get());
+    ASSERT_EQ(player_->GetCurrentScene(), player_->project()->mainMenuScene.Get());
   }
-  Node* NodeById(int id) const { return player_->project->GetNode(id); }
+  Node* NodeById(int id) const { return player_->project()->GetNode(id); }
   Scene* Current() const { return player_->GetCurrentScene(); }
 
   // The screen point (pixels, y up) of a node's world position, seen by its scene's camera.
@@ -112,7 +112,7 @@ class SampleBookTest : public booktest::PackagedBookTest {
   bool Settled() {
     return StepUntilWall(
         [&] {
-          return !player_->loading && !player_->busy && !player_->assetsManager->Loading() &&
+          return !player_->loading && !player_->busy && !player_->assetsManager()->Loading() &&
                  !Engine::GameObject::Find("ScreenFade");
         },
         20.0, 1.0f / 60.0f);
@@ -134,7 +134,7 @@ class SampleBookTest : public booktest::PackagedBookTest {
 TEST_F(SampleBookTest, ReadToMeNarratesThePageWithEachWordHighlightedInTurn) {
   Tap(kReadToMe);
   ASSERT_TRUE(SwitchedTo(10)) << "Read to me does not open the first page";
-  EXPECT_FALSE(player_->readMyself);
+  EXPECT_FALSE(player_->readMyself());
 
   Node* text = NodeById(kPage1Text);
   Components::AudioComponent* narration = text->Get<ZozuVeradi::Components::AudioComponent>();
@@ -163,8 +163,8 @@ TEST_F(SampleBookTest, ReadToMeNarratesThePageWithEachWordHighlightedInTurn) {
 TEST_F(SampleBookTest, ReadMyselfKeepsTheNarrationSilent) {
   Tap(kReadMyself);
   ASSERT_TRUE(SwitchedTo(10));
-  EXPECT_TRUE(player_->readMyself);
-  AudioManager* audio = dynamic_cast<AudioManager*>(player_->audioManager.Get());
+  EXPECT_TRUE(player_->readMyself());
+  AudioManager* audio = dynamic_cast<AudioManager*>(player_->audioManager());
   ASSERT_TRUE(audio);
   EXPECT_FALSE(audio->Get("narration"));
   Components::AudioComponent* narration = NodeById(kPage1Text)->Get<ZozuVeradi::Components::AudioComponent>();
@@ -256,7 +256,7 @@ TEST_F(SampleBookTest, HomeButtonGoesBackToTheCoverWhereTheReadingModeCanChange)
   ASSERT_TRUE(SwitchedTo(kCover)) << "home does not go back to the cover";
   Tap(kReadMyself);
   ASSERT_TRUE(SwitchedTo(kFirstPage));
-  EXPECT_TRUE(player_->readMyself);
+  EXPECT_TRUE(player_->readMyself());
 }
 
 TEST_F(SampleBookTest, TheLastPageOffersToReadAgain) {
@@ -268,7 +268,7 @@ TEST_F(SampleBookTest, TheLastPageOffersToReadAgain) {
   ASSERT_TRUE(SwitchedTo(kCover)) << "read again does not go back to the cover";
   Tap(kReadToMe);
   ASSERT_TRUE(SwitchedTo(kFirstPage));
-  EXPECT_FALSE(player_->readMyself);
+  EXPECT_FALSE(player_->readMyself());
 }
 
 TEST_F(SampleBookTest, OnlyThePrimaryButtonTurnsThePage) {

@@ -27,6 +27,7 @@
 #include "player/switch/ScreenFadeEffect.h"
 #include "player/actions/BaseAction.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/player/PlayerTestAccess.h"
 
 namespace switchtest {
 
@@ -204,13 +205,13 @@ class SwitchTest : public booktest::BookTest {
     PopupFactory::Register("custom", [](Engine::GameObject& go) -> IScenePopup* { return go.AddComponent<FakePopup>(); });
     auto* go = Engine::GameObject::Create("Player");
     player_ = go->AddComponent<Player>();
-    switch_ = dynamic_cast<SceneSwitch*>(player_->sceneSwitch.Get());
+    switch_ = dynamic_cast<SceneSwitch*>(player_->sceneSwitch());
     if (!switch_) {
       switch_ = go->AddComponent<SceneSwitch>();
       switch_->player = player_;
-      player_->sceneSwitch = switch_;
+      ZozuVeradi::PlayerTestAccess::SetSceneSwitch(*player_, switch_);
     }
-    player_->audioMixer = SceneSwitch::CreateAudioMixer();
+    player_->setup.audioMixer = SceneSwitch::CreateAudioMixer();
   }
   void TearDown() override {
     ActionFactory::Unregister("Timer");
@@ -256,10 +257,10 @@ class SwitchTest : public booktest::BookTest {
     return done;
   }
 
-  Scene* SceneById(int id) { return player_->project ? player_->project->GetScene(id) : nullptr; }
+  Scene* SceneById(int id) { return player_->project() ? player_->project()->GetScene(id) : nullptr; }
   float Db(const char* name) {
     float v = 999.0f;
-    player_->audioMixer->GetFloat(name, v);
+    player_->setup.audioMixer->GetFloat(name, v);
     return v;
   }
   // Steps for about `seconds` of game time at 60 frames a second.

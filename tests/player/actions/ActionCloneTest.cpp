@@ -20,6 +20,7 @@
 #include "player/components/AudioComponent.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/player/components/NarrationFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace narration;
 using ZozuVeradi::ActionFactory;
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Listeners, ActionLifeTest, ::testing::Values("Audio", "
 class BookContextTest : public NarrationTest {};
 
 TEST_F(BookContextTest, ComponentsActionsAndClonesGetThePlayersServices) {
-    player->locale = "de";
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "de");
     Build({SceneTable(100, "scene2d", {NodeTable(10, Table({"audio", Table({"key", "chime"})}))},
                       {Value::Map({"type", "Audio", "id", 1})})});
     Scene* s = SceneOf(100);

@@ -9,6 +9,7 @@
 #include "player/audio/GlobalAudio.h"
 #include "player/components/AudioComponent.h"
 #include "tests/player/components/NarrationFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace narration;
 using ZozuVeradi::GlobalAudio;
@@ -60,7 +61,7 @@ TEST_F(AudioActionTest, OwnSourcePlaysTheClipAndCompletesAtItsEnd) {
     ASSERT_NE(own, nullptr);
     Engine::AudioSource* source = a->audioSource.Get();
     ASSERT_EQ(source, own->gameObject()->GetComponent<Engine::AudioSource>());
-    EXPECT_EQ(source->outputAudioMixerGroup(), player->sceneAudioGroup);
+    EXPECT_EQ(source->outputAudioMixerGroup(), player->setup.sceneAudioGroup);
     EXPECT_FLOAT_EQ(source->volume(), 0.5f);
     EXPECT_TRUE(source->isPlaying());
 
@@ -82,7 +83,7 @@ TEST_F(AudioActionTest, PopupScenesPlayTheOwnSourceThroughThePopupGroup) {
     ASSERT_NE(s, nullptr);
     Get<AudioAction>(1)->Start();
     ASSERT_TRUE(Get<AudioAction>(1)->audioSource);
-    EXPECT_EQ(Get<AudioAction>(1)->audioSource->outputAudioMixerGroup(), player->popupAudioGroup);
+    EXPECT_EQ(Get<AudioAction>(1)->audioSource->outputAudioMixerGroup(), player->setup.popupAudioGroup);
 }
 
 TEST_F(AudioActionTest, TargetWithAnAudioComponentPlaysThroughIt) {
@@ -255,7 +256,7 @@ TEST_F(AudioActionTest, VolumeSetterReachesThePlayingSourcesAtTheTagVolume) {
 
 TEST_F(AudioActionTest, LocaleKeyReplacesTheClipKey) {
     Clips({{"hello-en", 0.5f}, {"hello-de", 1.5f}});
-    player->locale = "de";
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "de");
     Scene* s = Page({Action("Audio", 1, {},
                             {"audio", Table({"key", "hello-en", "locales",
                                              Table({"de", Table({"key", "hello-de"}), "fr", Table({})})})})});

@@ -22,6 +22,7 @@
 #include "player/actions/ActionTypes.h"
 #include "tests/player/BookTreeFixture.h"
 #include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace pagetest;
 using booktree::ProbeAction;
@@ -60,7 +61,7 @@ protected:
         Engine::GameObject::Create("events")->AddComponent<Engine::EventSystem>();
         audio = playerObject->AddComponent<ZozuVeradi::AudioManager>();
         audio->player = player;
-        player->audioManager = audio;
+        ZozuVeradi::PlayerTestAccess::SetAudioManager(*player, audio);
         audio->Initialize();
         TapAction::Seed(7);
     }
@@ -408,7 +409,7 @@ TEST_F(TapActionTest, SwitchedOffCategorySuppressesTheSound) {
 }
 
 TEST_F(TapActionTest, ReadsItsKeys) {
-    player->locale = "de";
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "de");
     TapPage({"volume", 3, "text", "Hello", "locales", Table({"de", Table({"text", "Hallo"})}), "text_size", 12,
              "scale", Vector2(0.5f, 1.5f)});
     TapAction* a = Action();

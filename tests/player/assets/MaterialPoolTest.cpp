@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         ManagersTest::SetUp();
         pool_ = playerObject_->AddComponent<MaterialPool>();
-        player_->materialPool = pool_;
+        player_->setup.materialPool = pool_;
         twoTextures_ = RegisterShader("PoolTestTwoTextures", true);
         oneTexture_ = RegisterShader("PoolTestOneTexture", false);
         ASSERT_TRUE(OpenAssets());

@@ -11,6 +11,7 @@
 #include "foundation/prefs/Prefs.h"
 #include "player/PlayerStoreBinding.h"
 #include "tests/player/ManagersFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace ZozuVeradi;
 
@@ -28,7 +29,7 @@ protected:
         player_->LoadSettings(nullptr);  // the "book-player" store in the temporary folder
         audio_ = playerObject_->AddComponent<AudioManager>();
         audio_->player = player_;
-        player_->audioManager = audio_;
+        ZozuVeradi::PlayerTestAccess::SetAudioManager(*player_, audio_);
         audio_->Initialize();
     }
 
@@ -140,7 +141,7 @@ TEST_F(AudioManagerTest, VolumesByCategory) {
 TEST_F(AudioManagerTest, VolumesComeFromTheStoreBinding) {
     auto* binding = playerObject_->AddComponent<PlayerStoreBinding>();
     binding->player = player_;
-    player_->playerStoreBinding = binding;
+    player_->setup.playerStoreBinding = binding;
     binding->soundFxVolume = 0.3f;
     binding->musicVolume = 0.6f;
     audio_->Initialize();

@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "player/audio/AudioManager.h"
 #include "tests/player/ManagersFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace ZozuVeradi;
 using SubAudio = GlobalAudio::SubAudio;
@@ -22,7 +23,7 @@ protected:
         ManagersTest::SetUp();
         audio_ = playerObject_->AddComponent<AudioManager>();
         audio_->player = player_;
-        player_->audioManager = audio_;
+        ZozuVeradi::PlayerTestAccess::SetAudioManager(*player_, audio_);
         audio_->Initialize();
         ASSERT_TRUE(OpenAssets());
         project_ = MakeProject(1);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Time.h"
 #include "tests/player/components/NarrationFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace narration;
 using ZozuVeradi::Components::AudioComponent;
@@ -38,7 +39,7 @@ TEST_F(AudioComponentTest, FactoryLinksTheComponentAndAddsAQuietSource) {
     EXPECT_EQ(source->gameObject(), NodeOf(10)->gameObject());
     EXPECT_FALSE(source->playOnAwake());
     EXPECT_FALSE(source->isPlaying());
-    EXPECT_EQ(source->outputAudioMixerGroup(), player->sceneAudioGroup);
+    EXPECT_EQ(source->outputAudioMixerGroup(), player->setup.sceneAudioGroup);
     EXPECT_FLOAT_EQ(a->volume, 0.5f);
     EXPECT_FLOAT_EQ(a->pitch, 1.5f);
     EXPECT_FLOAT_EQ(source->pitch(), 1.5f);
@@ -51,7 +52,7 @@ TEST_F(AudioComponentTest, PopupScenesPlayThroughThePopupGroup) {
     Clips({{"tone", 1.0f}});
     AudioComponent* a = Make(Table({"key", "tone"}), "popup");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->audioSource->outputAudioMixerGroup(), player->popupAudioGroup);
+    EXPECT_EQ(a->audioSource->outputAudioMixerGroup(), player->setup.popupAudioGroup);
 }
 
 TEST_F(AudioComponentTest, ClipKeyFollowsTheLocaleWhileAudioKeyStaysTheOwnKey) {
@@ -64,7 +65,7 @@ TEST_F(AudioComponentTest, ClipKeyFollowsTheLocaleWhileAudioKeyStaysTheOwnKey) {
     };
     const Case cases[] = {{"de", true, "c", 3.0f}, {"fr", true, "b", 2.0f}, {"fr", false, "a", 1.0f}};
     for (const Case& c : cases) {
-        player->locale = c.locale;
+        ZozuVeradi::PlayerTestAccess::SetLocale(*player, c.locale);
         Value table = Table({"key", "a", "de", Table({"key", "c"})});
         if (c.withDefault) table.AsMap()->Set("default", Table({"key", "b"}));
         AudioComponent* a = Make(table);

@@ -32,6 +32,7 @@
 #include "player/components/UITextComponent.h"
 #include "tests/player/SwitchTestSupport.h"
 #include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace pagetest;
 using Engine::Vector2;
@@ -149,12 +150,12 @@ protected:
         Engine::Screen::SetResolution(1920, 1080);
         audio = playerObject->AddComponent<ZozuVeradi::AudioManager>();
         audio->player = player;
-        player->audioManager = audio;
+        ZozuVeradi::PlayerTestAccess::SetAudioManager(*player, audio);
         binding = playerObject->AddComponent<ZozuVeradi::PlayerStoreBinding>();
         binding->player = player;
-        player->playerStoreBinding = binding;
+        player->setup.playerStoreBinding = binding;
         recorder = playerObject->AddComponent<RecordingSwitch>();
-        player->sceneSwitch = recorder;
+        ZozuVeradi::PlayerTestAccess::SetSceneSwitch(*player, recorder);
     }
 
     void TearDown() override {
@@ -168,7 +169,7 @@ protected:
         return n ? n->Get<ZozuVeradi::Components::ButtonComponent>() : nullptr;
     }
     Scene* SceneById(int id) const { return project ? project->GetScene(id) : nullptr; }
-    int Current() const { return player->currentScene ? player->currentScene->id : -1; }
+    int Current() const { return player->GetCurrentScene() ? player->GetCurrentScene()->id : -1; }
 
     static void Click(ButtonComponent* b, bool dragging = false) {
         Engine::PointerEventData e;
@@ -314,9 +315,9 @@ TEST_F(ButtonComponentTest, SettingsButtonShowsWhetherATagIsOffAndTogglesAllOfTh
 TEST_F(ButtonComponentTest, LowerCaseNextOnlyPlaysTheHudClickSound) {
     Build({SceneTable(1, "hud", {ButtonNode(10, Button("next")), ButtonNode(11, Button("NEXT"))}),
            SceneTable(2, "scene2d", {ButtonNode(20, Button("next"))}), SceneTable(3, "scene2d", {})});
-    player->currentScene = SceneById(2);
-    player->clickSound = Engine::AudioClip::Create("click", 4410, 1, 44100, false);
-    ASSERT_TRUE(player->clickSound);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->setup.clickSound = Engine::AudioClip::Create("click", 4410, 1, 44100, false);
+    ASSERT_TRUE(player->setup.clickSound);
     binding->SetSoundFXVolume(0.5f);
     audio->SetSoundFXVolume(0.8f);
 
@@ -330,7 +331,7 @@ TEST_F(ButtonComponentTest, LowerCaseNextOnlyPlaysTheHudClickSound) {
     ASSERT_EQ(SoundsPlayed(), 1);
     Engine::AudioSource* source = playerObject->GetComponent<Engine::AudioSource>();
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->clip(), player->clickSound);
+    EXPECT_EQ(source->clip(), player->setup.clickSound);
     EXPECT_FLOAT_EQ(source->volume(), 0.4f);
 
     // With the sound effects off the click is silent.
@@ -349,19 +350,19 @@ TEST_F(ButtonComponentTest, LowerCaseNextOnlyPlaysTheHudClickSound) {
 TEST_F(ButtonComponentTest, ClicksAreDroppedWhileLoadingTurningOrDragging) {
     Build({SceneTable(1, "hud", {ButtonNode(10, Button("NEXT"))}), SceneTable(2, "scene2d", {}),
            SceneTable(3, "scene2d", {})});
-    player->clickSound = Engine::AudioClip::Create("click", 4410, 1, 44100, false);
+    player->setup.clickSound = Engine::AudioClip::Create("click", 4410, 1, 44100, false);
     auto* book = playerObject->AddComponent<PageBook>();
-    player->currentScene = SceneById(2);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
 
     Click(ButtonOf(10), /*dragging=*/true);
     book->turning = true;
-    player->flipBook = book;
+    ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, book);
     Click(ButtonOf(10));
     book->turning = false;
-    const ZozuVeradi::Player::Phase before = player->phase;
-    player->phase = ZozuVeradi::Player::Phase::Switching;
+    const ZozuVeradi::Player::Phase before = player->phase();
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player, ZozuVeradi::Player::Phase::Switching);
     Click(ButtonOf(10));
-    player->phase = before;
+    ZozuVeradi::PlayerTestAccess::SetPhase(*player, before);
     EXPECT_TRUE(recorder->targets.empty());
     EXPECT_EQ(SoundsPlayed(), 0);
 
@@ -398,7 +399,7 @@ TEST_F(ButtonComponentTest, ContentsFindsTheNextPageOrMenuFromItsTarget) {
     };
     for (const Case& c : cases) {
         recorder->targets.clear();
-        player->currentScene = SceneById(c.from);
+        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(c.from));
         Click(ButtonOf(c.button));
         EXPECT_EQ(recorder->targets, (std::vector<int>{c.expected})) << c.button << " from " << c.from;
     }
@@ -407,7 +408,7 @@ TEST_F(ButtonComponentTest, ContentsFindsTheNextPageOrMenuFromItsTarget) {
     SceneById(5)->isEnabled = false;
     project->UpdatePages();
     recorder->targets.clear();
-    player->currentScene = SceneById(2);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
     Click(ButtonOf(10));
     EXPECT_EQ(recorder->targets, (std::vector<int>{6}));
 }
@@ -416,7 +417,7 @@ TEST_F(ButtonComponentTest, ContentsWithoutPagesOrContentsSceneDoesNothing) {
     Build({SceneTable(1, "hud", {ButtonNode(10, Button("CONTENTS")), ButtonNode(11, Button("CONTENTS", {"target_scene", 42}))}),
            SceneTable(2, "mainmenu", {})});
     ASSERT_TRUE(project->pages.empty());
-    player->currentScene = SceneById(2);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
     Click(ButtonOf(10));
     Click(ButtonOf(11));
     EXPECT_TRUE(recorder->targets.empty());
@@ -426,14 +427,14 @@ TEST_F(ButtonComponentTest, ReadingModeButtonsPickPageOneOnlyFromTheFirstPage) {
     Build({SceneTable(1, "mainmenu", {ButtonNode(10, Button("READ_TO_ME")), ButtonNode(11, Button("READ_MYSELF"))}),
            SceneTable(2, "scene2d", {}, {"filter", "READ_MYSELF"}), SceneTable(3, "scene2d", {}),
            SceneTable(4, "scene2d", {})});
-    player->readMyself = true;
+    player->SetReadMyself(true);
     project->UpdatePages();
     ASSERT_EQ(project->pages.size(), 3u);
 
     // On 3, which becomes the first page once the self-reading page drops out: page 1.
-    player->currentScene = SceneById(3);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(3));
     Click(ButtonOf(10));
-    EXPECT_FALSE(player->readMyself);
+    EXPECT_FALSE(player->readMyself());
     EXPECT_TRUE(audio->Get("narration"));
     EXPECT_FALSE(audio->Get("tips"));
     ASSERT_EQ(project->pages.size(), 2u);
@@ -442,16 +443,16 @@ TEST_F(ButtonComponentTest, ReadingModeButtonsPickPageOneOnlyFromTheFirstPage) {
     // From any other page, and from the menu: page 0.
     for (int from : {4, 1}) {
         recorder->targets.clear();
-        player->currentScene = SceneById(from);
+        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(from));
         Click(ButtonOf(10));
         EXPECT_EQ(recorder->targets, (std::vector<int>{3})) << from;
     }
 
     // Reading alone from 2, the first page of the new list: page 1 (3).
-    player->currentScene = SceneById(2);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
     recorder->targets.clear();
     Click(ButtonOf(11));
-    EXPECT_TRUE(player->readMyself);
+    EXPECT_TRUE(player->readMyself());
     EXPECT_FALSE(audio->Get("narration"));
     EXPECT_TRUE(audio->Get("tips"));
     EXPECT_EQ(project->pages.size(), 3u);
@@ -649,7 +650,7 @@ TEST_F(ButtonComponentTest, ReadPagePressLightsTheButtonInBothPageMaterials) {
     ASSERT_NE(shader, nullptr);
     book->left = Engine::Material::Create(shader);
     book->right = Engine::Material::Create(shader);
-    player->flipBook = book;
+    ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, book);
     Build({SceneTable(1, "read_page",
                       {NodeTable(9, Table({"mesh", QuadMesh(1, 1)})), ButtonNode(10, Button("NONE")),
                        ButtonNode(11, Button("NONE"), {"nodes", Value::List({ButtonNode(12, Button("NONE"))})})}),
@@ -728,7 +729,7 @@ TEST_F(ButtonComponentTest, StoreCommandsGoThroughTheStoreBinding) {
                        ButtonNode(12, Button("EXIT")), ButtonNode(13, Button("SOCIAL", {"url", "https://example.org/s"})),
                        ButtonNode(14, Button("MAIN_MENU"))}),
            SceneTable(2, "mainmenu", {}), SceneTable(3, "scene2d", {})});
-    player->currentScene = SceneById(3);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(3));
     std::vector<std::string> opened;
     int exits = 0;
     std::string social;
@@ -769,7 +770,7 @@ TEST_F(ButtonComponentTest, RateLocksTouchesAndMovesOnWhenTheStoreIsDone) {
     ASSERT_EQ(project->pages.size(), 3u);  // 1, 2, 3
 
     // Rated from the rate-before page: to the rate-after scene, with no transition on the way.
-    player->currentScene = SceneById(1);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(1));
     Click(ButtonOf(10));
     EXPECT_FALSE(ZozuVeradi::Misc::PhysicsRaycaster2D::touchesEnabled);
     EXPECT_TRUE(recorder->targets.empty());
@@ -788,7 +789,7 @@ TEST_F(ButtonComponentTest, RateLocksTouchesAndMovesOnWhenTheStoreIsDone) {
     project->UpdatePages();
     recorder->targets.clear();
     rateDone = nullptr;
-    player->currentScene = SceneById(2);
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
     Click(ButtonOf(20));
     ASSERT_TRUE(rateDone);
     rateDone();
@@ -797,7 +798,7 @@ TEST_F(ButtonComponentTest, RateLocksTouchesAndMovesOnWhenTheStoreIsDone) {
     // A refused switch (already there) leaves the scene's transition as it was.
     recorder->targets.clear();
     rateDone = nullptr;
-    player->currentScene = SceneById(3);  // the last page: the target is the page itself
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(3));  // the last page: the target is the page itself
     Click(ButtonOf(20));
     ASSERT_TRUE(rateDone);
     rateDone();
@@ -816,11 +817,11 @@ TEST_F(ButtonComponentTest, SwipeButtonsReachTheFirstActiveSwipeOfTheCurrentPage
     page->allSceneActions = {std::make_shared<ZozuVeradi::Actions::BaseAction>(), idle, first, second};
 
     // No current page: nothing.
-    player->currentScene = nullptr;
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, nullptr);
     Click(ButtonOf(10));
     EXPECT_TRUE(first->swipes.empty());
 
-    player->currentScene = page;
+    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, page);
     Click(ButtonOf(10));
     Click(ButtonOf(11));
     using D = ZozuVeradi::Actions::ISwipeAction::Direction;
@@ -910,7 +911,7 @@ protected:
         StepUntil([&] { return !player_->loading && !player_->busy; }, 900);
         StepSeconds(0.6f);
     }
-    Node* NodeById(int id) const { return player_->project ? player_->project->GetNode(id) : nullptr; }
+    Node* NodeById(int id) const { return player_->project() ? player_->project()->GetNode(id) : nullptr; }
     ButtonComponent* ButtonById(int id) const {
         Node* n = NodeById(id);
         return n ? n->Get<ZozuVeradi::Components::ButtonComponent>() : nullptr;

@@ -13,6 +13,7 @@
 #include "player/PhysicsRaycaster2D.h"
 #include "player/switch/PopupCanvas.h"
 #include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace pagetest;
 using Engine::Color32;
@@ -90,7 +91,7 @@ protected:
         holder->fade = fadeObject->AddComponent<Engine::CanvasGroup>();
         holderObject->SetActive(false);
         fadeObject->SetActive(false);
-        player->popupCanvas = holder;
+        player->setup.popupCanvas = holder;
         return holder;
     }
 
@@ -353,7 +354,7 @@ TEST_F(CameraComponentTest, PerspectiveSceneOfA3DBookUsesTheBookCamera) {
     auto* ray = Engine::GameObject::Create("ray")->AddComponent<Engine::Camera>();
     ray->SetClearFlags(Engine::CameraClearFlags::Depth);
     book->rayCamera = ray;
-    player->flipBook = book;
+    ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, book);
     Build({SceneTable(1, "scene3d",
                       {CameraNode(10, {"projection", "perspective", "background", Color32(1, 2, 3, 4)},
                                   {"position", Vector3(1, 2, 3)}),

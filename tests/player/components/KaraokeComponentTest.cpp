@@ -13,6 +13,7 @@
 #include "player/components/ButtonComponent.h"
 #include "tests/player/BookTreeFixture.h"
 #include "tests/player/components/NarrationFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace narration;
 using ZozuVeradi::Components::AudioComponent;
@@ -218,7 +219,7 @@ TEST_F(KaraokeComponentTest, LocaleTableOfTimings) {
         std::size_t items;
     };
     for (const Case& c : {Case{"de", true, 1}, Case{"fr", true, 2}, Case{"fr", false, 0}}) {
-        player->locale = c.locale;
+        ZozuVeradi::PlayerTestAccess::SetLocale(*player, c.locale);
         Value table = Table({"de", Value::List({Timing(0.0f, 1.0f)})});
         if (c.withDefault) table.AsMap()->Set("default", Value::List({Timing(0.0f, 0.5f), Timing(0.5f, 1.0f)}));
         KaraokeComponent* k = Make(table);
@@ -233,7 +234,7 @@ protected:
     void SetUp() override {
         KaraokeComponentTest::SetUp();
         book = playerObject->AddComponent<booktree::ProbeFlipBook>();
-        player->flipBook = book;
+        ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, book);
     }
 
     static Value Karaoke(int id, std::initializer_list<Value> children = {}) {

@@ -17,6 +17,7 @@
 #include "player/tree/Constants.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace pagetest;
 using Engine::Color32;
@@ -127,7 +128,7 @@ TEST_F(MeshComponentTest, GeometryWithoutMaterialsIsReadPerLocale) {
         float firstX;
     } cases[] = {{"en", 7.0f}, {"fr", 0.0f}};
     for (const Case& c : cases) {
-        player->locale = c.locale;
+        ZozuVeradi::PlayerTestAccess::SetLocale(*player, c.locale);
         Value mesh = localized();
         Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"mesh", mesh}))})});
         ASSERT_TRUE(MeshOf(10) && MeshOf(10)->mesh) << c.locale;
@@ -138,7 +139,7 @@ TEST_F(MeshComponentTest, GeometryWithoutMaterialsIsReadPerLocale) {
     }
 
     // Neither the locale nor "default": the table itself (here: without materials).
-    player->locale = "fr";
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "fr");
     Value bare = Table({"en", Geometry(), "vertices", Vec3s({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}}),
                         "indices", Value::List({Ints({0, 1, 2})})});
     Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"mesh", bare}))})});
@@ -179,7 +180,7 @@ TEST_F(MeshComponentTest, ShaderNameByDataSceneAndPainting) {
     };
     ZozuVeradi::ComponentFactory::RegisterClass<OpenMesh>("mesh");
     for (const Case& c : cases) {
-        player->arDefaultPainting = c.defaultPainting;
+        player->setup.arDefaultPainting = c.defaultPainting;
         Build({SceneTable(1, c.scene, {NodeTable(10, Table({"mesh", c.data}))})});
         auto* m = static_cast<OpenMesh*>(MeshOf(10));
         ASSERT_NE(m, nullptr);

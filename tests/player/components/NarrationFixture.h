@@ -39,6 +39,7 @@
 #include "player/RenderOrderManager.h"
 #include "player/tree/Scene.h"
 #include "player/actions/ActionTypes.h"
+#include "tests/player/PlayerTestAccess.h"
 
 namespace narration {
 
@@ -102,18 +103,18 @@ protected:
         player->player = player;
         assets = playerObject->AddComponent<ZozuVeradi::AssetsManager>();
         assets->player = player;
-        player->assetsManager = assets;
+        ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
         audio = playerObject->AddComponent<ZozuVeradi::AudioManager>();
         audio->player = player;
-        player->audioManager = audio;
+        ZozuVeradi::PlayerTestAccess::SetAudioManager(*player, audio);
         audio->Initialize();
         pool = playerObject->AddComponent<ZozuVeradi::MaterialPool>();
-        player->materialPool = pool;
+        player->setup.materialPool = pool;
         renderOrder = playerObject->AddComponent<ZozuVeradi::RenderOrderManager>();
-        player->renderOrderManager = renderOrder;
+        ZozuVeradi::PlayerTestAccess::SetRenderOrderManager(*player, renderOrder);
         mixer = Engine::AudioMixer::Create("book");
-        player->sceneAudioGroup = mixer->AddGroup("Scene");
-        player->popupAudioGroup = mixer->AddGroup("Popup");
+        player->setup.sceneAudioGroup = mixer->AddGroup("Scene");
+        player->setup.popupAudioGroup = mixer->AddGroup("Popup");
     }
 
     void TearDown() override {
@@ -142,7 +143,7 @@ protected:
     Project* Build(std::initializer_list<Value> scenes) {
         Value book = Value::Map({"uuid", "book-1", "scenes", Value::List(scenes)});
         project = player->CreateChild<Project>(book.AsMap());
-        player->project = project;
+        ZozuVeradi::PlayerTestAccess::SetProject(*player, project);
         return project;
     }
 
@@ -150,7 +151,7 @@ protected:
     void Show(Scene* scene) {
         scene->PreparePlaying();
         scene->gameObject()->SetActive(true);
-        player->currentScene = scene;
+        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, scene);
         bool done = false;
         assets->Load(scene, [&] { done = true; });
         ASSERT_TRUE(StepUntil([&] { return done; }, 240));

@@ -26,6 +26,7 @@
 #include "player/components/CameraComponent.h"
 #include "player/components/ComponentTypes.h"
 #include "player/components/MeshComponent.h"
+#include "tests/player/PlayerTestAccess.h"
 
 namespace pagetest {
 
@@ -81,11 +82,11 @@ protected:
         player = playerObject->AddComponent<Player>();
         player->player = player;
         pool = playerObject->AddComponent<ZozuVeradi::MaterialPool>();
-        player->materialPool = pool;
+        player->setup.materialPool = pool;
         renderOrder = playerObject->AddComponent<ZozuVeradi::RenderOrderManager>();
-        player->renderOrderManager = renderOrder;
+        ZozuVeradi::PlayerTestAccess::SetRenderOrderManager(*player, renderOrder);
         orientation = playerObject->AddComponent<ZozuVeradi::ScreenOrientationManager>();
-        player->screenOrientationManager = orientation;
+        ZozuVeradi::PlayerTestAccess::SetScreenOrientationManager(*player, orientation);
     }
 
     void TearDown() override {
@@ -99,7 +100,7 @@ protected:
         const ValueList items(extra);
         for (std::size_t i = 0; i + 1 < items.size(); i += 2) book.AsMap()->Set(items[i], items[i + 1]);
         project = player->CreateChild<Project>(book.AsMap());
-        player->project = project;
+        ZozuVeradi::PlayerTestAccess::SetProject(*player, project);
         return project;
     }
 
@@ -108,7 +109,7 @@ protected:
     void Show(Scene* scene) {
         scene->PreparePlaying();
         scene->gameObject()->SetActive(true);
-        player->currentScene = scene;
+        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, scene);
     }
 
     MeshComponent* MeshOf(int nodeId) const {

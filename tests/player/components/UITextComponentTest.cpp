@@ -23,6 +23,7 @@
 #include "engine/render/RenderSystem.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace pagetest;
 using Engine::Vector2;
@@ -157,7 +158,7 @@ TEST_F(UITextComponentTest, ContentTableIsPickedByTheFirstTwoLettersOfTheLocale)
         const char* expected;
     } cases[] = {{"en", "B"}, {"fr", "A"}, {"default", "A"}};
     for (const Case& c : cases) {
-        player->locale = c.locale;
+        ZozuVeradi::PlayerTestAccess::SetLocale(*player, c.locale);
         Value content = Value::Map({"default", "A", "en-US", "B"});
         Page({TextNode(20, {"content", content, "size", Vector2(300, 100)})});
         UITextComponent* t = TextOf(20);
@@ -168,7 +169,7 @@ TEST_F(UITextComponentTest, ContentTableIsPickedByTheFirstTwoLettersOfTheLocale)
 }
 
 TEST_F(UITextComponentTest, LastMatchingLocaleWinsAndOtherContentGivesNoText) {
-    player->locale = "de";
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "de");
     Value content = Value::Map({"de-AT", "eins", "en", "two", "de-DE", "drei"});
     Page({TextNode(20, {"content", content, "size", Vector2(300, 100)}), TextNode(21, {"content", 5})});
     EXPECT_EQ(TextOf(20)->text, "drei");

@@ -329,7 +329,7 @@ protected:
         HUDFactory::Options options;
         options.player = player;
         hud = HUDFactory::Create(options);
-        player->hud = hud;
+        player->setup.hud = hud;
     }
     void TearDown() override { BookTest::TearDown(); }
 

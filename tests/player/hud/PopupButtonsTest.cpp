@@ -127,7 +127,7 @@ TEST_F(PopupButtonsTest, DimButtonShowsTheNormalLookAndIgnoresTaps) {
     b->OnPointerUp(pointer_);
     EXPECT_FALSE(player_->loading);
     Step();
-    EXPECT_FALSE(player_->currentPopup);
+    EXPECT_FALSE(player_->GetCurrentPopup());
 }
 
 TEST_F(PopupButtonsTest, TapOnAnEnabledButtonOpensItsPopup) {
@@ -139,10 +139,10 @@ TEST_F(PopupButtonsTest, TapOnAnEnabledButtonOpensItsPopup) {
     row_->ResetAll();
     b->OnPointerClick(pointer_);
     Step(30);
-    EXPECT_FALSE(player_->currentPopup);
+    EXPECT_FALSE(player_->GetCurrentPopup());
     row_->SetEnabled(30);
     b->OnPointerClick(pointer_);
-    ASSERT_TRUE(StepUntil([&] { return player_->currentPopup.Get() == popup; }, 120));
+    ASSERT_TRUE(StepUntil([&] { return player_->GetCurrentPopup() == popup; }, 120));
     EXPECT_FALSE(player_->loading);
 }
 

@@ -164,7 +164,7 @@ TEST_F(SceneSwitchTest, OldPagePicturesAreReleasedOnlyAfterPostProcess) {
 
   // Page 3 holds a page picture and a plain picture; the next page holds neither.
   using Texture = std::shared_ptr<Engine::Texture2D>;
-  AssetsManager* assets = player_->assetsManager.Get();
+  AssetsManager* assets = player_->assetsManager();
   assets->Register<Texture>(page, "shared", [](Texture t) { Record(t ? "page-picture-in" : "page-picture-out"); });
   assets->Register<Texture>(page, "photo", [](Texture t) { Record(t ? "photo-in" : "photo-out"); });
   assets->SetResourceTag("shared", "page");
@@ -288,7 +288,7 @@ TEST_F(SceneSwitchTest, AFaultyEffectStepEndsTheSwitchWithOneSceneShown) {
 
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(changesDone, 1);
-    EXPECT_EQ(player_->phase, Player::Phase::Ready);
+    EXPECT_EQ(player_->phase(), Player::Phase::Ready);
     Scene* shown = c.newSceneShown ? page : menu;
     Scene* hidden = c.newSceneShown ? menu : page;
     EXPECT_EQ(player_->GetCurrentScene(), shown);
@@ -321,7 +321,7 @@ TEST_F(SceneSwitchTest, ASwitchWhoseObjectGoesHalfwayStillEndsForThePlayer) {
   Engine::Destroy(switch_);  // during the HUD wait
   ASSERT_TRUE(StepUntil([this] { return !player_->loading; }, 60));
   EXPECT_EQ(completions, 1);
-  EXPECT_EQ(player_->phase, Player::Phase::Ready);
+  EXPECT_EQ(player_->phase(), Player::Phase::Ready);
   EXPECT_EQ(player_->GetCurrentScene(), menu);
 }
 
@@ -417,7 +417,7 @@ TEST_F(SceneSwitchTest, APopupOpensAndClosesWithItsAudioGroup) {
   RunSwitch(SceneById(1), SceneById(3));
   StepSeconds(1.0f);
   // The popup group starts silent, as after a popup closed.
-  SceneSwitch::FadeAudio(player_->audioMixer, SceneSwitch::kPopupVolume, 0.0f);
+  SceneSwitch::FadeAudio(player_->setup.audioMixer, SceneSwitch::kPopupVolume, 0.0f);
   StepSeconds(1.1f);
   Events().clear();
 
@@ -543,9 +543,9 @@ class BookSwitchTest : public SceneSwitchTest {
     auto* templ = Track(Engine::GameObject::Create("Book template"));
     templ->AddComponent<FakeBook>();
     templ->SetActive(false);
-    player_->flipBookTemplate = templ;
+    player_->setup.flipBookTemplate = templ;
   }
-  FakeBook* Book() { return dynamic_cast<FakeBook*>(player_->flipBook.Get()); }
+  FakeBook* Book() { return dynamic_cast<FakeBook*>(player_->flipBook()); }
   Engine::GameObject* BookObject() { return Book()->gameObject(); }
 
   static Value Book3DRoot() {
@@ -660,7 +660,7 @@ class RevealTest : public SceneSwitchTest {
       if (Node* node = NodeById(900 + i)) node->Get<ZozuVeradi::Components::MeshComponent>()->SetRendererSortingOrder(0);
     return SceneById(9);
   }
-  Node* NodeById(int id) { return player_->project->GetNode(id); }
+  Node* NodeById(int id) { return player_->project()->GetNode(id); }
 };
 
 TEST_F(RevealTest, VisibleNodesAreOrderedBySortingOrderAndDepth) {
@@ -745,7 +745,7 @@ TEST_F(RevealTest, ConcealingStartsWithTheLastNode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    if (player_->project) {
+    if (player_->project()) {
       bool unloaded = false;
       player_->Unload([&] { unloaded = true; });
       ASSERT_TRUE(StepUntil([&] { return unloaded; }));

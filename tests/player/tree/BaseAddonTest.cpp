@@ -25,10 +25,10 @@ TEST_F(BaseAddonTest, RegistersWithThePlayerWhileEnabled) {
 
     auto* player = Engine::GameObject::Create("player")->AddComponent<ZozuVeradi::Player>();
     player->player = player;
-    EXPECT_FALSE(player->addons.contains(early));  // enabled before any player existed
+    EXPECT_FALSE(player->addons().contains(early));  // enabled before any player existed
 
     auto* addon = Engine::GameObject::Create("addon")->AddComponent<ProbeAddon>();
-    EXPECT_TRUE(player->addons.contains(addon));
+    EXPECT_TRUE(player->addons().contains(addon));
 
     Project* p = player->CreateChild<Project>(Book({Value::Map({"id", 3, "type", "scene2d"})}).AsMap());
     p->scenes[0]->PreparePlaying();
@@ -36,7 +36,7 @@ TEST_F(BaseAddonTest, RegistersWithThePlayerWhileEnabled) {
     EXPECT_TRUE(early->seen.empty());
 
     addon->SetEnabled(false);
-    EXPECT_FALSE(player->addons.contains(addon));
+    EXPECT_FALSE(player->addons().contains(addon));
     p->scenes[0]->PreparePlaying();
     EXPECT_EQ(addon->seen, (std::vector<int>{3}));
 }

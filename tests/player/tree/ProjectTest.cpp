@@ -4,6 +4,7 @@
 #include "player/Player.h"
 #include "player/PlayerStoreBinding.h"
 #include "tests/player/BookTreeFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace booktree;
 using ZozuVeradi::Player;
@@ -95,15 +96,15 @@ TEST_F(ProjectTest, ReadingModeAndRatingFiltersFollowThePlayer) {
     // No store binding: neither rating filter passes.
     EXPECT_EQ(PageIds(p), (std::vector<int>{1, 5}));
 
-    player->readMyself = true;
+    player->SetReadMyself(true);
     p->UpdatePages();
     EXPECT_EQ(PageIds(p), (std::vector<int>{2, 5}));
-    player->readMyself = false;
+    player->SetReadMyself(false);
     p->UpdatePages();
     EXPECT_EQ(PageIds(p), (std::vector<int>{1, 5}));
 
     auto* binding = Engine::GameObject::Create("binding")->AddComponent<ZozuVeradi::PlayerStoreBinding>();
-    player->playerStoreBinding = binding;
+    player->setup.playerStoreBinding = binding;
     p->UpdatePages();
     EXPECT_EQ(PageIds(p), (std::vector<int>{1, 3, 5}));
     bool rated = true;
@@ -118,7 +119,7 @@ TEST_F(ProjectTest, LocaleOfThePlayerSelectsScenes) {
                        SceneOf(2, "scene2d", {"locales", Value::List({"de", Value(3)})}), SceneOf(3, "scene2d")});
     Project* p = player->CreateChild<Project>(book.AsMap());
     EXPECT_EQ(PageIds(p), (std::vector<int>{3}));
-    player->locale = "de";
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "de");
     p->UpdatePages();
     EXPECT_EQ(PageIds(p), (std::vector<int>{2, 3}));
     EXPECT_TRUE(log.Contains("Player current locale de"));
@@ -126,10 +127,10 @@ TEST_F(ProjectTest, LocaleOfThePlayerSelectsScenes) {
 
 TEST_F(ProjectTest, UpdatePagesWritesThePageIdsIntoTheReadingState) {
     Player* player = MakePlayer();
-    player->state = Value::Map({"uuid", "book-1"}).AsMap();
+    ZozuVeradi::PlayerTestAccess::SetState(*player, Value::Map({"uuid", "book-1"}).AsMap());
     Value book = Book({SceneOf(10, "mainmenu"), SceneOf(11, "scene2d"), SceneOf(12, "scene2d")});
     Project* p = player->CreateChild<Project>(book.AsMap());
-    const Value* pages = player->state->Find("pages");
+    const Value* pages = player->state()->Find("pages");
     ASSERT_NE(pages, nullptr);
     ASSERT_TRUE(pages->IsList());
     ASSERT_EQ(pages->AsList()->size(), 2u);
@@ -137,8 +138,8 @@ TEST_F(ProjectTest, UpdatePagesWritesThePageIdsIntoTheReadingState) {
     EXPECT_EQ(pages->AsList()->at(1).AsInt(), 12);
     p->scenes[1]->isEnabled = false;
     p->UpdatePages();
-    ASSERT_EQ(player->state->Find("pages")->AsList()->size(), 1u);
-    EXPECT_EQ(player->state->Find("pages")->AsList()->at(0).AsInt(), 12);
+    ASSERT_EQ(player->state()->Find("pages")->AsList()->size(), 1u);
+    EXPECT_EQ(player->state()->Find("pages")->AsList()->at(0).AsInt(), 12);
 }
 
 TEST_F(ProjectTest, ActionsArePreparedOnceEverySceneExists) {
@@ -159,7 +160,7 @@ TEST_F(ProjectTest, ActionsArePreparedOnceEverySceneExists) {
 TEST_F(ProjectTest, DeferredScenesPrepareTheirActionsWhenTheirNodesAreMade) {
     ProbeActions("Timer");
     Player* player = MakePlayer();
-    player->postInitializeScenes = true;
+    player->setup.postInitializeScenes = true;
     Value action = Value::Map({"type", "Timer", "id", 50, "object", 21});
     Value s1 = SceneOf(1, "scene2d", {"actions", Value::List({action}), "nodes", Value::List({NodeTable(21)})});
     Project* p = player->CreateChild<Project>(Book({s1}).AsMap());
@@ -181,9 +182,9 @@ TEST_F(ProjectTest, SettingsTexturesOfA3DBookGoToTheBook) {
     Player* player = MakePlayer();
     auto* assets = player->gameObject()->AddComponent<ZozuVeradi::AssetsManager>();
     assets->player = player;
-    player->assetsManager = assets;
+    ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
     auto* book = Engine::GameObject::Create("book")->AddComponent<ProbeFlipBook>();
-    player->flipBook = book;
+    ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, book);
 
     // Keys with "atlas" resolve without an index.
     Value settings = Value::Map({"cover-front", "atlas-front", "cover-back", Value::Map({"default", "atlas-back"}),
@@ -212,7 +213,7 @@ TEST_F(ProjectTest, TwoDimensionalBookBindsNoBookTextures) {
     Player* player = MakePlayer();
     auto* assets = player->gameObject()->AddComponent<ZozuVeradi::AssetsManager>();
     assets->player = player;
-    player->assetsManager = assets;
+    ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
     Value settings = Value::Map({"cover-front", "atlas-front"});
     Project* p = player->CreateChild<Project>(
         Book({SceneOf(1, "scene2d")}, {"type", "3D", "settings", settings}).AsMap());

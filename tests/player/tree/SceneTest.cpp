@@ -13,6 +13,7 @@
 #include "player/switch/PopupFactory.h"
 #include "player/actions/PlaceholderAction.h"
 #include "tests/player/BookTreeFixture.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using namespace booktree;
 using Engine::LogLevel;
@@ -347,9 +348,9 @@ TEST_F(SceneTest, PagePicturesGoToTheScenesOwnCopiesOfTheBookPages) {
     player->player = player;
     auto* assets = go->AddComponent<ZozuVeradi::AssetsManager>();
     assets->player = player;
-    player->assetsManager = assets;
+    ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
     auto* book = Engine::GameObject::Create("book")->AddComponent<ProbeFlipBook>();
-    player->flipBook = book;
+    ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, book);
 
     Value scene = SceneOf(5, {"type", "read_page", "left_page", "atlas-left", "right_page",
                               Value::Map({"default", "atlas-right"}), "text", "atlas-text", "karaoke", "atlas-k"});
@@ -391,7 +392,7 @@ TEST_F(SceneTest, KaraokeWithoutTextBindsOnlyThePagePictures) {
     player->player = player;
     auto* assets = go->AddComponent<ZozuVeradi::AssetsManager>();
     assets->player = player;
-    player->assetsManager = assets;
+    ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
     Value scene = SceneOf(6, {"type", "contents", "left_page", "atlas-l", "right_page", "atlas-r", "karaoke", "atlas-k"});
     player->CreateChild<Project>(Book({scene}).AsMap());
     const auto& keys = assets->scopeDependencies[6];
@@ -426,18 +427,18 @@ protected:
         player->player = player;
         assets = go->AddComponent<ZozuVeradi::AssetsManager>();
         assets->player = player;
-        player->assetsManager = assets;
+        ZozuVeradi::PlayerTestAccess::SetAssetsManager(*player, assets);
         orders = go->AddComponent<ZozuVeradi::RenderOrderManager>();
-        player->renderOrderManager = orders;
+        ZozuVeradi::PlayerTestAccess::SetRenderOrderManager(*player, orders);
         hud = Engine::GameObject::Create("hud")->AddComponent<ProbeHud>();
         popupHud = Engine::GameObject::Create("popup hud")->AddComponent<ProbeHud>();
-        player->hud = hud;
-        player->popupHud = popupHud;
+        player->setup.hud = hud;
+        player->setup.popupHud = popupHud;
     }
 
     Project* Load(const Value& book) {
         Project* p = player->CreateChild<Project>(book.AsMap());
-        player->project = p;
+        ZozuVeradi::PlayerTestAccess::SetProject(*player, p);
         return p;
     }
 
@@ -481,7 +482,7 @@ TEST_F(SceneServicesTest, PreparingAsksForAnAllocationAndStoppingHidesTheRightHi
 
 TEST_F(SceneServicesTest, PopupActionsBringTheirPopupButtonPictures) {
     auto* realHud = Engine::GameObject::Create("hud")->AddComponent<ZozuVeradi::HUD>();
-    player->hud = realHud;
+    player->setup.hud = realHud;
     auto* buttons = Engine::GameObject::Create("buttons", realHud->transform())->AddComponent<ZozuVeradi::UI::PopupButtons>();
     buttons->player = player;
     realHud->popupButtons = buttons;
@@ -513,7 +514,7 @@ TEST_F(SceneServicesTest, PopupActionsBringTheirPopupButtonPictures) {
 }
 
 TEST_F(SceneServicesTest, DefaultPaintingTextureReachesTheRegisteredMaterials) {
-    player->arDefaultPainting = true;
+    player->setup.arDefaultPainting = true;
     assets->assetTypes = ZozuVeradi::AssetsManager::platformAssetTypes().at(ZozuVeradi::AssetsManager::Platform::OSXEditor);
     assets->files.insert("4-ar-paint-default.png");
     Project* p = Load(Book({SceneOf(4, {"type", "scene2d"}), SceneOf(5, {"type", "scene2d"})}, {"augmented", true}));
