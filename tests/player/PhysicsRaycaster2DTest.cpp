@@ -53,7 +53,7 @@ protected:
         page = project->scenes[0].Get();
         // Orthographic sizes after the reset: 14.5 (page, HUD) and 17.5 (popup).
         for (const auto& s : project->scenes) Show(s.Get());
-        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, page);
+        player->SetCurrentScene(page);
         for (int id : {10, 11, 20, 30, 40}) Listen(id);
         Frame();  // sorting orders are handed out late in the frame
     }
@@ -145,9 +145,9 @@ TEST_F(PhysicsRaycaster2DTest, NothingWhileLoadingOrSwitching) {
 
 TEST_F(PhysicsRaycaster2DTest, OnlyShownScenesAnswer) {
     // Scene 2 is active but not the current page: its own raycaster would report nothing.
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, project->scenes[1].Get());
+    player->SetCurrentScene(project->scenes[1].Get());
     EXPECT_TRUE(Hits(100, Centre()).empty());
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, page);
+    player->SetCurrentScene(page);
 
     // An open popup takes the touches from the page.
     ZozuVeradi::PlayerTestAccess::SetCurrentPopup(*player, project->scenes[3].Get());

@@ -1,6 +1,6 @@
 #pragma once
 // Fixture set-up for tests that build a player's state by hand rather than by loading a book:
-// the one way outside the player to place a project, a current scene, a phase or a manager.
+// the one way outside the player to place a project, a popup, a phase, a locale or a manager.
 
 #include <string>
 
@@ -11,7 +11,6 @@ namespace ZozuVeradi {
 class PlayerTestAccess {
  public:
   static void SetProject(Player& p, Engine::Ref<Project> project) { p.BaseBehaviour::project = project; }
-  static void SetCurrentScene(Player& p, Engine::Ref<Scene> scene) { p.currentScene_ = scene; }
   static void SetCurrentPopup(Player& p, Engine::Ref<Scene> popup) { p.currentPopup_ = popup; }
   static void SetPhase(Player& p, Player::Phase phase) { p.phase_ = phase; }
   static void SetLocale(Player& p, const std::string& locale) { p.locale_ = locale; }

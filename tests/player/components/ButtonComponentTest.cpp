@@ -315,7 +315,7 @@ TEST_F(ButtonComponentTest, SettingsButtonShowsWhetherATagIsOffAndTogglesAllOfTh
 TEST_F(ButtonComponentTest, LowerCaseNextOnlyPlaysTheHudClickSound) {
     Build({SceneTable(1, "hud", {ButtonNode(10, Button("next")), ButtonNode(11, Button("NEXT"))}),
            SceneTable(2, "scene2d", {ButtonNode(20, Button("next"))}), SceneTable(3, "scene2d", {})});
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->SetCurrentScene(SceneById(2));
     player->setup.clickSound = Engine::AudioClip::Create("click", 4410, 1, 44100, false);
     ASSERT_TRUE(player->setup.clickSound);
     binding->SetSoundFXVolume(0.5f);
@@ -352,7 +352,7 @@ TEST_F(ButtonComponentTest, ClicksAreDroppedWhileLoadingTurningOrDragging) {
            SceneTable(3, "scene2d", {})});
     player->setup.clickSound = Engine::AudioClip::Create("click", 4410, 1, 44100, false);
     auto* book = playerObject->AddComponent<PageBook>();
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->SetCurrentScene(SceneById(2));
 
     Click(ButtonOf(10), /*dragging=*/true);
     book->turning = true;
@@ -399,7 +399,7 @@ TEST_F(ButtonComponentTest, ContentsFindsTheNextPageOrMenuFromItsTarget) {
     };
     for (const Case& c : cases) {
         recorder->targets.clear();
-        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(c.from));
+        player->SetCurrentScene(SceneById(c.from));
         Click(ButtonOf(c.button));
         EXPECT_EQ(recorder->targets, (std::vector<int>{c.expected})) << c.button << " from " << c.from;
     }
@@ -408,7 +408,7 @@ TEST_F(ButtonComponentTest, ContentsFindsTheNextPageOrMenuFromItsTarget) {
     SceneById(5)->isEnabled = false;
     project->UpdatePages();
     recorder->targets.clear();
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->SetCurrentScene(SceneById(2));
     Click(ButtonOf(10));
     EXPECT_EQ(recorder->targets, (std::vector<int>{6}));
 }
@@ -417,7 +417,7 @@ TEST_F(ButtonComponentTest, ContentsWithoutPagesOrContentsSceneDoesNothing) {
     Build({SceneTable(1, "hud", {ButtonNode(10, Button("CONTENTS")), ButtonNode(11, Button("CONTENTS", {"target_scene", 42}))}),
            SceneTable(2, "mainmenu", {})});
     ASSERT_TRUE(project->pages.empty());
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->SetCurrentScene(SceneById(2));
     Click(ButtonOf(10));
     Click(ButtonOf(11));
     EXPECT_TRUE(recorder->targets.empty());
@@ -432,7 +432,7 @@ TEST_F(ButtonComponentTest, ReadingModeButtonsPickPageOneOnlyFromTheFirstPage) {
     ASSERT_EQ(project->pages.size(), 3u);
 
     // On 3, which becomes the first page once the self-reading page drops out: page 1.
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(3));
+    player->SetCurrentScene(SceneById(3));
     Click(ButtonOf(10));
     EXPECT_FALSE(player->readMyself());
     EXPECT_TRUE(audio->Get("narration"));
@@ -443,13 +443,13 @@ TEST_F(ButtonComponentTest, ReadingModeButtonsPickPageOneOnlyFromTheFirstPage) {
     // From any other page, and from the menu: page 0.
     for (int from : {4, 1}) {
         recorder->targets.clear();
-        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(from));
+        player->SetCurrentScene(SceneById(from));
         Click(ButtonOf(10));
         EXPECT_EQ(recorder->targets, (std::vector<int>{3})) << from;
     }
 
     // Reading alone from 2, the first page of the new list: page 1 (3).
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->SetCurrentScene(SceneById(2));
     recorder->targets.clear();
     Click(ButtonOf(11));
     EXPECT_TRUE(player->readMyself());
@@ -729,7 +729,7 @@ TEST_F(ButtonComponentTest, StoreCommandsGoThroughTheStoreBinding) {
                        ButtonNode(12, Button("EXIT")), ButtonNode(13, Button("SOCIAL", {"url", "https://example.org/s"})),
                        ButtonNode(14, Button("MAIN_MENU"))}),
            SceneTable(2, "mainmenu", {}), SceneTable(3, "scene2d", {})});
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(3));
+    player->SetCurrentScene(SceneById(3));
     std::vector<std::string> opened;
     int exits = 0;
     std::string social;
@@ -770,7 +770,7 @@ TEST_F(ButtonComponentTest, RateLocksTouchesAndMovesOnWhenTheStoreIsDone) {
     ASSERT_EQ(project->pages.size(), 3u);  // 1, 2, 3
 
     // Rated from the rate-before page: to the rate-after scene, with no transition on the way.
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(1));
+    player->SetCurrentScene(SceneById(1));
     Click(ButtonOf(10));
     EXPECT_FALSE(ZozuVeradi::Misc::PhysicsRaycaster2D::touchesEnabled);
     EXPECT_TRUE(recorder->targets.empty());
@@ -789,7 +789,7 @@ TEST_F(ButtonComponentTest, RateLocksTouchesAndMovesOnWhenTheStoreIsDone) {
     project->UpdatePages();
     recorder->targets.clear();
     rateDone = nullptr;
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(2));
+    player->SetCurrentScene(SceneById(2));
     Click(ButtonOf(20));
     ASSERT_TRUE(rateDone);
     rateDone();
@@ -798,7 +798,7 @@ TEST_F(ButtonComponentTest, RateLocksTouchesAndMovesOnWhenTheStoreIsDone) {
     // A refused switch (already there) leaves the scene's transition as it was.
     recorder->targets.clear();
     rateDone = nullptr;
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, SceneById(3));  // the last page: the target is the page itself
+    player->SetCurrentScene(SceneById(3));  // the last page: the target is the page itself
     Click(ButtonOf(20));
     ASSERT_TRUE(rateDone);
     rateDone();
@@ -817,11 +817,11 @@ TEST_F(ButtonComponentTest, SwipeButtonsReachTheFirstActiveSwipeOfTheCurrentPage
     page->allSceneActions = {std::make_shared<ZozuVeradi::Actions::BaseAction>(), idle, first, second};
 
     // No current page: nothing.
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, nullptr);
+    player->SetCurrentScene(nullptr);
     Click(ButtonOf(10));
     EXPECT_TRUE(first->swipes.empty());
 
-    ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, page);
+    player->SetCurrentScene(page);
     Click(ButtonOf(10));
     Click(ButtonOf(11));
     using D = ZozuVeradi::Actions::ISwipeAction::Direction;

@@ -151,7 +151,7 @@ protected:
     void Show(Scene* scene) {
         scene->PreparePlaying();
         scene->gameObject()->SetActive(true);
-        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, scene);
+        player->SetCurrentScene(scene);
         bool done = false;
         assets->Load(scene, [&] { done = true; });
         ASSERT_TRUE(StepUntil([&] { return done; }, 240));

@@ -109,7 +109,7 @@ protected:
     void Show(Scene* scene) {
         scene->PreparePlaying();
         scene->gameObject()->SetActive(true);
-        ZozuVeradi::PlayerTestAccess::SetCurrentScene(*player, scene);
+        player->SetCurrentScene(scene);
     }
 
     MeshComponent* MeshOf(int nodeId) const {
