@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -32,6 +34,9 @@ public:
     static constexpr int kUILayer = 10;
 
     Engine::Ref<Cover> cover;
+    // Reads the cover's book centre (whoever links the cover sets it with it); without it the
+    // rotator stays at x = 0.
+    std::function<Engine::Vector3()> bookCenter;
     Engine::Ref<Engine::Transform> cameraWrapper;
     Engine::Ref<Engine::Transform> cameraTransform;
     Engine::Ref<Engine::Transform> rotator;
@@ -78,14 +83,16 @@ public:
         targetRotation = rotation;
     }
 
-    // The current rig is set up: first move to the Top framing (instant).
+    // Runs the first move to the Top framing (instant): link the rig before the object is
+    // first active.
     void Awake() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;
 
 private:
-    void UpdateDragRotation();
+    void UpdateDragRotation(bool allowed);
+    bool PressIsOnUI(const Engine::Vector3& pointer);
 };
 
 }  // namespace FlipBook

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -123,6 +124,10 @@ public:
 
     Engine::Ref<Engine::MeshCollider> leftPageCollider;
     Engine::Ref<Engine::MeshCollider> rightPageCollider;
+    // What each collider hit-tests: a copy of its collision mesh taken when the collider is
+    // given the mesh (the colliders would otherwise follow every change of the mesh).
+    std::shared_ptr<Engine::Mesh> leftColliderMesh;
+    std::shared_ptr<Engine::Mesh> rightColliderMesh;
 
     // Triangle lists collected during a first-time build; released after it.
     std::vector<std::vector<int>> submeshes;
@@ -164,7 +169,6 @@ private:
     void ApplyMaterials();
 
     bool setUp_ = false;
-    bool collidersFirstTime_ = true;
 };
 
 }  // namespace FlipBook
