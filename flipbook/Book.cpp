@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "flipbook/BookTemplate.h"
 #include "flipbook/CameraControl.h"
 #include "flipbook/IPageTurnParticles.h"
 #include "foundation/extensions/BehaviourExtensions.h"
@@ -270,7 +271,11 @@ void Book::FlipPage(int newPageIndex, FlipSide flipSide, MaterialPtr oldLeftPage
 
 // ---- the player's side ---------------------------------------------------------------------
 
-void Book::SetPlayer(Player* value) { player = value; }
+void Book::SetPlayer(Player* value) {
+  player = value;
+  // The texture setters and page materials need the geometry before the book is first shown.
+  BookTemplate::BuildParts(*this);
+}
 
 void Book::SetRaycasterScene(Scene* scene) {
   Engine::Camera* camera = RayCamera();
@@ -331,6 +336,8 @@ void Book::SetAccelerometerEnabled(bool enabled) {
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
+
+void Book::Awake() { BookTemplate::BuildParts(*this); }
 
 void Book::Start() {
   SetMainTexture(backgroundMaterial, defaultBackground);

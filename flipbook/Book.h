@@ -156,6 +156,7 @@ class Book : public Engine::Behaviour,
   void SetCameraView(CameraView view) override;
   void SetAccelerometerEnabled(bool enabled) override;
 
+  void Awake() override;
   void Start() override;
   void LateUpdate() override;
   void OnDisable() override;
