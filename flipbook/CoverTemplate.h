@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
+namespace FlipBook {
+
+class Cover;
+
+// Builds the book geometry's scene object: a "Cover" object holding the Cover behaviour with
+// its children (cover mesh holder, the two page collider objects, the pages and flipping-page
+// holders, the cover shadow and the page shadow quads) and template materials for every slot.
+// The object is active on return, so the Cover is already set up (instance materials made).
+Cover* CreateCover(Engine::Transform* parent = nullptr);
+
+}  // namespace FlipBook
