@@ -14,6 +14,7 @@
 #include "engine/render/Screen.h"
 #include "flipbook/CameraControl.h"
 #include "flipbook/CameraRig.h"
+#include "flipbook/Cover.h"
 #include "foundation/tween/Tween.h"
 #include "player/Player.h"
 #include "player/QualityManager.h"
@@ -540,10 +541,21 @@ TEST_F(CameraControlTest, DragNeedsFrontViewHandAndStillCamera) {
 }
 
 TEST_F(CameraControlTest, RotatorFollowsTheBookCentre) {
-    cam->bookCenter = [] { return Vector3{8.0f, 1.0f, 2.0f}; };
+    // Kept inactive, so its centre stays what the test sets.
+    GameObject* coverObject = GameObject::Create("cover");
+    coverObject->SetActive(false);
+    auto* cover = coverObject->AddComponent<FlipBook::Cover>();
+    cam->cover = cover;
     const Vector3 before = cam->rotator->localPosition();
-    Step();
-    ExpectNear(cam->rotator->localPosition(), {2.0f, before.y, before.z}, 1e-5f);
+    for (float x : {8.0f, -4.0f, 0.0f, 12.0f}) {
+        SCOPED_TRACE(x);
+        cover->bookCenter = Vector3{x, 1.0f, 2.0f};
+        Step();
+        ExpectNear(cam->rotator->localPosition(), {0.25f * x, before.y, before.z}, 1e-5f);
+    }
+    Object::Destroy(coverObject);
+    Steps(2);  // destruction waits for the end of the frame
+    ExpectNear(cam->rotator->localPosition(), {0.0f, before.y, before.z}, 1e-5f);
 }
 
 TEST_F(CameraControlTest, SmoothingEasesTowardTargetsOnlyWhileAMoveIsCounted) {
