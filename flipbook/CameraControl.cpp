@@ -13,6 +13,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "flipbook/Cover.h"
 #include "foundation/tween/Tween.h"
 #include "player/Player.h"
 #include "player/QualityManager.h"
@@ -168,7 +169,8 @@ void CameraControl::Update() {
     if (Engine::Transform* r = rotator.Get()) {
         r->SetLocalEulerAngles(cameraRotaion);
         Vector3 p = r->localPosition();
-        p.x = bookCenter ? 0.25f * bookCenter().x : 0.0f;
+        const Cover* c = cover.Get();
+        p.x = c ? 0.25f * c->bookCenter.x : 0.0f;
         r->SetLocalPosition(p);
     }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,10 +32,8 @@ public:
     // Layer of the UI; a press on it never starts a drag rotation.
     static constexpr int kUILayer = 10;
 
+    // Its book centre shifts the rig sideways; without a cover the rotator stays at x = 0.
     Engine::Ref<Cover> cover;
-    // Reads the cover's book centre (whoever links the cover sets it with it); without it the
-    // rotator stays at x = 0.
-    std::function<Engine::Vector3()> bookCenter;
     Engine::Ref<Engine::Transform> cameraWrapper;
     Engine::Ref<Engine::Transform> cameraTransform;
     Engine::Ref<Engine::Transform> rotator;
