@@ -363,6 +363,8 @@ void Cover::CoverPass() {
         mesh->SetVertices(Span(verticesCover));
     }
     mesh->RecalculateNormals();
+    // Culling reads the bounds, which vertex updates leave alone.
+    mesh->RecalculateBounds();
     firstTime = false;
 }
 
@@ -464,6 +466,7 @@ void Cover::PagesPass() {
         pagesMesh->SetUV(uvs);
     }
     pagesMesh->RecalculateNormals();
+    pagesMesh->RecalculateBounds();
 }
 
 void Cover::ColliderPass() {
