@@ -498,3 +498,33 @@ TEST_F(CoverFixture, DestroyClearsTheInstanceArrays) {
     EXPECT_TRUE(collision.expired());
     EXPECT_NE(sceneMaterial->shader(), nullptr);
 }
+
+TEST_F(CoverFixture, CopiesOfTheTemplateOwnTheirGeometry) {
+    // The player copies the 3D book's template; the copy must not draw into the original's meshes.
+    cover->Rebuild();
+    cover->gameObject()->SetActive(false);
+    const auto templateVersion = cover->pagesMesh->vertexVersion();
+    Engine::GameObject* copyGo = Engine::Instantiate(cover->gameObject());
+    copyGo->SetActive(true);
+    auto* copy = copyGo->GetComponent<Cover>();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isSetUp());
+    EXPECT_EQ(copy->pagesGo->transform()->parent(), copyGo->transform());
+    EXPECT_EQ(copy->leftPageGo->transform()->parent(), copyGo->transform());
+    EXPECT_EQ(copy->shadow->parent(), copyGo->transform());
+    EXPECT_EQ(copy->coverGo->transform()->parent(), copyGo->transform());
+    EXPECT_NE(copy->pagesMesh, cover->pagesMesh);
+    EXPECT_NE(copy->mesh, cover->mesh);
+    EXPECT_NE(copy->flippingPageMesh, cover->flippingPageMesh);
+    EXPECT_NE(copy->leftColliderMesh, cover->leftColliderMesh);
+    EXPECT_EQ(copy->leftPageCollider->gameObject(), copy->leftPageGo.Get());
+    EXPECT_NE(copy->pagesMaterialsInstance[1], cover->pagesMaterialsInstance[1]);
+    EXPECT_EQ(copy->pagesRenderer->sharedMaterials()[1], copy->pagesMaterialsInstance[1]);
+    EXPECT_TRUE(copy->changed);
+
+    copy->bookProgress = 0.8f;
+    copy->Rebuild();
+    EXPECT_EQ(copy->pagesRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh(), copy->pagesMesh);
+    EXPECT_EQ(copy->pagesMesh->vertexCount(), 1058);
+    EXPECT_EQ(cover->pagesMesh->vertexVersion(), templateVersion);
+}

@@ -173,6 +173,11 @@ TEST_F(CoverFixture, CurlRollsOverTheCylinderBeyondTheFold) {
     EXPECT_GT(flat, 0);
     EXPECT_GT(rolled, 0);
     EXPECT_GT(pastQuarter, 0);
+    // The bounds used for culling follow the raised sheet.
+    float minZ = 0.0f;
+    for (const auto& v : cover->flippingPageMesh->vertices()) minZ = std::min(minZ, v.z);
+    EXPECT_LT(minZ, -1.0f);
+    EXPECT_NEAR(cover->flippingPageMesh->bounds().min().z, minZ, 1e-4f);
 }
 
 TEST_F(CoverFixture, CurlPastHalfATurnLiesFlatAboveAndTheSpineStaysFixed) {
