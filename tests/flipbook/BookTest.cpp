@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Texture2D.h"
 #include "flipbook/IPageTurnParticles.h"
+#include "player/PhysicsRaycaster2D.h"
 #include "player/PlayerStoreBinding.h"
 #include "tests/flipbook/BookFixture.h"
 
@@ -327,6 +328,13 @@ TEST_F(BookTest, TheTransitionsReachTheCoverAndTheCamera) {
   t->SetCameraView(IFlipBookTransition::CameraView::Front);
   EXPECT_EQ(book()->cameraControl->cameraView(), FlipBook::CameraView::Front);
   EXPECT_EQ(player_->flipBook->RayCamera(), book()->cameraControl->rayCamera.Get());
+  // Touches on book scenes go through the book camera's raycaster, for the scene named.
+  auto* raycaster = book()->RayCamera()->GetComponent<Misc::PhysicsRaycaster2D>();
+  ASSERT_NE(raycaster, nullptr);
+  player_->SetGlobalRaycasterScene(Page(0));
+  EXPECT_EQ(raycaster->scene.Get(), Page(0));
+  player_->SetGlobalRaycasterScene(nullptr);
+  EXPECT_EQ(raycaster->scene.Get(), nullptr);
 }
 
 }  // namespace
