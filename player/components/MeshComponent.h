@@ -87,8 +87,6 @@ struct MeshSettings {
     bool operator==(const MeshSettings& o) const;
 };
 
-class MeshComponent;
-
 // The drawable mesh of a node and the base of most visual components: geometry from book
 // data (per locale, or a plain quad), shared textured materials from the material pool with
 // per-instance copies on demand, a renderer ordered by the render-order manager, opacity and
@@ -108,6 +106,7 @@ public:
     ~MeshComponent() override;
 
     void Reset() override;
+
     // ---- IPhysicsRaycastable ----
     Scene* GetScene() const override;
     int32_t GetSortingOrder() const override;

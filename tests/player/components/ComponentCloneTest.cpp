@@ -342,3 +342,35 @@ TEST_F(ComponentCopyTest, CopyOfAComponentOfAnotherClassIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixer groups and the painting mode come with the book context: a popup's sound is mixed
+// into the popup group, a page's into the scene group, and the copy of either likewise.
+TEST_F(ComponentCopyTest, SoundsAreMixedIntoTheGroupOfTheirSceneFromTheContext) {
+    player->arDefaultPainting = true;
+    Build({SceneTable(100, "scene2d", {NodeTable(10, Table({"audio", Table({"key", "chime"})}))}),
+           SceneTable(101, "popup", {NodeTable(11, Table({"audio", Table({"key", "chime"})}))})});
+    for (int id : {10, 11}) {
+        auto* sound = NodeOf(id)->Get<AudioComponent>();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->context.sceneAudioGroup, player->sceneAudioGroup);
+        EXPECT_EQ(sound->context.popupAudioGroup, player->popupAudioGroup);
+        EXPECT_TRUE(sound->context.arDefaultPainting);
+        const auto& want = id == 10 ? player->sceneAudioGroup : player->popupAudioGroup;
+        ASSERT_TRUE(sound->audioSource);
+        EXPECT_EQ(sound->audioSource->outputAudioMixerGroup(), want);
+
+        Scene* scene = NodeOf(id)->scene.Get();
+        Value table = Table({"audio", Table({"original", BaseComponent::OriginalValue(sound)})});
+        Node* made = scene->CreateChild<Node>(NodeTable(20 + id, table).AsMap());
+        ASSERT_NE(made, nullptr);
+        auto* copy = made->Get<AudioComponent>();
+        ASSERT_TRUE(copy && copy->audioSource);
+        EXPECT_EQ(copy->audioSource->outputAudioMixerGroup(), want);
+        EXPECT_EQ(copy->ClipKey(), "chime");
+    }
+    EXPECT_NE(player->sceneAudioGroup, player->popupAudioGroup);
+}
+
+}  // namespace
