@@ -147,6 +147,9 @@ BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
         context.materials = player->materialPool.Get();
         context.locale = player->locale;
         context.fonts = player->fonts;
+        context.sceneAudioGroup = player->sceneAudioGroup;
+        context.popupAudioGroup = player->popupAudioGroup;
+        context.arDefaultPainting = player->arDefaultPainting;
     }
     if (scene) context.tweenScope = scene->tweenSceneTag;
     return context;

@@ -41,7 +41,7 @@ using ZozuVeradi::Actions::BaseAction;
 // Stands in for the mesh component: records what the node pushes into it.
 class ProbeMesh : public ZozuVeradi::Components::BaseComponent, public ZozuVeradi::INodeMesh {
 public:
-    void Initialize(const MapPtr& d) override { initData = d; ++initializeCalls; }
+    void ReadSettings(const MapPtr& d) override { initData = d; ++initializeCalls; }
     void Reset() override { ++resetCalls; }
     void UpdateVisibility(bool v, float o) override {
         ++visibilityCalls;
