@@ -454,8 +454,8 @@ bool LoadScheduler::Poll(Run& run) {
     // Bundles count through their members; other resources once they hold content.
     if (r.type != AssetKind::Bundle && r.referenceCount >= 1) cache_.AddReference(r, run.scope);
   }
-  // Members once every bundle of the run is open.
-  if (!pending) pending = PollMembers(run);
+  // Members as soon as their bundles are open; they are handed out when the run ends.
+  if (PollMembers(run)) pending = true;
   return pending;
 }
 
@@ -501,6 +501,10 @@ bool LoadScheduler::PollMembers(Run& run) {
     if (e.done) continue;
     AssetResource& m = *e.res;
     AssetResource* b = m.bundle ? m.bundle->resource : nullptr;
+    if (b && b->loading) {
+      pending = true;
+      continue;
+    }
     AssetBundle* bundle = b && b->loaded ? b->assetBundle.get() : nullptr;
     if (!bundle) {
       e.done = true;
