@@ -71,7 +71,7 @@ class AssetBundle {
   bool ReadMember(const std::string& name, std::vector<uint8_t>& out, std::string* error = nullptr) const;
   // The stored size of a member; nothing when it is missing.
   std::optional<uint64_t> MemberSize(const std::string& name) const;
-  // The archive's bytes, unchanged while anyone holds them (empty once closed).
+  // The archive's bytes, unchanged while anyone holds them (null once closed).
   const Bytes& archive() const { return bytes_; }
   // The member's asset when it was taken already; null otherwise.
   std::shared_ptr<Engine::Object> Loaded(const std::string& name) const;
