@@ -231,15 +231,22 @@ void Player::ShowPopup(Scene* popupScene) {
   Engine::Ref<Player> self(this);
   Engine::Ref<Scene> target(popupScene);
   const int32_t sceneId = popupScene->id;
+  // A show that fails before its middle leaves the popup hidden.
+  auto shown = std::make_shared<bool>(false);
   sw->ShowPopup(
       popupScene,
-      [self] {
+      [self, shown] {
+        *shown = true;
         if (Player* pl = self.Get())
           if (Scene* current = pl->currentScene_.Get()) current->SetIsPaused(true);
       },
-      [self, target, sceneId] {
+      [self, target, sceneId, shown] {
         Player* pl = self.Get();
         if (!pl) return;
+        if (!*shown) {
+          pl->EndSwitching();
+          return;
+        }
         pl->currentPopup_ = target;
         if (UI::PopupButtons* buttons = PopupButtonsOf(*pl)) buttons->SetEnabled(sceneId);
         pl->EndSwitching();

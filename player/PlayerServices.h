@@ -14,8 +14,9 @@
 #include "engine/core/Ref.h"
 
 namespace Engine {
+class AudioMixerGroup;
 class Font;
-}
+}  // namespace Engine
 
 namespace ZozuVeradi {
 
@@ -130,6 +131,11 @@ struct BookContext {
   // The language the book is read in.
   std::string locale = "default";
   std::vector<std::shared_ptr<Engine::Font>> fonts;
+  // Where the sounds of pages and of popups are mixed; null: straight to the output.
+  std::shared_ptr<Engine::AudioMixerGroup> sceneAudioGroup;
+  std::shared_ptr<Engine::AudioMixerGroup> popupAudioGroup;
+  // The book is painted in augmented reality with its default textures.
+  bool arDefaultPainting = false;
 };
 
 // Hooks that libraries above the player fill at start-up.

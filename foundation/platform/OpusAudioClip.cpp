@@ -18,7 +18,7 @@ constexpr int kStreamAboveSeconds = 5;
 struct OpusAudioClip::Decoder {
     std::mutex mutex;
     OggOpusFile* file = nullptr;
-    std::vector<std::uint8_t> bytes;  // backs `file` when opened from memory
+    OpusAudioClip::Bytes bytes;  // backs `file` when opened from memory
     int channels = 0;
     bool downmix = false;  // more than two channels, or links that differ: read as stereo
 };
@@ -68,12 +68,16 @@ std::shared_ptr<Decoder> OpusOpenFile(const std::string& path, int& channels, in
     return OpusOpen(std::move(d), channels, pcmSize, seekable, error);
 }
 
-std::shared_ptr<Decoder> OpusOpenMemory(std::vector<std::uint8_t> bytes, int& channels,
+std::shared_ptr<Decoder> OpusOpenMemory(OpusAudioClip::Bytes bytes, int& channels,
                                         int& pcmSize, int& seekable, int& error) {
     auto d = std::make_shared<Decoder>();
     d->bytes = std::move(bytes);
     error = 0;
-    d->file = op_open_memory(d->bytes.data(), d->bytes.size(), &error);
+    if (!d->bytes || d->bytes->empty()) {
+        error = OP_ENOTFORMAT;
+        return nullptr;
+    }
+    d->file = op_open_memory(d->bytes->data(), d->bytes->size(), &error);
     if (!d->file) {
         if (error == 0) error = OP_ENOTFORMAT;
         return nullptr;
@@ -120,33 +124,77 @@ void OpusAudioClip::InitializeClass() {
     opusInitialized = true;
 }
 
-OpusAudioClip::OpusAudioClip(const std::string& path) {
-    InitializeClass();
-    int channels = 0, pcmSize = 0, seekable = 0;
-    opus = OpusOpenFile(path, channels, pcmSize, seekable, error);
-    if (error == 0 && opus) MakeClip(channels, pcmSize);
+OpusAudioClip::Opened::Opened() = default;
+OpusAudioClip::Opened::Opened(Opened&&) noexcept = default;
+OpusAudioClip::Opened& OpusAudioClip::Opened::operator=(Opened&&) noexcept = default;
+OpusAudioClip::Opened::~Opened() {
+    // Dropped without becoming a clip (a load given up): the file closes here.
+    if (decoder) OpusClose(*decoder);
 }
 
-OpusAudioClip::OpusAudioClip(std::vector<std::uint8_t> bytes) {
+// Decides streaming and decodes a short sound whole, still without an engine object.
+void OpusAudioClip::Finish(Opened& o) {
+    if (o.error != 0 || !o.decoder) {
+        o.decoder.reset();
+        if (o.error == 0) o.error = OP_EFAULT;
+        return;
+    }
+    o.streamed = o.pcmSize > kStreamAboveSeconds * kOpusRate;
+    if (o.streamed) return;
+    o.samples.assign(static_cast<std::size_t>(o.pcmSize) * static_cast<std::size_t>(o.channels), 0.0f);
+    OpusSeek(*o.decoder, 0);
+    OpusRead(*o.decoder, o.samples.data(), static_cast<int>(o.samples.size()));
+}
+
+// Any thread: the class set-up is left to the constructor, on the main thread.
+OpusAudioClip::Opened OpusAudioClip::Open(const std::string& path) {
+    Opened o;
+    int seekable = 0;
+    o.decoder = OpusOpenFile(path, o.channels, o.pcmSize, seekable, o.error);
+    Finish(o);
+    return o;
+}
+
+OpusAudioClip::Opened OpusAudioClip::Open(Bytes bytes) {
+    Opened o;
+    int seekable = 0;
+    o.decoder = OpusOpenMemory(std::move(bytes), o.channels, o.pcmSize, seekable, o.error);
+    Finish(o);
+    return o;
+}
+
+OpusAudioClip::OpusAudioClip(const std::string& path) : OpusAudioClip(Open(path)) {}
+
+OpusAudioClip::OpusAudioClip(std::vector<std::uint8_t> bytes)
+    : OpusAudioClip(Open(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)))) {}
+
+OpusAudioClip::OpusAudioClip(Opened opened) {
     InitializeClass();
-    int channels = 0, pcmSize = 0, seekable = 0;
-    opus = OpusOpenMemory(std::move(bytes), channels, pcmSize, seekable, error);
-    if (error == 0 && opus) MakeClip(channels, pcmSize);
+    error = opened.error;
+    if (error == 0 && opened.decoder) MakeClip(opened);
 }
 
 OpusAudioClip::~OpusAudioClip() { Unload(); }
 
-void OpusAudioClip::MakeClip(int channels, int pcmSize) {
-    const bool stream = pcmSize > kStreamAboveSeconds * kOpusRate;
+void OpusAudioClip::MakeClip(Opened& o) {
+    opus = std::move(o.decoder);
     std::shared_ptr<Decoder> d = opus;
-    clip = Engine::AudioClip::Create(
-        "test", pcmSize, channels, kOpusRate, stream,
-        [d](std::span<float> data) {
-            const int n = OpusRead(*d, data.data(), static_cast<int>(data.size()));
-            // Past what the decoder wrote is silence, never what the buffer held before.
-            std::fill(data.begin() + std::clamp<std::ptrdiff_t>(n, 0, std::ssize(data)), data.end(), 0.0f);
-        },
-        [d](int position) { OpusSeek(*d, position); });
+    if (o.streamed) {
+        clip = Engine::AudioClip::Create(
+            "test", o.pcmSize, o.channels, kOpusRate, true,
+            [d](std::span<float> data) {
+                const int n = OpusRead(*d, data.data(), static_cast<int>(data.size()));
+                // Past what the decoder wrote is silence, never what the buffer held before.
+                std::fill(data.begin() + std::clamp<std::ptrdiff_t>(n, 0, std::ssize(data)), data.end(), 0.0f);
+            },
+            [d](int position) { OpusSeek(*d, position); });
+    } else {
+        Engine::AudioClip::Decoded whole;
+        whole.channels = o.channels;
+        whole.frequency = kOpusRate;
+        whole.data = std::move(o.samples);
+        clip = Engine::AudioClip::FromDecoded("test", std::move(whole));
+    }
     if (!clip) {
         OpusClose(*opus);
         opus.reset();

@@ -11,7 +11,6 @@
 #include "foundation/tween/Tween.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
 #include "player/components/AudioComponent.h"
@@ -105,7 +104,7 @@ GlobalAudio* AudioAction::globalAudio() {
     go->transform()->SetLocalPosition(Engine::Vector3::zero);
     go->transform()->SetLocalScale(Engine::Vector3::one);
     auto* holder = go->AddComponent<GlobalAudio>();
-    holder->player = player.Get();
+    holder->player = player;
     holder->Initialize();
     return holder;
 }
@@ -169,8 +168,8 @@ void AudioAction::Start() {
             Engine::GameObject* go = Engine::GameObject::Create("audio", s->transform());
             source = go->AddComponent<Engine::AudioSource>();
             source->SetPlayOnAwake(false);
-            if (Player* p = player.Get())
-                source->SetOutputAudioMixerGroup(s->type == Scene::Type::Popup ? p->setup.popupAudioGroup : p->setup.sceneAudioGroup);
+            source->SetOutputAudioMixerGroup(s->type == Scene::Type::Popup ? context.popupAudioGroup
+                                                                           : context.sceneAudioGroup);
             audioGo = go;
             audioSource = source;
         }

@@ -5,7 +5,6 @@
 
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Scene.h"
 #include "player/components/AudioComponent.h"
 

@@ -22,7 +22,6 @@
 #include "player/assets/AssetsManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/actions/ActionCycleGuard.h"
 #include "player/tree/Scene.h"
 #include "player/components/CameraComponent.h"

@@ -42,22 +42,19 @@ void BinaryAsset::Release() {
   Invalidate();
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, std::string* error) {
-  if (bytes.empty()) {
-    if (error) *error = "empty bundle";
-    return nullptr;
-  }
-  std::unique_ptr<AssetBundle> bundle(new AssetBundle());
-  bundle->bytes_ = std::move(bytes);
+namespace {
+
+// Opens a read-only archive over bytes that outlive it; null (error filled) when unreadable.
+zip_t* OpenArchive(const std::vector<uint8_t>& bytes, int flags, std::string* error) {
   zip_error_t zerr;
   zip_error_init(&zerr);
-  zip_source_t* src = zip_source_buffer_create(bundle->bytes_.data(), bundle->bytes_.size(), 0, &zerr);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
   if (!src) {
     if (error) *error = zip_error_strerror(&zerr);
     zip_error_fini(&zerr);
     return nullptr;
   }
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+  zip_t* za = zip_open_from_source(src, flags, &zerr);
   if (!za) {
     if (error) *error = zip_error_strerror(&zerr);
     zip_source_free(src);
@@ -65,24 +62,10 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
     return nullptr;
   }
   zip_error_fini(&zerr);
-  bundle->archive_ = za;
-  return bundle;
+  return za;
 }
 
-AssetBundle::~AssetBundle() { Unload(false); }
-
-bool AssetBundle::Contains(const std::string& name) const {
-  if (!archive_) return false;
-  return zip_name_locate(static_cast<zip_t*>(archive_), name.c_str(), ZIP_FL_ENC_RAW) >= 0;
-}
-
-bool AssetBundle::ReadMember(const std::string& name, std::vector<uint8_t>& out, std::string* error) const {
-  out.clear();
-  if (!archive_) {
-    if (error) *error = "bundle is closed";
-    return false;
-  }
-  zip_t* za = static_cast<zip_t*>(archive_);
+bool ReadFrom(zip_t* za, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
   const zip_int64_t index = zip_name_locate(za, name.c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) {
     if (error) *error = "no member " + name;
@@ -94,7 +77,7 @@ bool AssetBundle::ReadMember(const std::string& name, std::vector<uint8_t>& out,
     if (error) *error = "cannot read member " + name;
     return false;
   }
-  if (st.size > kMaxMemberBytes) {
+  if (st.size > AssetBundle::kMaxMemberBytes) {
     if (error) *error = "member too large: " + name;
     return false;
   }
@@ -117,32 +100,137 @@ bool AssetBundle::ReadMember(const std::string& name, std::vector<uint8_t>& out,
   return true;
 }
 
+bool IsPicture(const std::string& ext) { return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".webp"; }
+bool IsSound(const std::string& ext) { return ext == ".wav" || ext == ".ogg" || ext == ".mp3"; }
+
+}  // namespace
+
+AssetBundle::DecodedMember::DecodedMember() = default;
+AssetBundle::DecodedMember::DecodedMember(DecodedMember&&) noexcept = default;
+AssetBundle::DecodedMember& AssetBundle::DecodedMember::operator=(DecodedMember&&) noexcept = default;
+AssetBundle::DecodedMember::~DecodedMember() = default;
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, std::string* error) {
+  if (bytes.empty()) {
+    if (error) *error = "empty bundle";
+    return nullptr;
+  }
+  std::unique_ptr<AssetBundle> bundle(new AssetBundle());
+  bundle->bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  zip_t* za = OpenArchive(*bundle->bytes_, ZIP_RDONLY | ZIP_CHECKCONS, error);
+  if (!za) return nullptr;
+  bundle->archive_ = za;
+  return bundle;
+}
+
+AssetBundle::~AssetBundle() { Unload(false); }
+
+bool AssetBundle::Contains(const std::string& name) const {
+  if (!archive_) return false;
+  return zip_name_locate(static_cast<zip_t*>(archive_), name.c_str(), ZIP_FL_ENC_RAW) >= 0;
+}
+
+bool AssetBundle::ReadMember(const std::string& name, std::vector<uint8_t>& out, std::string* error) const {
+  out.clear();
+  if (!archive_) {
+    if (error) *error = "bundle is closed";
+    return false;
+  }
+  return ReadFrom(static_cast<zip_t*>(archive_), name, out, error);
+}
+
+bool AssetBundle::ReadMember(const Bytes& archive, const std::string& name, std::vector<uint8_t>& out,
+                             std::string* error) {
+  out.clear();
+  if (!archive || archive->empty()) {
+    if (error) *error = "bundle is closed";
+    return false;
+  }
+  // The bytes passed the consistency check when the bundle was opened.
+  zip_t* za = OpenArchive(*archive, ZIP_RDONLY, error);
+  if (!za) return false;
+  const bool ok = ReadFrom(za, name, out, error);
+  zip_discard(za);
+  return ok;
+}
+
+std::optional<uint64_t> AssetBundle::MemberSize(const std::string& name) const {
+  if (!archive_) return std::nullopt;
+  zip_t* za = static_cast<zip_t*>(archive_);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(za, name.c_str(), ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+  return static_cast<uint64_t>(st.size);
+}
+
+AssetBundle::DecodedMember AssetBundle::DecodeMember(const std::string& name, std::vector<uint8_t> bytes) {
+  DecodedMember out;
+  const std::string ext = LowerExtension(name);
+  if (IsPicture(ext)) {
+    auto image = Engine::ImageCodec::Decode(std::span<const uint8_t>(bytes), &out.error);
+    if (!image) {
+      if (out.error.empty()) out.error = "not a picture";
+      return out;
+    }
+    // RGBA32 with rows from the bottom up, as a texture loading the bytes itself makes it.
+    if (image->channels != 4) *image = image->Converted(4);
+    image->FlipRows();
+    out.image = std::move(*image);
+  } else if (IsSound(ext)) {
+    out.sound = Engine::AudioClip::Decode(std::span<const uint8_t>(bytes), BaseName(name));
+    if (!out.sound) {
+      out.error = "not a sound";
+      return out;
+    }
+  } else {
+    out.bytes = std::move(bytes);
+  }
+  out.decoded = true;
+  return out;
+}
+
+std::shared_ptr<Engine::Object> AssetBundle::Loaded(const std::string& name) const {
+  auto it = loaded_.find(name);
+  return it == loaded_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Engine::Object> AssetBundle::Adopt(const std::string& name, DecodedMember decoded) {
+  if (!archive_) return nullptr;
+  if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
+  if (!decoded.decoded) {
+    Engine::Log::Error("AssetBundle: cannot decode " + name + (decoded.error.empty() ? "" : ": " + decoded.error));
+    return nullptr;
+  }
+  std::shared_ptr<Engine::Object> asset;
+  if (decoded.image) {
+    Engine::Image& image = *decoded.image;
+    auto tex = Engine::Texture2D::Create(image.width, image.height, Engine::TextureFormat::RGBA32, false);
+    if (!tex->LoadRawTextureData(image.pixels)) {
+      Engine::Log::Error("AssetBundle: cannot decode picture " + name);
+      return nullptr;
+    }
+    image.pixels = {};
+    tex->Apply(true, true);
+    tex->SetName(BaseName(name));
+    asset = tex;
+  } else if (decoded.sound) {
+    auto clip = Engine::AudioClip::FromDecoded(BaseName(name), std::move(*decoded.sound));
+    if (!clip) return nullptr;
+    asset = clip;
+  } else {
+    asset = std::make_shared<BinaryAsset>(BaseName(name), std::move(decoded.bytes));
+  }
+  loaded_.emplace(name, asset);
+  return asset;
+}
+
 std::shared_ptr<Engine::Object> AssetBundle::LoadAsset(const std::string& name) {
   if (!archive_) return nullptr;
   if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadMember(name, bytes, &error)) return nullptr;
-
-  std::shared_ptr<Engine::Object> asset;
-  const std::string ext = LowerExtension(name);
-  if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".webp") {
-    auto tex = Engine::Texture2D::Create(2, 2);
-    if (!tex->LoadImage(std::span<const uint8_t>(bytes), true)) {
-      Engine::Log::Error("AssetBundle: cannot decode picture " + name);
-      return nullptr;
-    }
-    tex->SetName(BaseName(name));
-    asset = tex;
-  } else if (ext == ".wav" || ext == ".ogg" || ext == ".mp3") {
-    auto clip = Engine::AudioClip::LoadFromMemory(std::span<const uint8_t>(bytes), BaseName(name));
-    if (!clip) return nullptr;
-    asset = clip;
-  } else {
-    asset = std::make_shared<BinaryAsset>(BaseName(name), std::move(bytes));
-  }
-  loaded_.emplace(name, asset);
-  return asset;
+  return Adopt(name, DecodeMember(name, std::move(bytes)));
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
@@ -153,8 +241,8 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     zip_discard(static_cast<zip_t*>(archive_));
     archive_ = nullptr;
   }
-  bytes_.clear();
-  bytes_.shrink_to_fit();
+  // A worker reading a member keeps its own reference to the bytes.
+  bytes_.reset();
 }
 
 void DestroyAsset(const std::shared_ptr<Engine::Object>& asset) {

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
+#include "engine/io/ImageCodec.h"
 
 namespace ZozuVeradi {
 
@@ -30,6 +33,28 @@ class AssetBundle {
   // Largest member read into memory.
   static constexpr uint64_t kMaxMemberBytes = uint64_t{256} << 20;
 
+  using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+  // A member decoded by its extension without engine objects (any thread); Adopt makes its
+  // asset on the main thread.
+  struct DecodedMember {
+    DecodedMember();
+    DecodedMember(DecodedMember&&) noexcept;
+    DecodedMember& operator=(DecodedMember&&) noexcept;
+    ~DecodedMember();
+
+    std::optional<Engine::Image> image;  // RGBA rows bottom-up, ready for upload
+    std::optional<Engine::AudioClip::Decoded> sound;
+    std::vector<uint8_t> bytes;  // any other member, as stored
+    bool decoded = false;
+    std::string error;
+  };
+  static DecodedMember DecodeMember(const std::string& name, std::vector<uint8_t> bytes);
+  // Any thread: reads a member from the archive's bytes through a handle of its own, so that
+  // workers never share the bundle's.
+  static bool ReadMember(const Bytes& archive, const std::string& name, std::vector<uint8_t>& out,
+                         std::string* error = nullptr);
+
   // Opens an archive held in memory; null (error filled) when it is not a readable zip.
   static std::unique_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes,
                                                      std::string* error = nullptr);
@@ -44,6 +69,15 @@ class AssetBundle {
   std::shared_ptr<Engine::Object> LoadAsset(const std::string& name);
   // The raw bytes of a member; nothing when missing, too large or unreadable.
   bool ReadMember(const std::string& name, std::vector<uint8_t>& out, std::string* error = nullptr) const;
+  // The stored size of a member; nothing when it is missing.
+  std::optional<uint64_t> MemberSize(const std::string& name) const;
+  // The archive's bytes, unchanged while anyone holds them (null once closed).
+  const Bytes& archive() const { return bytes_; }
+  // The member's asset when it was taken already; null otherwise.
+  std::shared_ptr<Engine::Object> Loaded(const std::string& name) const;
+  // Main thread: makes the member's asset from its decoded value (textures are uploaded here)
+  // and keeps it; a member taken already keeps its first asset. Null when it did not decode.
+  std::shared_ptr<Engine::Object> Adopt(const std::string& name, DecodedMember decoded);
 
   // Closes the archive; with unloadAllLoadedObjects the assets taken from it are destroyed too.
   void Unload(bool unloadAllLoadedObjects);
@@ -53,7 +87,7 @@ class AssetBundle {
  private:
   AssetBundle() = default;
 
-  std::vector<uint8_t> bytes_;  // the archive; libzip reads from it while open
+  Bytes bytes_;                 // the archive; libzip reads from it while open
   void* archive_ = nullptr;     // zip_t*
   std::map<std::string, std::shared_ptr<Engine::Object>> loaded_;
 };

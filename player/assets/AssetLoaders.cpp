@@ -1,5 +1,6 @@
 #include "player/assets/AssetLoaders.h"
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <span>
@@ -129,6 +130,74 @@ DecodedAsset BundleAssetLoader::Decode(const SharedBytes& bytes) const {
 void BundleAssetLoader::Finish(AssetResource& r, DecodedAsset& decoded) const {
   r.assetBundle = std::move(decoded.bundle);
   if (!r.assetBundle) Log::Error("Cannot open bundle " + r.path + ": " + decoded.error);
+}
+
+// ---- external sounds ------------------------------------------------------------
+
+DecodedAsset OpusAssetLoader::Decode(const SharedBytes& bytes) const {
+  DecodedAsset out;
+  out.opus = OpusAudioClip::Open(bytes);
+  if (out.opus->error != 0) out.error = "not an Opus sound (" + std::to_string(out.opus->error) + ")";
+  return out;
+}
+
+void OpusAssetLoader::Finish(AssetResource& r, DecodedAsset& decoded) const {
+  if (!decoded.opus) {
+    Log::Error("Cannot open sound: " + r.path + (decoded.error.empty() ? "" : ": " + decoded.error));
+    return;
+  }
+  r.opusLoader = std::make_unique<OpusAudioClip>(std::move(*decoded.opus));
+  r.asset = r.opusLoader->audioClip();
+  if (!r.asset) Log::Error("Cannot open sound: " + r.path + (decoded.error.empty() ? "" : ": " + decoded.error));
+}
+
+// ---- bundle members -----------------------------------------------------------------
+
+bool MemberAssetLoader::Picture() const {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string n = lower(name_);
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".webp"})
+    if (n.size() > std::strlen(ext) && n.compare(n.size() - std::strlen(ext), std::string::npos, ext) == 0) return true;
+  return false;
+}
+
+bool MemberAssetLoader::Small(const SharedBytes& bytes) const {
+  return Picture() ? ImageAssetLoader().Small(bytes) : AssetLoader::Small(bytes);
+}
+
+int64_t MemberAssetLoader::InlineCost(const SharedBytes& bytes) const {
+  return Picture() ? ImageAssetLoader().InlineCost(bytes) : 0;
+}
+
+DecodedAsset MemberAssetLoader::Decode(const SharedBytes& bytes) const {
+  DecodedAsset out;
+  if (table_) {
+    try {
+      out.tree = DataAssetLoader::DecodeTable(*bytes, maxDecompressedBytes_);
+    } catch (const std::exception& e) {
+      out.error = e.what();
+    }
+  }
+  out.member = AssetBundle::DecodeMember(name_, *bytes);
+  return out;
+}
+
+size_t MemberAssetLoader::UploadBytes(const DecodedAsset& decoded) const {
+  return decoded.member && decoded.member->image ? decoded.member->image->pixels.size() : 0;
+}
+
+void MemberAssetLoader::Finish(AssetResource& r, DecodedAsset& decoded) const {
+  AssetResource* b = r.bundle ? r.bundle->resource : nullptr;
+  AssetBundle* bundle = b ? b->assetBundle.get() : nullptr;
+  if (!bundle || !decoded.member) return;
+  r.asset = bundle->Adopt(name_, std::move(*decoded.member));
+  if (table_) {
+    if (!decoded.error.empty()) Log::Error("Cannot decode " + r.filename + ": " + decoded.error);
+    else r.objectData = std::move(decoded.tree);
+  }
 }
 
 }  // namespace ZozuVeradi

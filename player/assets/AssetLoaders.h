@@ -13,6 +13,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/io/ImageCodec.h"
 #include "foundation/formats/Value.h"
+#include "foundation/platform/OpusAudioClip.h"
+#include "player/assets/AssetBundle.h"
 #include "player/assets/ResourceCache.h"
 
 namespace ZozuVeradi {
@@ -31,6 +33,8 @@ struct DecodedAsset {
   BytesPtr bytes;
   Value tree;
   std::unique_ptr<AssetBundle> bundle;
+  std::optional<OpusAudioClip::Opened> opus;
+  std::optional<AssetBundle::DecodedMember> member;
   std::string error;  // empty when decoded
 };
 
@@ -98,6 +102,36 @@ class BundleAssetLoader : public AssetLoader {
  public:
   DecodedAsset Decode(const SharedBytes& bytes) const override;
   void Finish(AssetResource& r, DecodedAsset& decoded) const override;
+};
+
+// External Opus sounds: opened (and a short one decoded whole) on the worker; the clip, which
+// streams a long one from the decoder, is made on the main thread.
+class OpusAssetLoader : public AssetLoader {
+ public:
+  DecodedAsset Decode(const SharedBytes& bytes) const override;
+  void Finish(AssetResource& r, DecodedAsset& decoded) const override;
+};
+
+// One member of an open bundle, decoded by its extension as the bundle would; the asset is
+// made and kept by the bundle on the main thread. A data table member also gets its table.
+class MemberAssetLoader : public AssetLoader {
+ public:
+  MemberAssetLoader(std::string name, bool table, size_t maxDecompressedBytes)
+      : name_(std::move(name)), table_(table), maxDecompressedBytes_(maxDecompressedBytes) {}
+  bool Small(const SharedBytes& bytes) const override;
+  int64_t InlineCost(const SharedBytes& bytes) const override;
+  DecodedAsset Decode(const SharedBytes& bytes) const override;
+  size_t UploadBytes(const DecodedAsset& decoded) const override;
+  // Sets the member's asset (and table); its count and subscribers are the load run's.
+  void Finish(AssetResource& r, DecodedAsset& decoded) const override;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  bool Picture() const;
+  std::string name_;  // "assets/files/" + the file name
+  bool table_;
+  size_t maxDecompressedBytes_;
 };
 
 }  // namespace ZozuVeradi

@@ -27,7 +27,13 @@ struct LoadScheduler::Run {
   int32_t scope = -1;
   std::function<void()> onComplete;
   std::vector<Entry> loading;
-  std::vector<AssetResource*> bundleMembers;
+  // started: this run looked at the member once its bundle was open.
+  struct Member {
+    AssetResource* res = nullptr;
+    bool started = false;
+    bool done = false;
+  };
+  std::vector<Member> bundleMembers;
   // Resources another run is fetching: counted here once that run has them.
   std::vector<Entry> awaited;
   uint64_t startFrame = 0;
@@ -83,7 +89,8 @@ LoadScheduler::LoadScheduler(ResourceCache& cache, BookIndex& index)
       images_(std::make_shared<ImageAssetLoader>()),
       sounds_(std::make_shared<AudioAssetLoader>()),
       binaries_(std::make_shared<DataAssetLoader>(false, 0)),
-      bundles_(std::make_shared<BundleAssetLoader>()) {}
+      bundles_(std::make_shared<BundleAssetLoader>()),
+      opus_(std::make_shared<OpusAssetLoader>()) {}
 
 LoadScheduler::~LoadScheduler() { Clear(); }
 
@@ -94,8 +101,14 @@ std::shared_ptr<const AssetLoader> LoadScheduler::LoaderFor(AssetKind kind) cons
     case AssetKind::Binary: return binaries_;
     case AssetKind::LZFCompressedData: return std::make_shared<DataAssetLoader>(true, index_.maxDecompressedBytes);
     case AssetKind::Bundle: return bundles_;
+    case AssetKind::ExternalAudio: return opus_;
     default: return nullptr;
   }
+}
+
+std::shared_ptr<const AssetLoader> LoadScheduler::LoaderOf(const AssetResource& r) const {
+  if (r.load && r.load->loader) return r.load->loader;
+  return LoaderFor(r.type);
 }
 
 bool LoadScheduler::TakeUpload(size_t bytes) {
@@ -117,7 +130,8 @@ void LoadScheduler::Start(std::vector<std::string> keys, Filter filter, int32_t 
   run->startFrame = Engine::Time::frameCount();
   runs_.push_back(run);
   FirstPass(*run);
-  if (run->loading.empty() && run->awaited.empty()) Finish(run);
+  // Members of bundles open already may still need decoding.
+  if (run->loading.empty() && run->awaited.empty() && !PollMembers(*run)) Finish(run);
 }
 
 void LoadScheduler::StartRequest(AssetResource& r) {
@@ -140,7 +154,7 @@ void LoadScheduler::FirstPass(Run& run) {
       continue;
     }
     if (r->bundle) {
-      run.bundleMembers.push_back(r);
+      run.bundleMembers.push_back({r});
       r = r->bundle->resource;
       if (!r) continue;
       if (r->loading) {
@@ -170,11 +184,14 @@ void LoadScheduler::FirstPass(Run& run) {
         break;
       }
       case AssetKind::ExternalAudio:
+        // Opened from the bare path like any file of a local book: in the frame when small,
+        // else on the pool.
         r->path = file;
-        r->opusLoader = std::make_unique<OpusAudioClip>(file);
-        r->asset = r->opusLoader->audioClip();
-        cache_.AddReference(*r, run.scope);
-        r->Invoke();
+        r->load = std::make_shared<AssetLoad>();
+        r->load->file = file;
+        run.loading.push_back({r});
+        r->loaded = false;
+        r->loading = true;
         break;
       default:
         r->path = BookIndex::ToUrl(file);
@@ -191,7 +208,7 @@ void LoadScheduler::FirstPass(Run& run) {
 
 void LoadScheduler::StartDecode(AssetResource& r, SharedBytes bytes) {
   std::shared_ptr<AssetLoad> load = r.load;
-  auto loader = LoaderFor(r.type);
+  auto loader = LoaderOf(r);
   load->decoding = true;
   if (!loader) {
     load->decoding = false;
@@ -226,7 +243,7 @@ bool LoadScheduler::ReadFailed(AssetResource& r, const std::string& error) {
 
 void LoadScheduler::StartReadAndDecode(AssetResource& r) {
   std::shared_ptr<AssetLoad> load = r.load;
-  auto loader = LoaderFor(r.type);
+  auto loader = LoaderOf(r);
   const std::string file = std::move(load->file);
   load->file.clear();
   load->decoding = true;
@@ -256,7 +273,7 @@ bool LoadScheduler::TakeInline(int64_t cost) {
 
 bool LoadScheduler::DecodeSmall(AssetResource& r) {
   AssetLoad& load = *r.load;
-  const auto loader = LoaderFor(r.type);
+  const auto loader = LoaderOf(r);
   if (!TakeInline(loader->InlineCost(load.small))) return false;
   load.decoded = DecodeSafely(*loader, load.small);
   load.small.reset();
@@ -265,11 +282,12 @@ bool LoadScheduler::DecodeSmall(AssetResource& r) {
 
 bool LoadScheduler::Take(Run& run, AssetResource& r) {
   AssetLoad& load = *r.load;
-  const auto loader = LoaderFor(r.type);
+  const auto loader = LoaderOf(r);
   if (loader && !TakeUpload(loader->UploadBytes(*load.decoded))) return false;
   std::optional<DecodedAsset> decoded = std::move(load.decoded);
   r.load.reset();
-  Settle(r, true);
+  // External sounds count references but are never marked loaded.
+  Settle(r, r.type != AssetKind::ExternalAudio);
   if (loader) loader->Finish(r, *decoded);
   if (r.type != AssetKind::Bundle && (r.HasContent() || r.assetBundle)) cache_.AddReference(r, run.scope);
   r.Invoke();
@@ -436,28 +454,123 @@ bool LoadScheduler::Poll(Run& run) {
     // Bundles count through their members; other resources once they hold content.
     if (r.type != AssetKind::Bundle && r.referenceCount >= 1) cache_.AddReference(r, run.scope);
   }
+  // Members as soon as their bundles are open; they are handed out when the run ends.
+  if (PollMembers(run)) pending = true;
+  return pending;
+}
+
+// ---- bundle members -----------------------------------------------------------------
+
+void LoadScheduler::StartReadMemberAndDecode(AssetResource& r, AssetBundle::Bytes archive) {
+  std::shared_ptr<AssetLoad> load = r.load;
+  auto loader = LoaderOf(r);
+  const std::string member = load->member;
+  load->decoding = true;
+  std::weak_ptr<AssetLoad> weak = load;
+  const bool queued = Engine::ThreadPool::Shared().RunJob<DecodedAsset>(
+      load->job,
+      [loader, archive, member] {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!AssetBundle::ReadMember(archive, member, bytes, &error)) {
+          DecodedAsset out;
+          out.error = error;
+          return out;
+        }
+        return DecodeSafely(*loader, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+      },
+      DeliverTo(weak));
+  if (!queued) FailUnqueued(*load);
+}
+
+bool LoadScheduler::TakeMember(AssetResource& r) {
+  AssetLoad& load = *r.load;
+  const auto loader = LoaderOf(r);
+  if (!TakeUpload(loader->UploadBytes(*load.decoded))) return false;
+  std::optional<DecodedAsset> decoded = std::move(load.decoded);
+  r.load.reset();
+  if (!decoded->member && !decoded->error.empty())
+    Log::Error("Cannot read " + r.filename + " from its bundle: " + decoded->error);
+  loader->Finish(r, *decoded);
+  return true;
+}
+
+bool LoadScheduler::PollMembers(Run& run) {
+  bool pending = false;
+  for (auto& e : run.bundleMembers) {
+    if (e.done) continue;
+    AssetResource& m = *e.res;
+    AssetResource* b = m.bundle ? m.bundle->resource : nullptr;
+    if (b && b->loading) {
+      pending = true;
+      continue;
+    }
+    AssetBundle* bundle = b && b->loaded ? b->assetBundle.get() : nullptr;
+    if (!bundle) {
+      e.done = true;
+      continue;
+    }
+    const std::string name = "assets/files/" + m.filename;
+    const bool table = m.type == AssetKind::LZFCompressedData;
+    if (!m.load) {
+      // Taken meanwhile (by this run or another that shares it), or nothing to take.
+      const bool wanted = !bundle->Loaded(name) || (table && m.objectData.IsNull());
+      if (e.started || !wanted) {
+        e.done = true;
+        continue;
+      }
+      e.started = true;
+      const std::optional<uint64_t> size = bundle->MemberSize(name);
+      if (!size) {
+        e.done = true;
+        continue;
+      }
+      m.load = std::make_shared<AssetLoad>();
+      m.load->member = name;
+      m.load->loader = std::make_shared<MemberAssetLoader>(name, table, index_.maxDecompressedBytes);
+      if (*size > kReadInlineBytes) {
+        StartReadMemberAndDecode(m, bundle->archive());
+        pending = true;
+        continue;
+      }
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (!bundle->ReadMember(name, bytes, &error)) {
+        Log::Error("Cannot read " + m.filename + " from its bundle: " + error);
+        m.load.reset();
+        e.done = true;
+        continue;
+      }
+      StartDecode(m, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+    }
+    AssetLoad& load = *m.load;
+    if (load.small && !DecodeSmall(m)) {
+      pending = true;
+      continue;
+    }
+    if (load.decoded) {
+      if (TakeMember(m)) e.done = true;
+      else pending = true;
+      continue;
+    }
+    pending = true;  // on the pool
+  }
   return pending;
 }
 
 void LoadScheduler::Finish(const std::shared_ptr<Run>& run) {
-  for (AssetResource* m : run->bundleMembers) {
+  for (auto& e : run->bundleMembers) {
+    AssetResource* m = e.res;
     m->loaded = true;
     m->loading = false;
     AssetResource* b = m->bundle ? m->bundle->resource : nullptr;
     if (!b || !b->loaded || !b->assetBundle) continue;
-    m->asset = b->assetBundle->LoadAsset("assets/files/" + m->filename);
-    // Data members also hand out their bytes (and tables) as files of the folder do.
-    if (auto bin = std::dynamic_pointer_cast<BinaryAsset>(m->asset)) {
-      if (m->type == AssetKind::Binary) {
-        m->data = std::make_shared<std::vector<uint8_t>>(bin->bytes());
-      } else if (m->type == AssetKind::LZFCompressedData) {
-        try {
-          m->objectData = DataAssetLoader::DecodeTable(bin->bytes(), index_.maxDecompressedBytes);
-        } catch (const std::exception& e) {
-          Log::Error("Cannot decode " + m->filename + ": " + e.what());
-        }
-      }
-    }
+    // Decoded by PollMembers; a member that did not decode has no asset.
+    m->asset = b->assetBundle->Loaded("assets/files/" + m->filename);
+    // Data members also hand out their bytes (a table member got its table) as files of the
+    // folder do.
+    if (auto bin = std::dynamic_pointer_cast<BinaryAsset>(m->asset))
+      if (m->type == AssetKind::Binary) m->data = std::make_shared<std::vector<uint8_t>>(bin->bytes());
     if (m->asset) {
       b->referenceCount += 1;
       cache_.AddReference(*m, run->scope);
@@ -528,6 +641,16 @@ void LoadScheduler::Cancel(int32_t scope) {
           }
         }
       }
+    }
+    for (auto& e : run->bundleMembers) {
+      if (e.done || !e.res->load) continue;
+      const bool sharedElsewhere = std::any_of(runs_.begin(), runs_.end(), [&](const std::shared_ptr<Run>& other) {
+        return other != run && !other->finished &&
+               std::any_of(other->bundleMembers.begin(), other->bundleMembers.end(),
+                           [&](const Run::Member& o) { return o.res == e.res && !o.done; });
+      });
+      // Another run that takes the member decodes it on.
+      if (!sharedElsewhere) Forget(*e.res);
     }
     run->bundleMembers.clear();
     run->loading.clear();

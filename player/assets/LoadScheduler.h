@@ -29,6 +29,9 @@ class BookIndex;
 // One resource's load in flight.
 struct AssetLoad {
   std::string file;  // a file of a local book, read instead of requested
+  // A bundle member: read from the archive's bytes; decoded by the member's own loader.
+  std::string member;
+  std::shared_ptr<const AssetLoader> loader;
   std::shared_ptr<Engine::WebRequest> www;
   std::shared_ptr<ImageLoader::Texture> textureLoader;
   Engine::CancelToken job;
@@ -101,6 +104,14 @@ class LoadScheduler {
   bool Take(Run& run, AssetResource& r);
   // Shared with the decode jobs, which may outlive the scheduler.
   std::shared_ptr<const AssetLoader> LoaderFor(AssetKind kind) const;
+  // The load's own loader (a bundle member's), else its kind's.
+  std::shared_ptr<const AssetLoader> LoaderOf(const AssetResource& r) const;
+  // Bundle members are decoded once their bundles are open; true while one is still coming.
+  bool PollMembers(Run& run);
+  // Reads a big member out of its archive and decodes it on the pool.
+  void StartReadMemberAndDecode(AssetResource& r, AssetBundle::Bytes archive);
+  // Uploads a decoded member within the frame's budget; false when it has to wait.
+  bool TakeMember(AssetResource& r);
   // True when an upload of that many bytes fits in this frame.
   bool TakeUpload(size_t bytes);
   bool TakeInline(int64_t cost);
@@ -113,6 +124,7 @@ class LoadScheduler {
   std::shared_ptr<const AssetLoader> sounds_;
   std::shared_ptr<const AssetLoader> binaries_;
   std::shared_ptr<const AssetLoader> bundles_;
+  std::shared_ptr<const AssetLoader> opus_;
   std::vector<std::shared_ptr<Run>> runs_;
   size_t uploadedThisFrame_ = 0;
   bool uploadedAny_ = false;

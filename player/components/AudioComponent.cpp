@@ -8,10 +8,8 @@
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "player/audio/AudioManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Components {
@@ -19,47 +17,39 @@ namespace ZozuVeradi::Components {
 AudioComponent::AudioComponent() = default;
 AudioComponent::~AudioComponent() = default;
 
-Player* AudioComponent::PlayerOf() const {
-    if (Node* n = node.Get())
-        if (Player* p = n->player.Get()) return p;
-    return Player::instance.Get();
-}
-
-AudioManager* AudioComponent::Manager() const {
-    return AudioManager::Of(PlayerOf());
-}
-
 float AudioComponent::TagVolume() const {
-    AudioManager* manager = Manager();
+    IAudioManager* manager = context.audio.Get();
     return manager ? manager->VolumeByTag(gameObject()->tag()) : 1.0f;
 }
 
-void AudioComponent::Initialize(const MapPtr& data) {
-    volume = BookData::Float(data, "volume", 1.0f);
-    pitch = BookData::Float(data, "pitch", 1.0f);
-    audioKey = BookData::String(data, "key");
+AudioSettings AudioSettings::Read(const MapPtr& data, const BaseComponent& owner) {
+    AudioSettings out;
+    out.volume = BookData::Float(data, "volume", 1.0f);
+    out.pitch = BookData::Float(data, "pitch", 1.0f);
+    out.audioKey = BookData::String(data, "key");
+    const std::string& locale = owner.context.locale;
+    if (MapPtr localized = BookData::Map(data, locale)) out.clipKey = BookData::String(localized, "key");
+    else if (MapPtr fallback = BookData::Map(data, "default")) out.clipKey = BookData::String(fallback, "key");
+    else out.clipKey = out.audioKey;
+    return out;
+}
 
-    Player* p = PlayerOf();
+void AudioComponent::Prepare() {
     auto* source = gameObject()->AddComponent<Engine::AudioSource>();
     source->SetPlayOnAwake(false);
     source->SetPitch(pitch);
     Node* n = node.Get();
     Scene* s = n ? n->scene.Get() : nullptr;
-    if (p) source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? p->setup.popupAudioGroup : p->setup.sceneAudioGroup);
+    source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? context.popupAudioGroup
+                                                                        : context.sceneAudioGroup);
     audioSource = source;
 
-    // The locale's own table wins, then "default", then the component's own key.
-    const std::string locale = p ? p->locale() : std::string("default");
-    if (MapPtr localized = BookData::Map(data, locale)) clipKey_ = BookData::String(localized, "key");
-    else if (MapPtr fallback = BookData::Map(data, "default")) clipKey_ = BookData::String(fallback, "key");
-    else clipKey_ = audioKey;
-
-    AssetsManager* assets = p ? p->assetsManager() : nullptr;
+    AssetsManager* assets = context.assets.Get();
     if (!assets) return;
     assets_ = assets;
     Engine::Ref<AudioComponent> self(this);
     clipRegister_ = assets->Register<std::shared_ptr<Engine::AudioClip>>(
-        static_cast<Engine::Object*>(this), clipKey_,
+        static_cast<Engine::Object*>(this), clipKey,
         std::function<void(std::shared_ptr<Engine::AudioClip>)>([self](std::shared_ptr<Engine::AudioClip> clip) {
             if (AudioComponent* c = self.Get()) c->OnClip(clip);
         }));

@@ -69,11 +69,6 @@ const std::unordered_map<std::string, ButtonComponent::Type>& TypeTable() {
     return table;
 }
 
-float Clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
 
 Engine::Vector3 ReadPosition(const MapPtr& map) {
     const Value* v = BookData::Find(map, "position");
@@ -84,10 +79,6 @@ Engine::Vector3 ReadPosition(const MapPtr& map) {
         return {p.x, p.y, 0.0f};
     }
     return Engine::Vector3::zero;
-}
-
-bool IsCopyTable(const MapPtr& data) {
-    return data && data->size() == 1 && data->EntryAt(0).first == std::string_view("original");
 }
 
 }  // namespace
@@ -124,86 +115,74 @@ ScreenOrientationManager* ButtonComponent::Orientation() const {
 // ---------------------------------------------------------------------------
 // Initialisation
 
-void ButtonComponent::Initialize(const MapPtr& data) {
-    MeshComponent::Initialize(data);
-    // A copy took its mesh and settings from the original component; that mesh is its look.
-    if (IsCopyTable(data)) {
-        normalMesh = mesh;
-        normalMaterials = materials;
-        return;
-    }
-    clipping = BookData::Bool(data, "clipping", false);
-    linkedPanelIds.clear();
+ButtonSettings ButtonSettings::Read(const MapPtr& data, const BaseComponent& owner) {
+    ButtonSettings out;
+    out.type = ButtonComponent::ParseType(BookData::String(data, "ui_type"));
+    if (ListPtr list = BookData::List(data, "tags"))
+        for (const Value& e : *list) out.tags.push_back(e.IsString() ? e.ToStdString() : std::string());
     if (const Value* v = BookData::Find(data, "linked_panels")) {
         if (v->kind() == ValueKind::IntArray) {
-            if (const auto& a = v->AsIntArray()) linkedPanelIds.assign(a->begin(), a->end());
+            if (const auto& a = v->AsIntArray()) out.linkedPanelIds.assign(a->begin(), a->end());
         } else if (v->IsList()) {
             for (const Value& e : *v->AsList())
-                if (e.IsNumber()) linkedPanelIds.push_back(BookData::ToInt(e, 0));
+                if (e.IsNumber()) out.linkedPanelIds.push_back(BookData::ToInt(e, 0));
         }
     }
-    fadeType = BookData::Int(data, "fade_type", 0) == 0 ? PanelFade::Fade : PanelFade::MoveFromCenter;
-    movement = Engine::Vector3::zero;
+    out.fadeType = BookData::Int(data, "fade_type", 0) == 0 ? ButtonPanelFade::Fade : ButtonPanelFade::MoveFromCenter;
     if (const Value* v = BookData::Find(data, "movement")) {
-        if (v->kind() == ValueKind::Vector2) movement = {v->AsVector2().x, v->AsVector2().y, 0.0f};
-        else if (v->kind() == ValueKind::Vector3) movement = {v->AsVector3().x, v->AsVector3().y, 0.0f};
+        if (v->kind() == ValueKind::Vector2) out.movement = {v->AsVector2().x, v->AsVector2().y, 0.0f};
+        else if (v->kind() == ValueKind::Vector3) out.movement = {v->AsVector3().x, v->AsVector3().y, 0.0f};
     }
-    anchored = BookData::Bool(data, "anchored", false);
-    targetScene = BookData::Int(data, "target_scene", -1);
-    url = BookData::String(data, "url");
-    Scene* scene = OwnScene();
-    safeAreaEnabled = BookData::Bool(data, "safe_area", scene && scene->type == Scene::Type::HUD);
+    out.anchored = BookData::Bool(data, "anchored", false);
+    out.targetScene = BookData::Int(data, "target_scene", -1);
+    out.url = BookData::String(data, "url");
+    Node* n = owner.node.Get();
+    Scene* scene = n ? n->scene.Get() : nullptr;
+    out.safeAreaEnabled = BookData::Bool(data, "safe_area", scene && scene->type == Scene::Type::HUD);
+    if (BookData::Find(data, "normal")) {
+        const std::string& locale = owner.context.locale;
+        if (MapPtr look = BookData::Map(data, "normal")) out.normalShape = MeshShape::ReadGeometry(look, locale, nullptr);
+        if (MapPtr look = BookData::Map(data, "active")) out.activeShape = MeshShape::ReadGeometry(look, locale, nullptr);
+    }
+    return out;
 }
 
-void ButtonComponent::CreateMesh(const MapPtr& data) {
-    defaultOpacity = Clamp01(BookData::Float(data, "opacity", 1.0f));
-    color = BookData::Color32(data, "color", Engine::Color32(255, 255, 255, 255));
-    color.a = OpacityAlpha(defaultOpacity);
-    type = ParseType(BookData::String(data, "ui_type"));
-    tags.clear();
-    if (ListPtr list = BookData::List(data, "tags"))
-        for (const Value& e : *list) tags.push_back(e.IsString() ? e.ToStdString() : std::string());
+bool ButtonSettings::operator==(const ButtonSettings& o) const {
+    return type == o.type && tags == o.tags && linkedPanelIds == o.linkedPanelIds && fadeType == o.fadeType &&
+           movement == o.movement && anchored == o.anchored && targetScene == o.targetScene && url == o.url &&
+           safeAreaEnabled == o.safeAreaEnabled && MeshShape::Same(normalShape, o.normalShape) &&
+           MeshShape::Same(activeShape, o.activeShape);
+}
 
-    if (!BookData::Find(data, "normal")) return;
-    CreateSubMesh(data, "normal", true, normalMesh, normalMaterials, true);
-    CreateSubMesh(data, "active", false, activeMesh, activeMaterials, false);
+void ButtonComponent::CreateMesh() {
+    if (!normalShape) return;
+    CreateSubMesh(normalShape, true, normalMesh, normalMaterials, true);
+    CreateSubMesh(activeShape, false, activeMesh, activeMaterials, false);
     mesh = normalMesh;
     materials = normalMaterials;
 }
 
-void ButtonComponent::CreateRenderer(const MapPtr& data) {
-    // A copy (no table) draws the mesh it copied.
-    if (data ? !BookData::Find(data, "normal") : !mesh) return;
-    MeshComponent::CreateRenderer(data);
+void ButtonComponent::CreateRenderer() {
+    if (!normalShape) return;
+    MeshComponent::CreateRenderer();
 }
 
-void ButtonComponent::CreateSubMesh(const MapPtr& data, const std::string& key, bool generateCollider,
+void ButtonComponent::CreateSubMesh(const std::shared_ptr<const MeshShape>& shape, bool generateCollider,
                                     std::shared_ptr<Engine::Mesh>& outMesh, std::vector<MaterialPtr>& outMaterials,
                                     bool normal) {
     outMesh.reset();
     outMaterials.clear();
-    MapPtr table = BookData::Map(data, key);
-    if (!table) return;
+    if (!shape) return;
 
-    Player* player = OwnPlayer();
-    if (!BookData::Find(table, "materials")) {
-        const std::string locale = player ? player->locale() : std::string("default");
-        MapPtr chosen = BookData::Find(table, locale) ? BookData::Map(table, locale) : BookData::Map(table, "default");
-        if (chosen) table = chosen;
-    }
-
-    const std::string shaderName = GetShaderName(table);
-    if (ListPtr list = BookData::List(table, "materials")) {
+    const std::string shaderName = GetShaderName(*shape);
+    if (!shape->materials.empty()) {
         Node* n = node.Get();
-        MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->setup.materialPool.Get()) : nullptr;
-        outMaterials.assign(list->size(), nullptr);
+        auto* pool = dynamic_cast<MaterialPool*>(context.materials.Get());
+        outMaterials.assign(shape->materials.size(), nullptr);
         Engine::Ref<ButtonComponent> self(this);
-        for (std::size_t i = 0; i < list->size() && pool; ++i) {
-            Value entry = (*list)[i];
-            if (!entry.IsMap()) continue;
-            const MapPtr& e = entry.AsMap();
-            std::optional<std::string> key2;
-            if (BookData::IsString(e, "key2")) key2 = BookData::String(e, "key2");
+        for (std::size_t i = 0; i < shape->materials.size() && pool; ++i) {
+            const std::optional<MeshShape::MaterialKey>& key = shape->materials[i];
+            if (!key) continue;
             std::function<void(MaterialPtr, int)> onChange;
             if (normal) {
                 onChange = [self](MaterialPtr material, int index) {
@@ -218,28 +197,15 @@ void ButtonComponent::CreateSubMesh(const MapPtr& data, const std::string& key, 
                 };
             }
             // The pool may call back during Register, so the slot list exists beforehand.
-            outMaterials[i] = pool->Register<int>(n, shaderName, BookData::String(e, "key"), key2, onChange,
-                                                  static_cast<int>(i));
+            outMaterials[i] = pool->Register<int>(n, shaderName, key->key, key->key2, onChange, static_cast<int>(i));
         }
     }
 
-    const std::vector<Engine::Vector3> positions = BookData::Vector3s(table, "vertices");
-    const std::vector<Engine::Vector2> uv0 = BookData::Vector2s(table, "uv0");
-    const std::vector<Engine::Vector2> uv1 = BookData::Vector2s(table, "uv1");
-    const std::vector<std::vector<int>> triangles = BookData::IndexLists(table);
-
+    const std::vector<Engine::Vector3>& positions = shape->positions;
+    const std::vector<std::vector<int>>& triangles = shape->triangles;
     const std::string name = node ? node->gameObject()->name() : std::string();
-    auto m = Engine::Mesh::Create(name + (normal ? "" : " (active)"));
-    m->SetVertices(positions);
-    if (!uv0.empty()) m->SetUVs(0, uv0);
-    if (!uv1.empty()) m->SetUVs(1, uv1);
-    m->SetColors(GetColorsArray(static_cast<int>(positions.size()), color));
-    m->SetSubMeshCount(std::max<int>(1, static_cast<int>(triangles.size())));
-    for (std::size_t i = 0; i < triangles.size(); ++i)
-        m->SetTriangles(std::span<const int>(triangles[i]), static_cast<int>(i), false);
-    m->RecalculateBounds();
+    auto m = BuildMesh(*shape, name + (normal ? "" : " (active)"));
     outMesh = m;
-
     if (generateCollider) {
         // Every triangle twice, the second time with its first two corners swapped, so that
         // rays hit the button from both sides.

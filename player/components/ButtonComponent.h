@@ -21,11 +21,60 @@ class Player;
 
 namespace ZozuVeradi::Components {
 
+// The command of a button, by its "ui_type".
+enum class ButtonType : int32_t {
+    None = 0,
+    Exit = 1,
+    Contents = 2,
+    Settings = 3,
+    MainMenu = 4,
+    ReadToMe = 5,
+    ReadMyself = 6,
+    Previous = 7,
+    Next = 8,
+    Url = 9,
+    Panel = 10,
+    TogglePanel = 11,
+    SwipeLeft = 12,
+    SwipeRight = 13,
+    PopupComplete = 14,
+    PopupClose = 15,
+    Rate = 19,
+    Social = 20,
+    UITextExpand = 21,
+    UITextCollapse = 22,
+    UITextSizePlus = 23,
+    UITextSizeMinus = 24,
+};
+// How the panel toggle of a TogglePanel button shows its children.
+enum class ButtonPanelFade : int32_t { Fade = 0, MoveFromCenter = 1 };
+
+// What a button reads from its table beyond the mesh settings.
+struct ButtonSettings {
+    ButtonType type = ButtonType::None;
+    // Entries that were not strings are kept as empty names.
+    std::vector<std::string> tags;
+    std::vector<int32_t> linkedPanelIds;
+    ButtonPanelFade fadeType = ButtonPanelFade::Fade;
+    Engine::Vector3 movement;
+    bool anchored = false;
+    int32_t targetScene = -1;
+    std::string url;
+    // "safe_area"; on by default in the HUD.
+    bool safeAreaEnabled = false;
+    // The "normal" and "active" looks; both null without a "normal" table.
+    std::shared_ptr<const MeshShape> normalShape;
+    std::shared_ptr<const MeshShape> activeShape;
+
+    static ButtonSettings Read(const MapPtr& data, const BaseComponent& owner);
+    bool operator==(const ButtonSettings& o) const;
+};
+
 // The push button of pages, menus, popups and the HUD: a mesh with a normal and an active
 // look, a command chosen by "ui_type" that runs on click, audio-tag switches whose look follows
 // the tags, screen-edge anchoring corrected for the aspect ratio and the safe area, and the
 // page-shader highlight of the pressed button on the 3D book's read and contents pages.
-class ButtonComponent : public MeshComponent,
+class ButtonComponent : public ComponentOf<ButtonComponent, ButtonSettings, MeshComponent>,
                         public IPageButton,
                         public Engine::IPointerDownHandler,
                         public Engine::IPointerUpHandler,
@@ -35,32 +84,8 @@ class ButtonComponent : public MeshComponent,
                         public Engine::IBeginDragHandler,
                         public Engine::IDragHandler {
 public:
-    enum class Type : int32_t {
-        None = 0,
-        Exit = 1,
-        Contents = 2,
-        Settings = 3,
-        MainMenu = 4,
-        ReadToMe = 5,
-        ReadMyself = 6,
-        Previous = 7,
-        Next = 8,
-        Url = 9,
-        Panel = 10,
-        TogglePanel = 11,
-        SwipeLeft = 12,
-        SwipeRight = 13,
-        PopupComplete = 14,
-        PopupClose = 15,
-        Rate = 19,
-        Social = 20,
-        UITextExpand = 21,
-        UITextCollapse = 22,
-        UITextSizePlus = 23,
-        UITextSizeMinus = 24,
-    };
-    // How the panel toggle of a TogglePanel button shows its children.
-    enum class PanelFade : int32_t { Fade = 0, MoveFromCenter = 1 };
+    using Type = ButtonType;
+    using PanelFade = ButtonPanelFade;
     using ScreenOrientation = ScreenOrientationManager::ScreenOrientation;
 
     // Aspect ratio the book's layout is made for (16:9).
@@ -73,9 +98,7 @@ public:
     // The command for a "ui_type" text (exact match; anything else is None).
     static Type ParseType(const std::string& uiType);
 
-    // ---- initialisation and reset ----
-    void Initialize(const MapPtr& data) override;
-    using MeshComponent::Initialize;
+    // ---- reset ----
     void Reset() override;
     void SetMask(const Engine::Vector4& maskRect) override;
 
@@ -112,30 +135,21 @@ public:
     void OnDestroy() override;
 
     // ---- fields ----
-    Type type = Type::None;
     std::shared_ptr<Engine::Mesh> normalMesh;
     std::shared_ptr<Engine::Mesh> activeMesh;
     std::vector<MaterialPtr> normalMaterials;
     std::vector<MaterialPtr> activeMaterials;
     std::optional<std::vector<MaterialPtr>> activeMaterialsClone;
-    std::vector<int32_t> linkedPanelIds;
-    PanelFade fadeType = PanelFade::Fade;
-    Engine::Vector3 movement;
-    bool anchored = false;
-    int32_t targetScene = -1;
-    std::string url;
     bool active = false;
     bool isOver = false;
-    bool safeAreaEnabled = false;
-    // Entries that were not strings are kept as empty names.
-    std::vector<std::string> tags;
     int32_t karaokeIndex = -1;
 
 protected:
-    void CreateMesh(const MapPtr& data) override;
-    void CreateRenderer(const MapPtr& data) override;
-    // Builds one look from data[key]; no mesh and no materials when that is not a table.
-    void CreateSubMesh(const MapPtr& data, const std::string& key, bool generateCollider,
+    // Both looks; the normal one is shown.
+    void CreateMesh() override;
+    void CreateRenderer() override;
+    // Builds one look; no mesh and no materials without a shape.
+    void CreateSubMesh(const std::shared_ptr<const MeshShape>& shape, bool generateCollider,
                        std::shared_ptr<Engine::Mesh>& outMesh, std::vector<MaterialPtr>& outMaterials, bool normal);
     // Recomputes the positions of the button's panel movement; there is none to move yet.
     virtual void UpdatePanelMovementPosition();

@@ -85,13 +85,21 @@ bool CameraComponent::IsFullscreen() const {
 
 // ---------------------------------------------------------------------------
 
-void CameraComponent::Initialize(const MapPtr& data) {
-    BaseComponent::Initialize(data);
-    isOrthographic_ = BookData::String(data, "projection", "orthographic") == "orthographic";
-    initialZoom = BookData::Float(data, "zoom", 1.0f);
-    backgroundColor = BookData::Color32(data, "background", Engine::Color32(0, 0, 0, 255));
-    backgroundColor.a = 255;
+CameraSettings CameraSettings::Read(const MapPtr& data, const BaseComponent& owner) {
+    (void)owner;
+    CameraSettings out;
+    out.orthographic = BookData::String(data, "projection", "orthographic") == "orthographic";
+    out.initialZoom = BookData::Float(data, "zoom", 1.0f);
+    out.backgroundColor = BookData::Color32(data, "background", Engine::Color32(0, 0, 0, 255));
+    out.backgroundColor.a = 255;
+    const std::string orientation = BookData::String(data, "orientation", "landscape");
+    if (orientation == "landscape") out.orientation = ScreenOrientationManager::ScreenOrientation::Landscape;
+    else if (orientation == "portrait") out.orientation = ScreenOrientationManager::ScreenOrientation::Portrait;
+    return out;
+}
 
+void CameraComponent::Prepare() {
+    isOrthographic_ = orthographic;
     if (renderCamera) return;
     Player* player = OwnerPlayer();
     Scene* scene = OwnerScene();
@@ -135,9 +143,8 @@ void CameraComponent::Initialize(const MapPtr& data) {
     rc->scene = scene;
     raycaster = rc;
 
-    const std::string orientation = BookData::String(data, "orientation", "landscape");
-    if (orientation == "landscape") defaultScreenOrientation = ScreenOrientation::Landscape;
-    else if (orientation == "portrait") defaultScreenOrientation = ScreenOrientation::Portrait;
+    // Only a camera of its own takes the data's orientation.
+    defaultScreenOrientation = orientation;
     screenOrientation = defaultScreenOrientation;
 }
 

@@ -28,11 +28,25 @@ class PhysicsRaycaster2D;
 
 namespace ZozuVeradi::Components {
 
+// What a scene camera reads from its table.
+struct CameraSettings {
+    // "projection" is "orthographic" (the default) rather than perspective.
+    bool orthographic = true;
+    float initialZoom = 0.0f;
+    // "background", always opaque.
+    Engine::Color32 backgroundColor{0, 0, 0, 255};
+    // "orientation": "landscape" (the default) or "portrait"; other texts leave portrait.
+    ScreenOrientationManager::ScreenOrientation orientation = ScreenOrientationManager::ScreenOrientation::Portrait;
+
+    static CameraSettings Read(const MapPtr& data, const BaseComponent& owner);
+    bool operator==(const CameraSettings&) const = default;
+};
+
 // Gives a scene its render camera: projection, zoom, background and drawing layer by scene
 // type, the scene's touch raycaster, zoom that follows the screen orientation, the popup
 // slide with its fade, and the popup clip rectangle that the popup shaders read. In a 3D book
 // perspective scenes use the book's camera instead and only hand it their placement.
-class CameraComponent : public BaseComponent, public ISceneCamera {
+class CameraComponent : public ComponentOf<CameraComponent, CameraSettings>, public ISceneCamera {
 public:
     using ScreenOrientation = ScreenOrientationManager::ScreenOrientation;
 
@@ -50,7 +64,6 @@ public:
     CameraComponent();
     ~CameraComponent() override;
 
-    void Initialize(const MapPtr& data) override;
     void Reset() override;
 
     float Zoom() const { return zoom; }
@@ -81,10 +94,13 @@ public:
     ScreenOrientation defaultScreenOrientation = ScreenOrientation::Portrait;
     Engine::Ref<Misc::PhysicsRaycaster2D> raycaster;
     float zoom = -1.0f;
-    float initialZoom = 0.0f;
-    Engine::Color32 backgroundColor{0, 0, 0, 255};
     Engine::Vector3 initialCameraPosition;
     bool positionUpdateRequired = false;
+
+protected:
+    // The render camera, its layer and raycaster (unless the 3D book's camera or augmented
+    // reality stands in).
+    void Prepare() override;
 
 private:
     void UpdateZoom(bool animated);
@@ -97,6 +113,7 @@ private:
     bool IsFullscreen() const;
 
     bool isTouchDown_ = false;
+    // The settings' projection, as the run-time code reads it.
     bool isOrthographic_ = false;
     Engine::EventHandle orientationHandle_{};
     bool subscribed_ = false;

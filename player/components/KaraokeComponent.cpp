@@ -9,7 +9,6 @@
 #include "foundation/formats/HashtableExtensions.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Scene.h"
 #include "player/components/ButtonComponent.h"
 #include "player/components/AudioComponent.h"
@@ -25,8 +24,9 @@ AudioComponent* KaraokeComponent::Audio() const {
     return n ? n->Get<Components::AudioComponent>() : nullptr;
 }
 
-void KaraokeComponent::Initialize(const MapPtr& data) {
-    if (data) highlightColor = HashtableExtensions::GetColor32(data, "highlight_color", Engine::Color32(255, 255, 255, 255), 1.0f);
+KaraokeSettings KaraokeSettings::Read(const MapPtr& data, const BaseComponent& owner) {
+    KaraokeSettings out;
+    if (data) out.highlightColor = HashtableExtensions::GetColor32(data, "highlight_color", out.highlightColor, 1.0f);
 
     ListPtr list;
     if (const Value* timings = BookData::Find(data, "timings")) {
@@ -34,28 +34,25 @@ void KaraokeComponent::Initialize(const MapPtr& data) {
             list = timings->AsList();
         } else if (timings->IsMap()) {
             const MapPtr& table = timings->AsMap();
-            Node* n = node.Get();
-            Player* p = n && n->player ? n->player.Get() : Player::instance.Get();
-            const std::string locale = p ? p->locale() : std::string("default");
-            list = BookData::List(table, locale);
+            list = BookData::List(table, owner.context.locale);
             if (!list) list = BookData::List(table, "default");
         }
     }
     if (data) data->Remove("timings");
 
-    items.clear();
-    if (!list) return;
-    items.reserve(list->size());
+    if (!list) return out;
+    out.items.reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) {
-        Item item;
+        KaraokeItem item;
         item.index = static_cast<int32_t>(i);
         const Value& entry = (*list)[i];
         if (entry.IsMap()) {
             item.from = BookData::Float(entry.AsMap(), "from", 0.0f);
             item.to = BookData::Float(entry.AsMap(), "to", 0.0f);
         }
-        items.push_back(item);
+        out.items.push_back(item);
     }
+    return out;
 }
 
 void KaraokeComponent::Reset() {

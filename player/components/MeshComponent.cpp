@@ -21,22 +21,12 @@
 #include "player/tree/Constants.h"
 #include "player/assets/MaterialPool.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/RenderOrderManager.h"
 #include "player/tree/Scene.h"
 
 namespace ZozuVeradi::Components {
 
 namespace {
-
-constexpr const char* kOriginalModule = "ZozuVeradi.Components";
-constexpr const char* kOriginalType = "MeshComponent";
-
-// Live mesh components by instance id, so that an "original" entry can name one.
-std::unordered_map<int, MeshComponent*>& LiveComponents() {
-    static std::unordered_map<int, MeshComponent*> live;
-    return live;
-}
 
 Engine::Vector2 ReadVector2(const MapPtr& map, std::string_view key, Engine::Vector2 def) {
     const Value* v = BookData::Find(map, key);
@@ -57,100 +47,137 @@ float Clamp01(float v) {
 
 }  // namespace
 
-MeshComponent::MeshComponent() { LiveComponents()[GetInstanceID()] = this; }
-
-MeshComponent::~MeshComponent() { LiveComponents().erase(GetInstanceID()); }
-
-Value MeshComponent::OriginalValue(const MeshComponent* m) {
-    if (!m) return Value();
-    auto record = std::make_shared<ValueRecord>();
-    record->module = kOriginalModule;
-    record->typeName = kOriginalType;
-    record->fields.emplace_back("instance", Value(static_cast<int32_t>(m->GetInstanceID())));
-    return Value(record);
-}
-
-MeshComponent* MeshComponent::FromOriginal(const Value& value) {
-    if (value.kind() != ValueKind::Record) return nullptr;
-    const RecordPtr& r = value.AsRecord();
-    if (!r || r->module != kOriginalModule || r->typeName != kOriginalType) return nullptr;
-    const Value* id = r->Field("instance");
-    if (!id || id->kind() != ValueKind::Int) return nullptr;
-    auto it = LiveComponents().find(id->AsInt());
-    return it == LiveComponents().end() ? nullptr : it->second;
-}
+MeshComponent::MeshComponent() = default;
+MeshComponent::~MeshComponent() = default;
 
 // ---------------------------------------------------------------------------
-// Initialisation
+// Settings
 
-void MeshComponent::Initialize(const MapPtr& data) {
-    if (data && data->size() == 1 && data->EntryAt(0).first == std::string_view("original")) {
-        if (MeshComponent* m = FromOriginal(data->EntryAt(0).second); m && m != this)
-            Initialize(m);
-        else
-            Engine::Log::Error("MeshComponent: \"original\" does not name a mesh component");
-        return;
+std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::string& locale,
+                                                 const MapPtr* paintCanvas) {
+    if (!data || data->empty()) return nullptr;
+    auto shape = std::make_shared<MeshShape>();
+    if (BookData::Find(data, "width") && !BookData::Find(data, "vertices")) {
+        shape->quad = true;
+        shape->shader = BookData::String(data, "shader", "Default");
+        shape->augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
+        const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
+        const float w = BookData::Float(data, "width", 0.0f);
+        const float h = BookData::Float(data, "height", 0.0f);
+        shape->positions = {{pivot.x - w / 2, pivot.y - h / 2, 0.0f},
+                            {pivot.x + w / 2, pivot.y - h / 2, 0.0f},
+                            {pivot.x + w / 2, pivot.y + h / 2, 0.0f},
+                            {pivot.x - w / 2, pivot.y + h / 2, 0.0f}};
+        shape->uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        shape->triangles = {{0, 1, 2, 0, 2, 3}};
+        return shape;
     }
+    return ReadGeometry(data, locale, paintCanvas);
+}
 
-    BaseComponent::Initialize(data);
-    // Stored opacities stay within 0..1 so that the alpha byte never wraps.
-    initialOpacity = Clamp01(BookData::Float(data, "opacity", 1.0f));
-    defaultOpacity = initialOpacity;
-    color = BookData::Color32(data, "color", Engine::Color32(255, 255, 255, 255));
-    color.a = OpacityAlpha(defaultOpacity);
-    renderOrder = node ? BookData::Int(node->data, "render_order", 0) : 0;
-    sortingOrder = renderOrder;
-    clipping = BookData::Bool(data, "clipping", false);
-    if (MapPtr paint = BookData::Map(data, "augmented_paint")) autoFill = BookData::Bool(paint, "autofill", false);
+std::shared_ptr<const MeshShape> MeshShape::ReadGeometry(const MapPtr& data, const std::string& locale,
+                                                         const MapPtr* paintCanvas) {
+    if (!data) return nullptr;
+    auto shape = std::make_shared<MeshShape>();
+    MapPtr table = data;
+    if (!BookData::Find(table, "materials")) {
+        MapPtr chosen = BookData::Find(table, locale) ? BookData::Map(table, locale) : BookData::Map(table, "default");
+        if (chosen) table = chosen;
+    }
+    shape->shader = BookData::String(table, "shader", "Default");
+    shape->augmentedPaint = BookData::Find(table, "augmented_paint") != nullptr;
+    if (ListPtr list = BookData::List(table, "materials")) {
+        shape->materials.resize(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Value& entry = (*list)[i];
+            if (!entry.IsMap()) continue;
+            const MapPtr& e = entry.AsMap();
+            MaterialKey key{BookData::String(e, "key"), std::nullopt};
+            if (BookData::IsString(e, "key2")) key.key2 = BookData::String(e, "key2");
+            shape->materials[i] = std::move(key);
+        }
+    }
+    shape->positions = BookData::Vector3s(table, "vertices");
+    shape->triangles = BookData::IndexLists(table);
+    shape->uv0 = BookData::Vector2s(table, "uv0");
+    shape->uv1 = BookData::Vector2s(table, "uv1");
 
-    CreateMesh(data);
-    CreateRenderer(data);
-    SetRendererSortingOrder(sortingOrder);
-    ApplySceneLayer();
+    MapPtr paint = BookData::Map(table, "augmented_paint");
+    if (paintCanvas && !shape->uv1.empty() && paint) {
+        const Engine::Vector2 scale = ReadVector2(paint, "scale", {0, 0});
+        const Engine::Vector2 position = ReadVector2(paint, "position", {0, 0});
+        const Engine::Vector2 size = ReadVector2(paint, "size", {0, 0});
+        const float theta = BookData::Float(paint, "angle", 0.0f) * 0.017453292f;
+        const Engine::Vector2 canvas = ReadVector2(*paintCanvas, "augmented_paint_size", {0, 0});
+        const float c = std::cos(theta);
+        const float s = std::sin(theta);
+        for (Engine::Vector2& uv : shape->uv1) {
+            const float bx = (size.x - 1) * uv.x;
+            const float cy = (size.y - 1) * (1 - uv.y);
+            const float u = (position.x + scale.x * (c * bx - s * cy)) / canvas.x;
+            const float v = 1 - (position.y + scale.y * (s * bx + c * cy)) / canvas.y;
+            uv = {u, v};
+        }
+    }
+    return shape;
+}
 
+bool MeshShape::Same(const std::shared_ptr<const MeshShape>& a, const std::shared_ptr<const MeshShape>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+MeshSettings MeshSettings::Read(const MapPtr& data, const BaseComponent& owner) {
+    MeshSettings out;
+    out.initialOpacity = Clamp01(BookData::Float(data, "opacity", 1.0f));
+    out.tint = BookData::Color32(data, "color", Engine::Color32(255, 255, 255, 255));
+    out.tint.a = MeshComponent::OpacityAlpha(out.initialOpacity);
+    Node* n = owner.node.Get();
+    out.renderOrder = n ? BookData::Int(n->data, "render_order", 0) : 0;
+    out.clipping = BookData::Bool(data, "clipping", false);
+    if (MapPtr paint = BookData::Map(data, "augmented_paint")) out.autoFill = BookData::Bool(paint, "autofill", false);
+    Scene* scene = n ? n->scene.Get() : nullptr;
+    MapPtr sceneData = scene ? scene->data : nullptr;
+    out.shape = MeshShape::Read(data, owner.context.locale, &sceneData);
+    // The mesh holds the geometry from here on.
     if (data) {
         data->Remove("vertices");
         data->Remove("uv0");
         data->Remove("uv1");
         data->Remove("indices");
     }
+    return out;
 }
 
-void MeshComponent::Initialize(MeshComponent* m) {
+bool MeshSettings::operator==(const MeshSettings& o) const {
+    return initialOpacity == o.initialOpacity && tint == o.tint && renderOrder == o.renderOrder &&
+           clipping == o.clipping && autoFill == o.autoFill && MeshShape::Same(shape, o.shape);
+}
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+void MeshComponent::Prepare() {
+    defaultOpacity = initialOpacity;
+    color = tint;
+    sortingOrder = renderOrder;
+    CreateMesh();
+    CreateRenderer();
+    SetRendererSortingOrder(sortingOrder);
+    ApplySceneLayer();
+}
+
+void MeshComponent::CarryOver(const BaseComponent& source) {
+    const auto* m = dynamic_cast<const MeshComponent*>(&source);
     if (!m) return;
-    initialOpacity = m->initialOpacity;
-    defaultOpacity = m->initialOpacity;
-    color = m->color;
-    sortingOrder = m->sortingOrder;
-    clipping = m->clipping;
-    renderOrder = m->renderOrder;
     hierarchyIndexOverride = m->hierarchyIndexOverride;
     hierarchyIndex = m->hierarchyIndex;
-    materials = m->materials;
-
-    if (const std::shared_ptr<Engine::Mesh>& source = m->mesh) {
-        mesh = Engine::Mesh::Create(source->name());
-        mesh->SetVertices(source->vertices());
-        mesh->SetUVs(0, source->uvData(0), source->uvDimension(0) == 4 ? 4 : 2);
-        if (source->uvDimension(1) > 0) mesh->SetUVs(1, source->uvData(1), source->uvDimension(1) == 4 ? 4 : 2);
-        mesh->SetColors(GetColorsArray(source->vertexCount(), color));
-        mesh->SetSubMeshCount(source->subMeshCount());
-        for (int i = 0; i < source->subMeshCount(); ++i) mesh->SetTriangles(source->GetIndices(i), i, false);
-        mesh->RecalculateBounds();
-    }
-
-    CreateRenderer(nullptr);
-    SetRendererSortingOrder(sortingOrder);
-    if (gameObject() && m->gameObject()) gameObject()->SetLayer(m->gameObject()->layer());
-
-    if (clipping && m->materialsClone && m->materialsClone->size() == materials.size()) {
-        const std::vector<MaterialPtr>& own = MaterialsClone();
-        for (std::size_t i = 0; i < own.size() && i < m->materialsClone->size(); ++i) {
-            const MaterialPtr& theirs = (*m->materialsClone)[i];
-            if (!own[i] || !theirs || !theirs->IsKeywordEnabled("MASK")) continue;
-            own[i]->EnableKeyword("MASK");
-            own[i]->SetVector("_MaskRect", theirs->GetVector("_MaskRect"));
-        }
+    if (!clipping || !m->materialsClone || m->materialsClone->size() != materials.size()) return;
+    const std::vector<MaterialPtr>& own = MaterialsClone();
+    for (std::size_t i = 0; i < own.size() && i < m->materialsClone->size(); ++i) {
+        const MaterialPtr& theirs = (*m->materialsClone)[i];
+        if (!own[i] || !theirs || !theirs->IsKeywordEnabled("MASK")) continue;
+        own[i]->EnableKeyword("MASK");
+        own[i]->SetVector("_MaskRect", theirs->GetVector("_MaskRect"));
     }
 }
 
@@ -186,112 +213,63 @@ Scene* MeshComponent::NodeScene() const {
 // ---------------------------------------------------------------------------
 // Mesh, renderer, collider
 
-std::string MeshComponent::GetShaderName(const MapPtr& data) {
-    std::string name = BookData::String(data, "shader", "Default");
+std::string MeshComponent::GetShaderName(const MeshShape& shape) const {
+    std::string name = shape.shader;
     Scene* scene = NodeScene();
     if (scene && scene->type == Scene::Type::Popup) return name + "Popup";
-    if (!BookData::Find(data, "augmented_paint")) return name;
+    if (!shape.augmentedPaint) return name;
     name += "ARPaint";
-    Player* player = node ? node->player.Get() : nullptr;
-    if (player && player->setup.arDefaultPainting) return name + "Default";
+    if (context.arDefaultPainting) return name + "Default";
     if (autoFill) return name + "AutoFill";
     return name;
 }
 
-void MeshComponent::CreateMesh(const MapPtr& data) {
-    if (!data || data->empty()) return;
+std::shared_ptr<Engine::Mesh> MeshComponent::BuildMesh(const MeshShape& shape, const std::string& name) const {
+    auto m = Engine::Mesh::Create(name);
+    m->SetVertices(shape.positions);
+    if (!shape.uv0.empty()) m->SetUVs(0, shape.uv0);
+    if (!shape.uv1.empty()) m->SetUVs(1, shape.uv1);
+    m->SetColors(GetColorsArray(static_cast<int>(shape.positions.size()), color));
+    m->SetSubMeshCount(std::max<int>(1, static_cast<int>(shape.triangles.size())));
+    for (std::size_t i = 0; i < shape.triangles.size(); ++i)
+        m->SetTriangles(std::span<const int>(shape.triangles[i]), static_cast<int>(i), false);
+    m->RecalculateBounds();
+    return m;
+}
 
-    std::vector<Engine::Vector3> positions;
-    std::vector<Engine::Vector2> uv0;
-    std::vector<Engine::Vector2> uv1;
-    std::vector<std::vector<int>> triangles;
-
-    if (BookData::Find(data, "width") && !BookData::Find(data, "vertices")) {
-        materials.assign(1, Engine::Material::Create(Engine::Shader::Find("ZozuVeradi/" + GetShaderName(data))));
-        const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
-        const float w = BookData::Float(data, "width", 0.0f);
-        const float h = BookData::Float(data, "height", 0.0f);
-        positions = {{pivot.x - w / 2, pivot.y - h / 2, 0.0f},
-                     {pivot.x + w / 2, pivot.y - h / 2, 0.0f},
-                     {pivot.x + w / 2, pivot.y + h / 2, 0.0f},
-                     {pivot.x - w / 2, pivot.y + h / 2, 0.0f}};
-        uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        triangles = {{0, 1, 2, 0, 2, 3}};
-    } else {
-        MapPtr table = data;
-        Player* player = node ? node->player.Get() : nullptr;
-        if (!BookData::Find(table, "materials")) {
-            const std::string locale = player ? player->locale() : std::string("default");
-            MapPtr chosen = BookData::Find(table, locale) ? BookData::Map(table, locale) : BookData::Map(table, "default");
-            if (chosen) table = chosen;
-        }
-
-        if (ListPtr list = BookData::List(table, "materials")) {
-            const std::string shaderName = GetShaderName(table);
-            // By index: the pool calls back into the component while it registers.
-            materials.assign(list->size(), nullptr);
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                Value entry = (*list)[i];
-                if (!entry.IsMap()) continue;
-                const MapPtr& e = entry.AsMap();
-                std::optional<std::string> key2;
-                if (BookData::IsString(e, "key2")) key2 = BookData::String(e, "key2");
-                materials[i] = RegisterMaterial(shaderName, BookData::String(e, "key"), key2, static_cast<int>(i));
-            }
-        }
-
-        Scene* scene = NodeScene();
-        if (BookData::Find(table, "augmented_paint") && player && player->setup.arDefaultPainting && scene && node) {
-            if (!scene->defaultArTextureMaterials) scene->defaultArTextureMaterials.emplace();
-            (*scene->defaultArTextureMaterials)[node->id] = materials;
-        }
-
-        positions = BookData::Vector3s(table, "vertices");
-        triangles = BookData::IndexLists(table);
-        uv0 = BookData::Vector2s(table, "uv0");
-        uv1 = BookData::Vector2s(table, "uv1");
-
-        MapPtr paint = BookData::Map(table, "augmented_paint");
-        if (!uv1.empty() && paint) {
-            const Engine::Vector2 scale = ReadVector2(paint, "scale", {0, 0});
-            const Engine::Vector2 position = ReadVector2(paint, "position", {0, 0});
-            const Engine::Vector2 size = ReadVector2(paint, "size", {0, 0});
-            const float theta = BookData::Float(paint, "angle", 0.0f) * 0.017453292f;
-            const Engine::Vector2 canvas = ReadVector2(scene ? scene->data : nullptr, "augmented_paint_size", {0, 0});
-            const float c = std::cos(theta);
-            const float s = std::sin(theta);
-            for (Engine::Vector2& uv : uv1) {
-                const float bx = (size.x - 1) * uv.x;
-                const float cy = (size.y - 1) * (1 - uv.y);
-                const float u = (position.x + scale.x * (c * bx - s * cy)) / canvas.x;
-                const float v = 1 - (position.y + scale.y * (s * bx + c * cy)) / canvas.y;
-                uv = {u, v};
-            }
+void MeshComponent::CreateMesh() {
+    if (!shape) return;
+    const std::string shaderName = GetShaderName(*shape);
+    if (shape->quad) {
+        materials.assign(1, Engine::Material::Create(Engine::Shader::Find("ZozuVeradi/" + shaderName)));
+    } else if (!shape->materials.empty()) {
+        // By index: the pool calls back into the component while it registers.
+        materials.assign(shape->materials.size(), nullptr);
+        for (std::size_t i = 0; i < shape->materials.size(); ++i) {
+            const std::optional<MeshShape::MaterialKey>& key = shape->materials[i];
+            if (key) materials[i] = RegisterMaterial(shaderName, key->key, key->key2, static_cast<int>(i));
         }
     }
 
-    mesh = Engine::Mesh::Create(node ? node->gameObject()->name() : std::string());
-    mesh->SetVertices(positions);
-    if (!uv0.empty()) mesh->SetUVs(0, uv0);
-    if (!uv1.empty()) mesh->SetUVs(1, uv1);
-    mesh->SetColors(GetColorsArray(static_cast<int>(positions.size()), color));
-    mesh->SetSubMeshCount(std::max<int>(1, static_cast<int>(triangles.size())));
-    for (std::size_t i = 0; i < triangles.size(); ++i)
-        mesh->SetTriangles(std::span<const int>(triangles[i]), static_cast<int>(i), false);
-    mesh->RecalculateBounds();
+    Scene* scene = NodeScene();
+    if (!shape->quad && shape->augmentedPaint && context.arDefaultPainting && scene && node) {
+        if (!scene->defaultArTextureMaterials) scene->defaultArTextureMaterials.emplace();
+        (*scene->defaultArTextureMaterials)[node->id] = materials;
+    }
+    mesh = BuildMesh(*shape, node ? node->gameObject()->name() : std::string());
 }
 
 MeshComponent::MaterialPtr MeshComponent::RegisterMaterial(const std::string& shaderName, const std::string& key,
                                                           const std::optional<std::string>& key2, int index) {
     Node* n = node.Get();
-    Player* player = n ? n->player.Get() : nullptr;
-    MaterialPool* pool = player ? dynamic_cast<MaterialPool*>(player->setup.materialPool.Get()) : nullptr;
+    auto* pool = dynamic_cast<MaterialPool*>(context.materials.Get());
     if (!pool) {
-        // Without a pool no page mesh gets a material and nothing is drawn: say so once.
+        // Without a pool no page mesh gets a material and nothing is drawn: say so once (for
+        // a book that has its other services).
         static bool told = false;
-        if (player && !told) {
+        if ((context.assets || context.audio) && !told) {
             told = true;
-            Engine::Log::Warning("MeshComponent: the player has no material pool; meshes get no materials");
+            Engine::Log::Warning("MeshComponent: the book has no material pool; meshes get no materials");
         }
         return nullptr;
     }
@@ -317,8 +295,7 @@ void MeshComponent::TextureLoaded(const MaterialPtr& material, int index) {
     (void)index;
 }
 
-void MeshComponent::CreateRenderer(const MapPtr& data) {
-    (void)data;
+void MeshComponent::CreateRenderer() {
     if (materials.empty() || !mesh || !gameObject()) return;
     Engine::MeshRenderer* r = meshRenderer.Get();
     if (!r) r = gameObject()->AddComponent<Engine::MeshRenderer>();
@@ -481,9 +458,8 @@ const std::vector<MeshComponent::MaterialPtr>& MeshComponent::MaterialsClone() {
     materialsClone = std::move(copies);
     ShowMaterials();
     Node* n = node.Get();
-    Player* player = n ? n->player.Get() : nullptr;
     Scene* scene = NodeScene();
-    if (player && player->setup.arDefaultPainting && scene && scene->defaultArTextureMaterials) {
+    if (n && context.arDefaultPainting && scene && scene->defaultArTextureMaterials) {
         auto it = scene->defaultArTextureMaterials->find(n->id);
         if (it != scene->defaultArTextureMaterials->end()) it->second = *materialsClone;
     }
@@ -590,21 +566,14 @@ std::vector<Engine::Vector3>& MeshComponent::GetVerticesArray(int count) {
 // ---------------------------------------------------------------------------
 // Life cycle
 
-namespace {
-RenderOrderManager* ManagerOf(Node* node) {
-    Player* player = node ? node->player.Get() : nullptr;
-    return player ? dynamic_cast<RenderOrderManager*>(player->renderOrderManager()) : nullptr;
-}
-}  // namespace
-
 void MeshComponent::OnEnable() {
     if (!node) return;
-    if (RenderOrderManager* m = ManagerOf(node.Get())) m->Register(this);
+    if (auto* m = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get())) m->Register(this);
 }
 
 void MeshComponent::OnDisable() {
     if (node) {
-        if (RenderOrderManager* m = ManagerOf(node.Get())) m->UnRegister(this);
+        if (auto* m = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get())) m->UnRegister(this);
     }
     if (mesh && swfOriginalVertices) {
         mesh->SetVertices(*swfOriginalVertices);

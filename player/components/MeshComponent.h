@@ -35,12 +35,64 @@ class Scene;
 
 namespace ZozuVeradi::Components {
 
+// One look of a mesh as its data describes it: geometry, the pool keys of its materials and
+// its shader. Read once from the data; copies of the component share it.
+struct MeshShape {
+    struct MaterialKey {
+        std::string key;
+        std::optional<std::string> key2;
+        bool operator==(const MaterialKey&) const = default;
+    };
+
+    // A plain quad of the data's "width" and "height" (one material of its own, not pooled).
+    bool quad = false;
+    // The table's "shader", and whether it has "augmented_paint".
+    std::string shader = "Default";
+    bool augmentedPaint = false;
+    std::vector<Engine::Vector3> positions;
+    std::vector<Engine::Vector2> uv0;
+    std::vector<Engine::Vector2> uv1;
+    std::vector<std::vector<int>> triangles;
+    // One per material slot; empty where the entry is not a table.
+    std::vector<std::optional<MaterialKey>> materials;
+
+    bool operator==(const MeshShape&) const = default;
+
+    // From `data`, or from its table for `locale` (else "default") when it has no "materials".
+    // When `paintCanvas` is given and the table has "augmented_paint", uv1 is mapped onto that
+    // canvas ("augmented_paint_size" of the scene's data). Null for a missing or empty table.
+    static std::shared_ptr<const MeshShape> Read(const MapPtr& data, const std::string& locale,
+                                                 const MapPtr* paintCanvas);
+    // The same without the quad form, for a table that is there (never null then).
+    static std::shared_ptr<const MeshShape> ReadGeometry(const MapPtr& data, const std::string& locale,
+                                                         const MapPtr* paintCanvas);
+    // Two shapes that are both null or hold the same look.
+    static bool Same(const std::shared_ptr<const MeshShape>& a, const std::shared_ptr<const MeshShape>& b);
+};
+
+// What a mesh component reads from its table.
+struct MeshSettings {
+    // "opacity", within 0..1 so that the alpha byte never wraps.
+    float initialOpacity = 1.0f;
+    // "color", its alpha replaced by the opacity's.
+    Engine::Color32 tint{255, 255, 255, 255};
+    // The node's "render_order".
+    int32_t renderOrder = 0;
+    bool clipping = false;
+    // "autofill" of "augmented_paint".
+    bool autoFill = false;
+    std::shared_ptr<const MeshShape> shape;
+
+    static MeshSettings Read(const MapPtr& data, const BaseComponent& owner);
+    bool operator==(const MeshSettings& o) const;
+};
+
 // The drawable mesh of a node and the base of most visual components: geometry from book
 // data (per locale, or a plain quad), shared textured materials from the material pool with
 // per-instance copies on demand, a renderer ordered by the render-order manager, opacity and
 // visibility combined with the node hierarchy, mask clipping, a lazily made double-sided
 // collider, and the pointer and trigger events that a page's actions subscribe to.
-class MeshComponent : public BaseComponent,
+class MeshComponent : public ComponentOf<MeshComponent, MeshSettings>,
                       public IPhysicsRaycastable,
                       public IRenderOrder,
                       public INodeMesh,
@@ -53,18 +105,7 @@ public:
     MeshComponent();
     ~MeshComponent() override;
 
-    // ---- initialisation ----
-    // From the component's data table (geometry keys are removed once the mesh holds them).
-    // A table whose only entry is "original" (see OriginalValue) copies that component.
-    void Initialize(const MapPtr& data) override;
-    // As a copy of another mesh component: shares its pool materials, owns its own mesh.
-    virtual void Initialize(MeshComponent* m);
     void Reset() override;
-
-    // The value to put under "original" so that a new component copies `m`; FromOriginal
-    // finds the component again (null when it is gone or the value is something else).
-    static Value OriginalValue(const MeshComponent* m);
-    static MeshComponent* FromOriginal(const Value& value);
 
     // ---- IPhysicsRaycastable ----
     Scene* GetScene() const override;
@@ -131,7 +172,6 @@ public:
     void OnDestroy() override;
 
     // ---- fields ----
-    float initialOpacity = 1.0f;
     float defaultOpacity = 1.0f;
     Engine::Ref<Engine::MeshRenderer> meshRenderer;
     Engine::Ref<Engine::MeshCollider> meshCollider;
@@ -143,7 +183,6 @@ public:
     std::optional<std::vector<MaterialPtr>> materialsClone;
     bool internalVisible = true;
     bool rendererEnabled = true;
-    int32_t renderOrder = 0;
     int32_t sortingOrder = 0;
     int32_t rendererSortingOrder = 0;
     int32_t shiftSortingOrder = 0;
@@ -154,19 +193,25 @@ public:
         std::unordered_map<int, std::vector<Engine::Color32>> colorsCache;
         std::unordered_map<int, std::vector<Engine::Vector3>> verticesCache;
     };
-    bool clipping = false;
-    bool autoFill = false;
     bool visible = true;
     int32_t colliderReferenceCount = 0;
     std::optional<std::vector<Engine::Vector3>> swfOriginalVertices;
 
 protected:
-    virtual void CreateRenderer(const MapPtr& data);
+    // Opacity, colour and sorting order from the settings, then the mesh, the renderer and the
+    // layer.
+    void Prepare() override;
+    // A copy keeps the source's place in the hierarchy order and the mask it is clipped by.
+    void CarryOver(const BaseComponent& source) override;
+    virtual void CreateRenderer();
     virtual void CreateCollider();
     virtual void CreateColliderMesh();
-    virtual std::string GetShaderName(const MapPtr& data);
-    virtual void CreateMesh(const MapPtr& data);
+    // The shader of a look, by the scene's type and the painting mode.
+    virtual std::string GetShaderName(const MeshShape& shape) const;
+    virtual void CreateMesh();
     virtual void TextureLoaded(const MaterialPtr& material, int index);
+    // A mesh of the shape's geometry in the current colour.
+    std::shared_ptr<Engine::Mesh> BuildMesh(const MeshShape& shape, const std::string& name) const;
 
     // Called by the material pool whenever a texture of material slot `index` changes.
     void OnTextureChanged(const MaterialPtr& material, int index);
@@ -180,7 +225,7 @@ protected:
 
 private:
     bool NodeShown() const;
-    // Slot `index` of `materials` from the player's material pool; null without a pool or shader.
+    // Slot `index` of `materials` from the book's material pool; null without a pool or shader.
     MaterialPtr RegisterMaterial(const std::string& shaderName, const std::string& key,
                                  const std::optional<std::string>& key2, int index);
 };

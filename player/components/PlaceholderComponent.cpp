@@ -11,9 +11,11 @@ PlaceholderComponent::PlaceholderComponent(std::string className) : className_(s
 PlaceholderComponent::PlaceholderComponent(const PlaceholderComponent& other)
     : BaseComponent(other), className_(other.className_) {}
 
-void PlaceholderComponent::Initialize(const MapPtr& data) {
-    (void)data;
-    Engine::Log::Error("Not Implemented: " + className_);
+bool PlaceholderComponent::SettingsEqual(const BaseComponent& other) const {
+    const auto* same = dynamic_cast<const PlaceholderComponent*>(&other);
+    return same && BaseComponent::SettingsEqual(other) && same->className_ == className_;
 }
+
+void PlaceholderComponent::Prepare() { Engine::Log::Error("Not Implemented: " + className_); }
 
 }  // namespace ZozuVeradi::Components

@@ -16,9 +16,11 @@ public:
     PlaceholderComponent(const PlaceholderComponent& other);
     ENGINE_CLONEABLE(PlaceholderComponent)
 
-    void Initialize(const MapPtr& data) override;
-
     const std::string& className() const { return className_; }
+
+protected:
+    bool SettingsEqual(const BaseComponent& other) const override;
+    void Prepare() override;
 
 private:
     std::string className_;

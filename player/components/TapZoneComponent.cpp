@@ -39,13 +39,7 @@ std::shared_ptr<Engine::Mesh> BoxMesh(const std::string& name) {
 TapZoneComponent::TapZoneComponent() = default;
 TapZoneComponent::~TapZoneComponent() = default;
 
-void TapZoneComponent::Initialize(MeshComponent* m) {
-    (void)m;
-    CreateMesh(nullptr);
-}
-
-void TapZoneComponent::CreateMesh(const MapPtr& data) {
-    (void)data;
+void TapZoneComponent::CreateMesh() {
     if (meshCollider || !gameObject()) return;
     colliderMesh = BoxMesh(gameObject()->name() + " (tap zone)");
     auto* collider = gameObject()->AddComponent<Engine::MeshCollider>();
@@ -56,6 +50,6 @@ void TapZoneComponent::CreateMesh(const MapPtr& data) {
     meshCollider = collider;
 }
 
-void TapZoneComponent::CreateRenderer(const MapPtr& data) { (void)data; }
+void TapZoneComponent::CreateRenderer() {}
 
 }  // namespace ZozuVeradi::Components

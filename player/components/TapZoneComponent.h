@@ -7,7 +7,7 @@ namespace ZozuVeradi::Components {
 // An invisible touch target: a node that takes taps, drags and camera gestures without
 // drawing anything. Its collider is a thin 10 x 10 box centred on the node (scaled with it);
 // it stays disabled until listeners raise the collider reference count while the node shows.
-class TapZoneComponent : public MeshComponent {
+class TapZoneComponent : public ComponentOf<TapZoneComponent, NoSettings, MeshComponent> {
 public:
     // Side of the zone's square in the node's local units, and the box's depth.
     static constexpr float kSize = 10.0f;
@@ -16,15 +16,11 @@ public:
     TapZoneComponent();
     ~TapZoneComponent() override;
 
-    using MeshComponent::Initialize;
-    // A copy of another zone only needs its own collider.
-    void Initialize(MeshComponent* m) override;
-
 protected:
-    // Adds the disabled box collider when there is none yet; the data is not read.
-    void CreateMesh(const MapPtr& data) override;
+    // Adds the disabled box collider when there is none yet; the geometry is not read.
+    void CreateMesh() override;
     // Nothing is drawn.
-    void CreateRenderer(const MapPtr& data) override;
+    void CreateRenderer() override;
 };
 
 }  // namespace ZozuVeradi::Components

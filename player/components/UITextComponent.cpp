@@ -24,7 +24,6 @@
 #include "player/assets/FontUpdateTracker.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
-#include "player/Player.h"
 #include "player/tree/Scene.h"
 #include "player/components/CameraComponent.h"
 
@@ -190,72 +189,74 @@ Engine::TextGenerator& UITextComponent::cachedTextGenerator() {
 // ---------------------------------------------------------------------------
 // Initialisation
 
-void UITextComponent::Initialize(const MapPtr& data) {
-    customFontSize = -1;
-    backgroundColor = BookData::Color32(data, "background_color", Engine::Color32(255, 255, 255, 255));
-    backgroundColor.a = OpacityAlpha(defaultOpacity);
-    size = ReadVector2(data, "size");
-    padding = Scaled(ReadVector4(data, "padding"), 14.0f);
-    hasShadow = BookData::Bool(data, "shadow", false);
+UITextSettings UITextSettings::Read(const MapPtr& data, const BaseComponent& owner) {
+    UITextSettings out;
+    out.backgroundColor = BookData::Color32(data, "background_color", Engine::Color32(255, 255, 255, 255));
+    out.backgroundColor.a = 255;
+    out.size = ReadVector2(data, "size");
+    out.padding = Scaled(ReadVector4(data, "padding"), 14.0f);
+    out.hasShadow = BookData::Bool(data, "shadow", false);
 
-    text.clear();
     if (const Value* content = data ? data->Find("content") : nullptr) {
         if (content->IsString()) {
-            text = content->ToStdString();
+            out.text = content->ToStdString();
         } else if (content->IsMap()) {
             const MapPtr& table = content->AsMap();
-            if (const Value* def = table->Find("default")) text = AsText(*def);
+            if (const Value* def = table->Find("default")) out.text = AsText(*def);
             table->Remove("default");
-            Node* n = node.Get();
-            Player* player = n ? n->player.Get() : nullptr;
-            const std::string locale = player ? player->locale() : std::string("default");
+            const std::string& locale = owner.context.locale;
             for (const auto& [key, value] : *table) {
                 const std::string k = AsText(key);
-                if (k.size() >= 2 && k.compare(0, 2, locale) == 0) text = AsText(value);
+                if (k.size() >= 2 && k.compare(0, 2, locale) == 0) out.text = AsText(value);
             }
         }
     }
 
-    fontSize = BookData::Int(data, "font_size", 0);
-    fontSizeMin = BookData::Int(data, "font_size_min", fontSize);
-    fontSizeMax = BookData::Int(data, "font_size_max", 50);
-    fontSizeStep = BookData::Int(data, "font_size_step", 2);
-    fontSize = ClampInt(fontSize, fontSizeMin, fontSizeMax);
+    out.fontSize = BookData::Int(data, "font_size", 0);
+    out.fontSizeMin = BookData::Int(data, "font_size_min", out.fontSize);
+    out.fontSizeMax = BookData::Int(data, "font_size_max", 50);
+    out.fontSizeStep = BookData::Int(data, "font_size_step", 2);
+    out.fontSize = ClampInt(out.fontSize, out.fontSizeMin, out.fontSizeMax);
 
-    expandFontSize = BookData::Int(data, "expand_font_size", fontSize);
-    expandFontSizeMin = BookData::Int(data, "expand_font_size_min", fontSizeMin);
-    expandFontSizeMax = BookData::Int(data, "expand_font_size_max", fontSizeMax);
-    expandFontSizeStep = BookData::Int(data, "expand_font_size_step", fontSizeStep);
-    expandFontSize = ClampInt(expandFontSize, expandFontSizeMin, expandFontSizeMax);
+    out.expandFontSize = BookData::Int(data, "expand_font_size", out.fontSize);
+    out.expandFontSizeMin = BookData::Int(data, "expand_font_size_min", out.fontSizeMin);
+    out.expandFontSizeMax = BookData::Int(data, "expand_font_size_max", out.fontSizeMax);
+    out.expandFontSizeStep = BookData::Int(data, "expand_font_size_step", out.fontSizeStep);
+    out.expandFontSize = ClampInt(out.expandFontSize, out.expandFontSizeMin, out.expandFontSizeMax);
 
-    expandPadding = Scaled(ReadVector4(data, "expand_padding"), 14.0f);
-    expandPosition = ReadVector2(data, "expand_position");
-    expandSize = ReadVector2(data, "expand_size");
-    expandSpeed = BookData::Float(data, "expand_speed", 0.0f);
-    roundedCorners = BookData::Bool(data, "rounded_corners", false);
-    hasBackground = BookData::Bool(data, "has_background", false);
-    hasExpandBackground = BookData::Bool(data, "has_expanded_background", false);
+    out.expandPadding = Scaled(ReadVector4(data, "expand_padding"), 14.0f);
+    out.expandPosition = ReadVector2(data, "expand_position");
+    out.expandSize = ReadVector2(data, "expand_size");
+    out.expandSpeed = BookData::Float(data, "expand_speed", 0.0f);
+    out.roundedCorners = BookData::Bool(data, "rounded_corners", false);
+    out.hasBackground = BookData::Bool(data, "has_background", false);
+    out.hasExpandBackground = BookData::Bool(data, "has_expanded_background", false);
 
     const std::string align = BookData::String(data, "text_align", "Left");
-    if (align == "Center") textAnchor = Engine::TextAnchor::UpperCenter;
-    else if (align == "Right") textAnchor = Engine::TextAnchor::UpperRight;
-    else textAnchor = Engine::TextAnchor::UpperLeft;
+    if (align == "Center") out.textAnchor = Engine::TextAnchor::UpperCenter;
+    else if (align == "Right") out.textAnchor = Engine::TextAnchor::UpperRight;
+    else out.textAnchor = Engine::TextAnchor::UpperLeft;
 
     // Padding is (top, right, bottom, left).
-    extents = {size.x - (padding.y + padding.w), size.y - (padding.x + padding.z)};
-    deltaPosition = {(padding.w - padding.y) / 2.0f, (padding.z - padding.x) / 2.0f};
-    expandExtents = {expandSize.x - (expandPadding.y + expandPadding.w),
-                     expandSize.y - (expandPadding.x + expandPadding.z)};
-    expandDeltaPosition = {(expandPadding.w - expandPadding.y) / 2.0f, (expandPadding.z - expandPadding.x) / 2.0f};
+    const Engine::Vector4& p = out.padding;
+    const Engine::Vector4& e = out.expandPadding;
+    out.extents = {out.size.x - (p.y + p.w), out.size.y - (p.x + p.z)};
+    out.deltaPosition = {(p.w - p.y) / 2.0f, (p.z - p.x) / 2.0f};
+    out.expandExtents = {out.expandSize.x - (e.y + e.w), out.expandSize.y - (e.x + e.z)};
+    out.expandDeltaPosition = {(e.w - e.y) / 2.0f, (e.z - e.x) / 2.0f};
 
+    out.fontSize += 8;
+    return out;
+}
+
+void UITextComponent::Prepare() {
+    customFontSize = -1;
     if (FontManager* manager = FontManager::intstance) font = manager->font;
     if (!font) Engine::Log::Error("UITextComponent: no font manager with a font; the text draws nothing");
-
-    fontSize += 8;
     isExpanded = false;
 
     initialized_ = true;
-    MeshComponent::Initialize(data);
+    MeshComponent::Prepare();
 
     // Enabled before it was set up (an active object): do the enable steps now.
     if (isActiveAndEnabled() && !enableDone_) EnableSteps();
@@ -284,8 +285,7 @@ Engine::Camera* UITextComponent::SceneRenderCamera() const {
 
 void UITextComponent::CreateCollider() {}
 
-void UITextComponent::CreateMesh(const MapPtr& data) {
-    (void)data;
+void UITextComponent::CreateMesh() {
     if (!initialized_) return;
     if (!mesh) {
         mesh = Engine::Mesh::Create(gameObject() ? gameObject()->name() : std::string());
@@ -556,7 +556,7 @@ void UITextComponent::IncreaseTextSize() {
     const int next = ClampInt(customFontSize + step, min, max);
     const int old = customFontSize;
     customFontSize = next;
-    if (next != old) CreateMesh(nullptr);
+    if (next != old) CreateMesh();
 }
 
 void UITextComponent::DecreaseTextSize() {
@@ -566,7 +566,7 @@ void UITextComponent::DecreaseTextSize() {
     const int next = ClampInt(customFontSize - step, min, max);
     const int old = customFontSize;
     customFontSize = next;
-    if (next != old) CreateMesh(nullptr);
+    if (next != old) CreateMesh();
 }
 
 void UITextComponent::ShowChildrenForLayout() {
@@ -611,7 +611,7 @@ void UITextComponent::SwapLayout(bool value) {
     isExpanded = value;
     ShowChildrenForLayout();
     customFontSize = -1;
-    CreateMesh(nullptr);
+    CreateMesh();
     SetProgress(progress, true);
     if (isExpanded) onExpand.Raise();
     else onCollapse.Raise();
@@ -672,7 +672,7 @@ void UITextComponent::UpdateVisibility(bool visibleInTree, float opacity) {
     MeshComponent::UpdateVisibility(visibleInTree, opacity);
     ApplyBoxColliderState();
     // The base step recoloured every vertex; the rebuild restores the panel colours.
-    if (visibleInTree) CreateMesh(nullptr);
+    if (visibleInTree) CreateMesh();
 }
 
 void UITextComponent::SetVisible(bool value) {
@@ -693,7 +693,7 @@ void UITextComponent::EnableSteps() {
         UI::FontUpdateTracker::TrackText(this);
         tracked_ = true;
     }
-    CreateMesh(nullptr);
+    CreateMesh();
     SetIsExpanded(false);
     ShowChildrenForLayout();
     if (const Engine::Transform* t = transform()) savedPosition = t->position();
@@ -733,7 +733,7 @@ void UITextComponent::FontTextureChanged() {
         return;
     }
     cachedTextGenerator().Invalidate();
-    CreateMesh(nullptr);
+    CreateMesh();
 }
 
 void UITextComponent::Update() {
@@ -751,7 +751,7 @@ void UITextComponent::Update() {
     }
     const Engine::Vector3 scale = t->lossyScale();
     if (!SameVector(key, savedPosition) || !SameVector(scale, savedScale)) {
-        if (!SameVector(scale, savedScale)) CreateMesh(nullptr);
+        if (!SameVector(scale, savedScale)) CreateMesh();
         else UpdateClipping();
         savedPosition = key;
         savedScale = scale;

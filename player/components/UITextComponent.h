@@ -29,12 +29,49 @@ class TextGenerator;
 
 namespace ZozuVeradi::Components {
 
+// What a text block reads from its table beyond the mesh settings. Sizes and padding are in
+// book pixels; paddings are (top, right, bottom, left), already scaled.
+struct UITextSettings {
+    // "content" for the locale (a table is matched by the locale's first two letters, else
+    // its "default").
+    std::string text;
+    Engine::TextAnchor textAnchor = Engine::TextAnchor::UpperLeft;
+    float expandSpeed = 0.0f;
+    bool roundedCorners = false;
+    bool hasShadow = false;
+    // The collapsed layout: the font size includes the text's fixed 8-point lift.
+    int fontSize = 0;
+    int fontSizeMin = 0;
+    int fontSizeMax = 50;
+    int fontSizeStep = 2;
+    bool hasBackground = false;
+    Engine::Color32 backgroundColor{255, 255, 255, 255};
+    Engine::Vector2 size;
+    Engine::Vector4 padding;
+    Engine::Vector2 extents;
+    Engine::Vector2 deltaPosition;
+    // The expanded layout.
+    int expandFontSize = 0;
+    int expandFontSizeMin = 0;
+    int expandFontSizeMax = 50;
+    int expandFontSizeStep = 2;
+    bool hasExpandBackground = false;
+    Engine::Vector4 expandPadding;
+    Engine::Vector2 expandPosition;
+    Engine::Vector2 expandSize;
+    Engine::Vector2 expandExtents;
+    Engine::Vector2 expandDeltaPosition;
+
+    static UITextSettings Read(const MapPtr& data, const BaseComponent& owner);
+    bool operator==(const UITextSettings&) const = default;
+};
+
 // The text block of a page: a localised text laid out with the dynamic font into its own
 // mesh (sub-mesh 1) over an optional nine-slice background panel (sub-mesh 0). Text that
 // does not fit its box is clipped by the font shader and scrolls when dragged, with inertia
 // and a rubber band at both ends. A collapsed and an expanded layout (own box, padding,
 // font sizes and background) are switched with a fade.
-class UITextComponent : public MeshComponent,
+class UITextComponent : public ComponentOf<UITextComponent, UITextSettings, MeshComponent>,
                         public UI::ITextTrack,
                         public Engine::IBeginDragHandler,
                         public Engine::IDragHandler,
@@ -57,8 +94,6 @@ public:
     void DecreaseTextSize();
 
     // ---- lifecycle ----
-    void Initialize(const MapPtr& data) override;
-    using MeshComponent::Initialize;
     void Reset() override;
     void UpdateVisibility(bool visible, float opacity) override;
     void OnEnable() override;
@@ -110,35 +145,9 @@ public:
     // Linked by the scroll thumbs themselves.
     Engine::Ref<IScrollThumb> scrollButton;
     Engine::Ref<IScrollThumb> expandedScrollButton;
-    std::string text;
     std::shared_ptr<Engine::Font> font;
-    Engine::TextAnchor textAnchor = Engine::TextAnchor::UpperLeft;
-    float expandSpeed = 0.0f;
-    bool roundedCorners = false;
     int customFontSize = -1;
-    bool hasShadow = false;
-    int fontSize = 0;
-    int fontSizeMin = 0;
-    int fontSizeMax = 50;
-    int fontSizeStep = 2;
-    bool hasBackground = false;
-    Engine::Color32 backgroundColor{255, 255, 255, 255};
-    Engine::Vector2 size;
-    Engine::Vector2 extents;
-    Engine::Vector2 deltaPosition;
-    // top, right, bottom, left
-    Engine::Vector4 padding;
     std::vector<Engine::Vector3> initialVertices;
-    int expandFontSize = 0;
-    int expandFontSizeMin = 0;
-    int expandFontSizeMax = 50;
-    int expandFontSizeStep = 2;
-    bool hasExpandBackground = false;
-    Engine::Vector4 expandPadding;
-    Engine::Vector2 expandPosition;
-    Engine::Vector2 expandSize;
-    Engine::Vector2 expandExtents;
-    Engine::Vector2 expandDeltaPosition;
     Engine::Vector3 savedPosition;
     Engine::Vector3 savedScale;
     std::array<Engine::UIVertex, 4> m_TempVerts{};
@@ -160,8 +169,11 @@ public:
     Engine::Ref<Engine::BoxCollider> boxCollider;
 
 protected:
+    // Takes the font, then builds like a mesh; enables at once when already enabled.
+    void Prepare() override;
     void CreateCollider() override;
-    void CreateMesh(const MapPtr& data) override;
+    // Lays the text out into the mesh (a no-op until prepared).
+    void CreateMesh() override;
 
 private:
     // The render camera of the node's scene camera, or null.

@@ -1,6 +1,7 @@
 #include "player/switch/SceneSwitch.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/audio/AudioMixer.h"
@@ -94,6 +95,8 @@ struct SceneSwitch::Transition {
   bool committed = false;
   bool broughtIn = false;
   bool middleDone = false;
+  // The old scene's page pictures were let go.
+  bool pagesReleased = false;
   Callback onMiddle;
   Callback onComplete;
 };
@@ -419,6 +422,7 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
     Scene* oldScene = t->oldScene.Get();
     Scene* newScene = t->newScene.Get();
     if (assets) {
+      t->pagesReleased = true;
       if (oldScene) assets->Unload(oldScene, nullptr, {}, IsPageTag);
       assets->MemoryCleanup();
     }
@@ -483,6 +487,7 @@ Engine::Routine SceneSwitch::ImmediateSteps(Engine::Ref<SceneSwitch> self, std::
     if (t->revealing) s.PrepareRevealing(newScene);
     s.SetBookCameraView(newScene);
     if (assets) {
+      t->pagesReleased = true;
       if (oldScene) assets->Unload(oldScene, nullptr, {}, IsPageTag);
       assets->MemoryCleanup();
     }
@@ -531,6 +536,16 @@ void SceneSwitch::Abort(Transition& t) {
         if (t.onMiddle) t.onMiddle();
       });
     }
+    if (!t.pagesReleased && oldScene && oldScene != newScene) {
+      // What the rest of the change would have let go, so that nothing stays held by it.
+      t.pagesReleased = true;
+      Guarded("Releasing the old scene's pages", [p, oldScene] {
+        if (AssetsManager* assets = p ? p->assetsManager() : nullptr) {
+          assets->Unload(oldScene, nullptr, {}, IsPageTag);
+          assets->MemoryCleanup();
+        }
+      });
+    }
   } else if (oldScene) {
     // Stopped at the start of the change; it plays again from its beginning.
     Guarded("Bringing the old scene back", [oldScene] { oldScene->gameObject()->SetActive(true); });
@@ -545,10 +560,104 @@ void SceneSwitch::Abort(Transition& t) {
 
 // ---- popups -----------------------------------------------------------------------
 
+// What one popup show or hide carries from step to step, and how far it got.
+struct SceneSwitch::PopupJob {
+  bool show = true;
+  bool fullscreen = false;
+  Engine::Ref<Scene> popup;
+  Engine::Ref<Player> player;
+  Engine::Ref<BaseEffect> effect;  // the fade of a fullscreen popup
+  bool started = false;
+  // The popup (and for one that is not fullscreen the HUD popup) was activated; onMiddle ran;
+  // the shown popup was started.
+  bool broughtIn = false;
+  bool middleDone = false;
+  bool playing = false;
+  // Hide: the popup was stopped and deactivated; the HUD popup went; its assets were let go.
+  bool takenDown = false;
+  bool hudDown = false;
+  bool unloadAsked = false;
+  Callback onMiddle;
+  Callback onComplete;
+};
+
+namespace {
+
+Scene* HudPopupOf(Player* p) {
+  Project* project = p ? p->project() : nullptr;
+  return project ? project->hudPopupScene.Get() : nullptr;
+}
+
+AssetsManager* AssetsOf(Player* p) { return p ? p->assetsManager() : nullptr; }
+
+void FadePlayerAudio(Player* p, const char* name, float targetVolume) {
+  if (p) SceneSwitch::FadeAudio(p->setup.audioMixer, name, targetVolume);
+}
+
+void EnableAccelerometer(Player* p, bool enabled) {
+  IFlipBook* book = p ? p->flipBook() : nullptr;
+  if (auto* control = dynamic_cast<IFlipBookTransition*>(book)) control->SetAccelerometerEnabled(enabled);
+}
+
+// The popup scene of a job; a popup destroyed halfway ends the job.
+Scene& PopupOf(const Engine::Ref<Scene>& popup) {
+  Scene* s = popup.Get();
+  if (!s) throw std::runtime_error("The popup scene went away");
+  return *s;
+}
+
+Engine::Routine CameraStep(Engine::Ref<Scene> scene, bool open, std::string what) {
+  return RunStep(
+      [scene, open](SceneSwitch::Callback done) {
+        ISceneCamera* camera = SceneSwitch::SceneCameraOf(scene.Get());
+        if (!camera) done();
+        else if (open) camera->OpenPopup(done);
+        else camera->HidePopup(done);
+      },
+      SceneSwitch::kPopupCameraTimeout, std::move(what));
+}
+
+Engine::Routine LoadStep(Engine::Ref<Player> player, Engine::Ref<Scene> scene, std::string what) {
+  return RunStep(
+      [player, scene](SceneSwitch::Callback done) {
+        AssetsManager* assets = AssetsOf(player.Get());
+        if (assets && scene) assets->Load(scene.Get(), done);
+        else done();
+      },
+      SceneSwitch::kSceneAssetsTimeout, std::move(what));
+}
+
+Engine::Routine EffectStep(Engine::Ref<BaseEffect> effect, void (BaseEffect::*step)(BaseEffect::Callback),
+                           std::string what) {
+  return RunStep(
+      [effect, step](SceneSwitch::Callback done) {
+        if (BaseEffect* e = effect.Get()) (e->*step)(done);
+        else done();
+      },
+      SceneSwitch::kEffectStepTimeout, std::move(what));
+}
+
+// The popup stops and goes away.
+void TakeDown(Scene* popup) {
+  if (!popup) return;
+  popup->StopPlaying();
+  popup->gameObject()->SetActive(false);
+  ClearMeshCache();
+}
+
+// The HUD popup goes with a popup that is not fullscreen; its assets are not waited for.
+void TakeDownHudPopup(Player* p) {
+  Scene* hud = HudPopupOf(p);
+  if (!hud) return;
+  hud->gameObject()->SetActive(false);
+  if (AssetsManager* assets = AssetsOf(p)) assets->Unload(hud, nullptr);
+}
+
+}  // namespace
+
 void SceneSwitch::LoadHUDPopup(Callback onComplete) {
   Player* p = player.Get();
-  Project* project = p ? p->project() : nullptr;
-  Scene* hudPopup = project ? project->hudPopupScene.Get() : nullptr;
+  Scene* hudPopup = HudPopupOf(p);
   if (!hudPopup) {
     if (onComplete) onComplete();
     return;
@@ -560,82 +669,14 @@ void SceneSwitch::LoadHUDPopup(Callback onComplete) {
 
 void SceneSwitch::ShowPopup(Scene* scene, Callback onMiddle, Callback onComplete) {
   if (!scene || !scene->popup) return;
-  scene->InitChildren();
-  SetAccelerometer(false);
-  FadeAudio(kSceneVolume, 0.0f);
-
-  Engine::Ref<SceneSwitch> self(this);
-  Engine::Ref<Scene> popup(scene);
-  // Runs once the popup's camera has slid in.
-  auto finish = [popup, onMiddle, onComplete] {
-    if (onMiddle) onMiddle();
-    if (Scene* s = popup.Get()) s->StartPlaying();
-    if (onComplete) onComplete();
-  };
-  auto loadPopup = [self, popup](Callback then) {
-    SceneSwitch* s = self.Get();
-    Player* p = s ? s->player.Get() : nullptr;
-    AssetsManager* assets = p ? p->assetsManager() : nullptr;
-    if (assets && popup) assets->Load(popup.Get(), Once(std::move(then)));
-    else then();
-  };
-  auto openCamera = [](Scene* target, Callback then) {
-    if (ISceneCamera* camera = SceneCameraOf(target)) camera->OpenPopup(Once(std::move(then)));
-    else if (then) then();
-  };
-
-  if (!scene->fullscreen) {
-    LoadHUDPopup(Once([self, popup, loadPopup, openCamera, finish] {
-      loadPopup([self, popup, openCamera, finish] {
-        SceneSwitch* s = self.Get();
-        Scene* target = popup.Get();
-        if (!s || !target) {
-          finish();
-          return;
-        }
-        Player* p = s->player.Get();
-        Project* project = p ? p->project() : nullptr;
-        if (Scene* hudPopup = project ? project->hudPopupScene.Get() : nullptr) {
-          BringIn(hudPopup);
-          // The HUD popup's slide is not waited for.
-          openCamera(hudPopup, {});
-        }
-        BringIn(target);
-        s->FadeAudio(kPopupVolume, 1.0f);
-        openCamera(target, finish);
-      });
-    }));
-    return;
-  }
-
-  ScreenFadeEffect* effect = GetEffect<ScreenFadeEffect>();
-  effect->oldScene = nullptr;
-  effect->newScene = scene;
-  effect->direction = Direction::Forward;
-  Engine::Ref<ScreenFadeEffect> fade(effect);
-  effect->PreProcess(Once([self, popup, fade, loadPopup, openCamera, onMiddle, onComplete] {
-    loadPopup([self, popup, fade, openCamera, onMiddle, onComplete] {
-      SceneSwitch* s = self.Get();
-      BringIn(popup.Get());
-      if (s) s->FadeAudio(kPopupVolume, 1.0f);
-      openCamera(popup.Get(), [popup, fade, onMiddle, onComplete] {
-        if (onMiddle) onMiddle();
-        auto start = [popup, onComplete] {
-          if (Scene* target = popup.Get()) target->StartPlaying();
-          if (onComplete) onComplete();
-        };
-        ScreenFadeEffect* e = fade.Get();
-        if (!e) {
-          start();
-          return;
-        }
-        e->Process(Once([fade, start] {
-          if (ScreenFadeEffect* f = fade.Get()) f->PostProcess(Once(start));
-          else start();
-        }));
-      });
-    });
-  }));
+  auto j = std::make_shared<PopupJob>();
+  j->show = true;
+  j->fullscreen = scene->fullscreen;
+  j->popup = scene;
+  j->player = player;
+  j->onMiddle = std::move(onMiddle);
+  j->onComplete = std::move(onComplete);
+  Start(j);
 }
 
 void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete) {
@@ -644,83 +685,228 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
     if (onComplete) onComplete();
     return;
   }
-  Player* p = player.Get();
-  Project* project = p ? p->project() : nullptr;
-  Scene* hudPopup = project ? project->hudPopupScene.Get() : nullptr;
-  if (hudPopup && !scene->fullscreen)
-    if (ISceneCamera* camera = SceneCameraOf(hudPopup)) camera->HidePopup({});
-  FadeAudio(kPopupVolume, 0.0f);
+  auto j = std::make_shared<PopupJob>();
+  j->show = false;
+  j->fullscreen = scene->fullscreen;
+  j->popup = scene;
+  j->player = player;
+  j->onMiddle = std::move(onMiddle);
+  j->onComplete = std::move(onComplete);
+  Start(j);
+}
 
+void SceneSwitch::Start(const std::shared_ptr<PopupJob>& j) {
+  // Owned by the app, as a scene change is.
   Engine::Ref<SceneSwitch> self(this);
-  Engine::Ref<Scene> popup(scene);
-  auto hideCamera = [](Scene* target, Callback then) {
-    if (ISceneCamera* camera = SceneCameraOf(target)) camera->HidePopup(Once(std::move(then)));
-    else if (then) then();
-  };
-  auto unloadPopup = [self, popup](Callback then) {
-    SceneSwitch* s = self.Get();
-    Player* pl = s ? s->player.Get() : nullptr;
-    AssetsManager* assets = pl ? pl->assetsManager() : nullptr;
-    if (!assets || !popup) {
-      if (then) then();
-      return;
-    }
-    assets->Unload(popup.Get(), Once(std::move(then)));
-    assets->MemoryCleanup();
-  };
-  // The popup stops and goes away.
-  auto takeDown = [popup] {
-    if (Scene* target = popup.Get()) {
-      target->StopPlaying();
-      target->gameObject()->SetActive(false);
-    }
-    ClearMeshCache();
-  };
+  if (Engine::App* app = Engine::App::Current()) app->StartRoutine(PopupRoutine(self, j));
+  else StartRoutine(PopupRoutine(self, j));
+  if (!j->started) {
+    Engine::Log::Error("The scene switch could not start its routine: the popup is left as it was");
+    if (j->onComplete) j->onComplete();
+  }
+}
 
-  if (scene->fullscreen) {
-    ScreenFadeEffect* effect = GetEffect<ScreenFadeEffect>();
-    effect->oldScene = scene;
-    effect->newScene = p ? p->GetCurrentScene() : nullptr;
-    effect->direction = Direction::Backward;
-    Engine::Ref<ScreenFadeEffect> fade(effect);
-    effect->PreProcess(Once([self, popup, fade, hideCamera, unloadPopup, takeDown, onMiddle, onComplete] {
-      hideCamera(popup.Get(), [self, fade, unloadPopup, takeDown, onMiddle, onComplete] {
-        takeDown();
-        SceneSwitch* s = self.Get();
-        if (s) s->SetAccelerometer(true);
-        if (onMiddle) onMiddle();
-        if (s) s->FadeAudio(kSceneVolume, 1.0f);
-        unloadPopup([fade, onComplete] {
-          ScreenFadeEffect* e = fade.Get();
-          if (!e) {
-            if (onComplete) onComplete();
+Engine::Routine SceneSwitch::PopupRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j) {
+  j->started = true;
+  std::exception_ptr fault;
+  bool gone = false;
+  try {
+    Engine::Routine steps = j->show ? ShowSteps(self, j) : HideSteps(self, j);
+    co_await steps;
+  } catch (const SwitchGone&) {
+    gone = true;
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  if (fault) Engine::Log::Exception(fault, j->show ? "Showing a popup" : "Hiding a popup");
+  if (gone) Engine::Log::Warning("The scene switch went away during a popup");
+  if (fault || gone) Abort(*j);
+  Guarded("Popup completion", [&j] {
+    if (j->onComplete) j->onComplete();
+  });
+}
+
+Engine::Routine SceneSwitch::ShowSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j) {
+  {
+    SceneSwitch& s = Alive(self);
+    PopupOf(j->popup).InitChildren();
+    s.SetAccelerometer(false);
+    s.FadeAudio(kSceneVolume, 0.0f);
+    if (j->fullscreen) {
+      ScreenFadeEffect* effect = s.GetEffect<ScreenFadeEffect>();
+      effect->oldScene = nullptr;
+      effect->newScene = j->popup;
+      effect->direction = Direction::Forward;
+      j->effect = effect;
+    }
+  }
+  if (j->fullscreen) {
+    Engine::Routine pre = EffectStep(j->effect, &BaseEffect::PreProcess, "The popup fade's PreProcess");
+    co_await pre;
+  } else {
+    // A popup that is not fullscreen is shown inside the HUD popup.
+    Engine::Routine hud = RunStep([self](Callback done) { Alive(self).LoadHUDPopup(done); }, kSceneAssetsTimeout,
+                                  "Loading the HUD popup's assets");
+    co_await hud;
+  }
+  {
+    Engine::Routine load = LoadStep(j->player, j->popup, "Loading the popup's assets");
+    co_await load;
+  }
+  {
+    SceneSwitch& s = Alive(self);
+    Scene& popup = PopupOf(j->popup);
+    j->broughtIn = true;
+    if (!j->fullscreen)
+      if (Scene* hudPopup = HudPopupOf(s.player.Get())) {
+        BringIn(hudPopup);
+        // The HUD popup's slide is not waited for.
+        if (ISceneCamera* camera = SceneCameraOf(hudPopup)) camera->OpenPopup({});
+      }
+    BringIn(&popup);
+    s.FadeAudio(kPopupVolume, 1.0f);
+  }
+  {
+    Engine::Routine open = CameraStep(j->popup, true, "The popup camera's opening");
+    co_await open;
+  }
+  Alive(self);
+  j->middleDone = true;
+  if (j->onMiddle) j->onMiddle();
+  if (j->fullscreen) {
+    Engine::Routine process = EffectStep(j->effect, &BaseEffect::Process, "The popup fade's Process");
+    co_await process;
+    Engine::Routine post = EffectStep(j->effect, &BaseEffect::PostProcess, "The popup fade's PostProcess");
+    co_await post;
+  }
+  j->playing = true;
+  PopupOf(j->popup).StartPlaying();
+}
+
+Engine::Routine SceneSwitch::HideSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j) {
+  {
+    SceneSwitch& s = Alive(self);
+    Player* p = s.player.Get();
+    PopupOf(j->popup);
+    if (!j->fullscreen)
+      if (Scene* hudPopup = HudPopupOf(p))
+        if (ISceneCamera* camera = SceneCameraOf(hudPopup)) camera->HidePopup({});
+    s.FadeAudio(kPopupVolume, 0.0f);
+    if (j->fullscreen) {
+      ScreenFadeEffect* effect = s.GetEffect<ScreenFadeEffect>();
+      effect->oldScene = j->popup;
+      effect->newScene = p ? p->GetCurrentScene() : nullptr;
+      effect->direction = Direction::Backward;
+      j->effect = effect;
+    }
+  }
+  if (j->fullscreen) {
+    Engine::Routine pre = EffectStep(j->effect, &BaseEffect::PreProcess, "The popup fade's PreProcess");
+    co_await pre;
+    Engine::Routine hide = CameraStep(j->popup, false, "The popup camera's closing");
+    co_await hide;
+    SceneSwitch& s = Alive(self);
+    j->takenDown = true;
+    TakeDown(&PopupOf(j->popup));
+    s.SetAccelerometer(true);
+    j->middleDone = true;
+    if (j->onMiddle) j->onMiddle();
+    s.FadeAudio(kSceneVolume, 1.0f);
+  } else {
+    {
+      SceneSwitch& s = Alive(self);
+      j->middleDone = true;
+      if (j->onMiddle) j->onMiddle();
+      s.FadeAudio(kSceneVolume, 1.0f);
+    }
+    Engine::Routine hide = CameraStep(j->popup, false, "The popup camera's closing");
+    co_await hide;
+    SceneSwitch& s = Alive(self);
+    j->takenDown = true;
+    TakeDown(&PopupOf(j->popup));
+    j->hudDown = true;
+    TakeDownHudPopup(s.player.Get());
+    s.SetAccelerometer(true);
+  }
+  {
+    Engine::Routine unload = RunStep(
+        [j](Callback done) {
+          AssetsManager* assets = AssetsOf(j->player.Get());
+          j->unloadAsked = true;
+          if (!assets || !j->popup) {
+            done();
             return;
           }
-          e->Process(Once([fade, onComplete] {
-            if (ScreenFadeEffect* f = fade.Get()) f->PostProcess(Once(onComplete));
-            else if (onComplete) onComplete();
-          }));
-        });
-      });
-    }));
+          assets->Unload(j->popup.Get(), done);
+          assets->MemoryCleanup();
+        },
+        kSceneAssetsTimeout, "Releasing the popup's assets");
+    co_await unload;
+  }
+  if (j->fullscreen) {
+    Engine::Routine process = EffectStep(j->effect, &BaseEffect::Process, "The popup fade's Process");
+    co_await process;
+    Engine::Routine post = EffectStep(j->effect, &BaseEffect::PostProcess, "The popup fade's PostProcess");
+    co_await post;
+  }
+}
+
+void SceneSwitch::Abort(PopupJob& j) {
+  Player* p = j.player.Get();
+  Scene* popup = j.popup.Get();
+  Guarded("Ending the popup fade", [&j] {
+    if (BaseEffect* e = j.effect.Get()) e->Abort();
+  });
+  if (j.show && j.middleDone) {
+    // Counted as shown by the caller already: it stays and plays.
+    if (!j.playing && popup) {
+      j.playing = true;
+      Guarded("Starting the popup", [popup] { popup->StartPlaying(); });
+    }
     return;
   }
-
-  if (onMiddle) onMiddle();
-  FadeAudio(kSceneVolume, 1.0f);
-  hideCamera(scene, [self, takeDown, unloadPopup, onComplete] {
-    takeDown();
-    SceneSwitch* s = self.Get();
-    Player* pl = s ? s->player.Get() : nullptr;
-    Project* proj = pl ? pl->project() : nullptr;
-    if (Scene* hud = proj ? proj->hudPopupScene.Get() : nullptr) {
-      hud->gameObject()->SetActive(false);
-      // Not waited for.
-      if (AssetsManager* assets = pl->assetsManager()) assets->Unload(hud, nullptr);
+  // Hidden: nothing of the popup is left on screen, and the scene beneath plays on.
+  if (j.fullscreen && p)
+    if (BaseEffect* e = j.effect.Get())
+      Guarded("Putting the scene back on the book", [e, p] {
+        // The base step only: the book shows the current scene again, as after a whole fade.
+        e->newScene = p->GetCurrentScene();
+        e->BaseEffect::Process({});
+        e->newScene = nullptr;
+        p->SetGlobalRaycasterScene(p->GetCurrentScene());
+      });
+  if (j.show) {
+    if (j.broughtIn && popup) Guarded("Taking the popup down", [popup] { TakeDown(popup); });
+    else if (popup) Guarded("Taking the popup down", [popup] { popup->gameObject()->SetActive(false); });
+    if (!j.fullscreen) Guarded("Taking the HUD popup down", [p] { TakeDownHudPopup(p); });
+  } else {
+    if (!j.takenDown) {
+      j.takenDown = true;
+      Guarded("Taking the popup down", [popup] { TakeDown(popup); });
     }
-    if (s) s->SetAccelerometer(true);
-    unloadPopup(onComplete);
-  });
+    if (!j.fullscreen && !j.hudDown) {
+      j.hudDown = true;
+      Guarded("Taking the HUD popup down", [p] { TakeDownHudPopup(p); });
+    }
+    if (!j.middleDone) {
+      j.middleDone = true;
+      Guarded("Popup middle", [&j] {
+        if (j.onMiddle) j.onMiddle();
+      });
+    }
+  }
+  if (!j.unloadAsked) {
+    j.unloadAsked = true;
+    Guarded("Releasing the popup's assets", [p, popup] {
+      AssetsManager* assets = AssetsOf(p);
+      if (!assets || !popup) return;
+      assets->Unload(popup, nullptr);
+      assets->MemoryCleanup();
+    });
+  }
+  EnableAccelerometer(p, true);
+  FadePlayerAudio(p, kPopupVolume, 0.0f);
+  FadePlayerAudio(p, kSceneVolume, 1.0f);
 }
 
 // ---- scene-change hooks -------------------------------------------------------------

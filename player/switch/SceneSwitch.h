@@ -8,7 +8,10 @@
 // A scene change runs as one routine: a step that throws, or one that has not called back
 // within its bound, aborts it. An aborted change keeps the old scene when the new one's assets
 // were not yet asked for and shows the new one otherwise; either way onComplete runs once, so
-// the player's phase never stays at switching. It records nothing else about a transition in
+// the player's phase never stays at switching. Showing and hiding a popup are routines of the
+// same shape: an aborted show leaves the popup fully shown once onMiddle has run and fully
+// hidden (onMiddle never run, the scene beneath playing on) before; an aborted hide always
+// ends with the popup hidden and onMiddle run. It records nothing else about a transition in
 // progress: the player's phase and the 3D book's `processing` flag keep transitions from
 // overlapping.
 
@@ -59,6 +62,8 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
   static constexpr float kEffectStepTimeout = 10.0f;
   static constexpr float kSceneAssetsTimeout = 60.0f;
   static constexpr float kRevealTimeout = 10.0f;
+  // The slide of a popup camera (half a second when it works).
+  static constexpr float kPopupCameraTimeout = 5.0f;
 
   // A mixer with the two groups whose volumes the switch fades, exposed as "sceneVolume" and
   // "popupVolume".
@@ -72,8 +77,10 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
               Callback onComplete) override;
   // The change after a page turned by finger: no HUD wait, no Process and PostProcess.
   void ImmediateSwitch(Scene* oldScene, Scene* newScene, Callback onMiddle, Callback onComplete);
-  // Nothing (and no callback) for a scene without a popup behaviour.
+  // Nothing (and no callback) for a scene without a popup behaviour. onMiddle runs once the
+  // popup counts as shown; a show aborted before that runs only onComplete.
   void ShowPopup(Scene* scene, Callback onMiddle, Callback onComplete);
+  // onMiddle runs once the popup is down (also when the hide was aborted), onComplete at the end.
   void HidePopup(Scene* scene, Callback onMiddle, Callback onComplete);
 
   // The one instance of effect class T, made on first request on the switch's object.
@@ -104,6 +111,7 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
 
  private:
   struct Transition;
+  struct PopupJob;
 
   SceneSwitchEffects::BaseEffect* ChooseEffect(Scene* oldScene, Scene* newScene);
   void FadeAudio(const char* name, float targetVolume) const;
@@ -122,6 +130,13 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
   void SetBookCameraView(Scene* scene) const;
   void SetAccelerometer(bool enabled) const;
   static Engine::Routine HudWait(Callback onComplete);
+
+  void Start(const std::shared_ptr<PopupJob>& j);
+  static Engine::Routine PopupRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j);
+  static Engine::Routine ShowSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j);
+  static Engine::Routine HideSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j);
+  // Leaves the popup fully shown or fully hidden after a fault (see above).
+  static void Abort(PopupJob& j);
 };
 
 template <class T>

@@ -147,6 +147,9 @@ BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
         context.materials = player->setup.materialPool.Get();
         context.locale = player->locale();
         context.fonts = player->setup.fonts;
+        context.sceneAudioGroup = player->setup.sceneAudioGroup;
+        context.popupAudioGroup = player->setup.popupAudioGroup;
+        context.arDefaultPainting = player->setup.arDefaultPainting;
     }
     if (scene) context.tweenScope = scene->tweenSceneTag;
     return context;

@@ -24,6 +24,9 @@ done
 # A stereo Opus clip, 1 s.
 sox -n -r 48000 -c 2 -b 16 "$tmp/stereo_1s.wav" synth 1 sine 330 sine 660 vol 0.5
 opusenc --quiet --bitrate 16 "$tmp/stereo_1s.wav" stereo_1s.opus
+# 5 s (still loaded whole) at a high constant rate: a file too big to decode in a frame.
+sox -n -r 48000 -c 2 -b 16 "$tmp/stereo_5s.wav" synth 5 sine 330 sine 660 vol 0.5
+opusenc --quiet --hard-cbr --bitrate 160 "$tmp/stereo_5s.wav" stereo_5s_big.opus
 
 # 32x32, 10 fps, 1 s: five red frames then five blue ones, with a 440 Hz tone.
 sox -n -r 48000 -c 1 -b 16 "$tmp/tone48k.wav" synth 1 sine 440 vol 0.5

@@ -38,7 +38,7 @@ namespace {
 // A HUD page button as the button component will be, for UpdateHudState.
 class FakePageButton : public Components::BaseComponent, public IPageButton {
  public:
-  void Initialize(const MapPtr& data) override { uiType = BookData::String(data, "ui_type"); }
+  void ReadSettings(const MapPtr& data) override { uiType = BookData::String(data, "ui_type"); }
   Kind PageButtonKind() const override {
     return uiType == "NEXT" ? Kind::Next : uiType == "PREV" ? Kind::Previous : Kind::Other;
   }
@@ -49,8 +49,8 @@ class FakePageButton : public Components::BaseComponent, public IPageButton {
 // A page component that throws where its data asks: when it is built or when it is reset.
 class ThrowingComponent : public Components::BaseComponent {
  public:
-  void Initialize(const MapPtr& data) override {
-    BaseComponent::Initialize(data);
+  void ReadSettings(const MapPtr& data) override {
+    BaseComponent::ReadSettings(data);
     if (BookData::Bool(data, "throw_on_build", false)) throw std::runtime_error("broken component");
     throwOnReset = BookData::Bool(data, "throw_on_reset", false);
   }

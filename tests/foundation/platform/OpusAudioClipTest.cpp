@@ -2,7 +2,10 @@
 
 #include <opusfile.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -209,6 +212,41 @@ TEST(OpusAudioClip, StreamedClipPlaysToItsEnd) {
     for (int i = 0; i < 410; ++i) app.Step(0.01f);
     EXPECT_FALSE(source->isPlaying());
     EXPECT_EQ(source->time(), 0.0f);
+}
+
+// Opening off the main thread and making the clip on it gives the clip the constructor gives.
+TEST(OpusOpenTest, AnOpenedSoundBecomesTheSameClip) {
+  for (const char* file : {"tone_4s.opus", "tone_6s.opus", "stereo_1s.opus"}) {
+    SCOPED_TRACE(file);
+    auto opened = std::async(std::launch::async, [file] { return OpusAudioClip::Open(Media(file)); });
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    OpusAudioClip fromWorker(opened.get());
+    OpusAudioClip here(Media(file));
+    ASSERT_TRUE(fromWorker.audioClip());
+    ASSERT_TRUE(here.audioClip());
+    const Engine::AudioClip& w = *fromWorker.audioClip();
+    const Engine::AudioClip& h = *here.audioClip();
+    EXPECT_EQ(w.isStreamed(), h.isStreamed());
+    EXPECT_EQ(w.samples(), h.samples());
+    EXPECT_EQ(w.channels(), h.channels());
+    std::vector<float> a(4800 * size_t(h.channels())), b(a.size());
+    if (h.isStreamed()) {
+      fromWorker.audioClip()->SetStreamPosition(0);
+      here.audioClip()->SetStreamPosition(0);
+      fromWorker.audioClip()->ReadStream(a);
+      here.audioClip()->ReadStream(b);
+    } else {
+      ASSERT_TRUE(w.GetData(a, 100));
+      ASSERT_TRUE(h.GetData(b, 100));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](float v) { return v != 0.0f; }));
+  }
+  auto missing = OpusAudioClip::Open(Media("no-such.opus"));
+  EXPECT_NE(missing.error, 0);
+  EXPECT_FALSE(missing.decoder);
+  OpusAudioClip none(std::move(missing));
+  EXPECT_FALSE(none.audioClip());
 }
 
 }  // namespace

@@ -184,7 +184,10 @@ TEST_F(MeshComponentTest, ShaderNameByDataSceneAndPainting) {
         Build({SceneTable(1, c.scene, {NodeTable(10, Table({"mesh", c.data}))})});
         auto* m = static_cast<OpenMesh*>(MeshOf(10));
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->GetShaderName(c.data.AsMap()), c.want) << c.want;
+        // The look as the data describes it (an empty table makes no mesh of its own).
+        auto look = ZozuVeradi::Components::MeshShape::ReadGeometry(c.data.AsMap(), "default", nullptr);
+        ASSERT_TRUE(look);
+        EXPECT_EQ(m->GetShaderName(*look), c.want) << c.want;
         Engine::DestroyImmediate(project->gameObject());
     }
     ZozuVeradi::ComponentFactory::Unregister("mesh");
@@ -443,7 +446,7 @@ TEST_F(MeshComponentTest, CopyOfAnotherComponentSharesMaterialsAndCarriesItsMask
     Node* none = scene->CreateChild<Node>(other.AsMap());
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->Get<ZozuVeradi::Components::MeshComponent>()->mesh);
-    EXPECT_TRUE(log.Contains("\"original\" does not name a mesh component"));
+    EXPECT_TRUE(log.Contains("\"original\" does not name a live component of the same class"));
 }
 
 TEST_F(MeshComponentTest, ColliderReferenceCountNeverGoesNegative) {
