@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kMaxUnloadFrames && !unloaded; ++i) app.Step(kFrame);
   if (!unloaded) Fail("the unload did not end");
   app.Step(kFrame);  // deferred destruction
-  if (player->busy || player->project || player->Loaded()) Fail("the player is not free for the next book");
+  if (player->busy || player->project() || player->Loaded()) Fail("the player is not free for the next book");
   for (const auto& out : loads)
     if (out->calls != 1) Fail("a load reported its end more than once");
   // The tween list is process-wide and would carry this book's tweens into the next input.
