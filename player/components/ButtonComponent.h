@@ -12,6 +12,7 @@
 #include "engine/math/Vector4.h"
 #include "player/PlayerServices.h"
 #include "player/ScreenOrientationManager.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/MeshComponent.h"
 
 namespace ZozuVeradi {
@@ -114,8 +115,6 @@ public:
     // ---- anchoring ----
     void OnOrientationChange(ScreenOrientation orientation);
     void AutoAnchor(ScreenOrientation orientation, bool animated);
-    // The area of the screen clear of notches and bars, in pixels.
-    static Engine::Rect GetSafeArea();
 
     // ---- IPageButton ----
     Kind PageButtonKind() const override;
@@ -133,6 +132,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void Update() override;
 
     // ---- fields ----
     std::shared_ptr<Engine::Mesh> normalMesh;
@@ -183,6 +183,8 @@ private:
     Engine::Ref<AudioManager> audioSubscribed_;
     Engine::EventHandle orientationHandle_{};
     Engine::Ref<ScreenOrientationManager> orientationSubscribed_;
+    // The screen of the last anchoring.
+    AnchorScreen anchoredFor_;
 };
 
 }  // namespace ZozuVeradi::Components

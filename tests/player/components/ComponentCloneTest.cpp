@@ -14,7 +14,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/input/PointerEventData.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -23,6 +25,7 @@
 #include "player/components/AudioComponent.h"
 #include "player/components/BaseComponent.h"
 #include "player/components/ButtonComponent.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/ComponentTypes.h"
 #include "player/components/KaraokeComponent.h"
@@ -40,6 +43,7 @@ using ZozuVeradi::ComponentFactory;
 using ZozuVeradi::Components::AudioComponent;
 using ZozuVeradi::Components::BaseComponent;
 using ZozuVeradi::Components::ButtonComponent;
+using ZozuVeradi::Components::AnchorComponent;
 using ZozuVeradi::Components::CameraComponent;
 using ZozuVeradi::Components::KaraokeComponent;
 using ZozuVeradi::Components::MeshComponent;
@@ -243,6 +247,19 @@ const std::map<std::string, Case>& Cases() {
                                 return out;
                             },
                             "words 2 current 1"};
+        c["anchor"] = Case{Table({"side", "left", "zoom", 1.0f}),
+                           Table({"side", "left", "zoom", 2.0f}),
+                           {},
+                           [](ComponentCloneTest&, BaseComponent& b) {
+                               auto& a = static_cast<AnchorComponent&>(b);
+                               // 4:3 in landscape: 26 * (1 - 0.75) to the right of the data position.
+                               Engine::Screen::SetResolution(1024, 768);
+                               a.UpdatePosition(AnchorComponent::ScreenOrientation::Landscape);
+                               const Vector3 p = a.transform()->position();
+                               return a.side + " zoom " + Fixed(a.zoom) + " safe " + std::to_string(a.safeAreaEnabled) +
+                                      " at " + Fixed(p.x) + " " + Fixed(p.y);
+                           },
+                           "left zoom 1.00 safe 0 at 6.50 0.00"};
         return c;
     }();
     return cases;
