@@ -11,6 +11,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "player/tree/Constants.h"
+#include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/components/PagesPanelTestSupport.h"
 
 using Engine::Vector2;
@@ -102,6 +103,54 @@ TEST_F(PagesPanelItemTest, TheThumbnailIsATouchableQuadOnTheHudLayer) {
     auto picture = std::make_shared<Engine::Texture2D>(2, 2);
     item->SetImageTexture(picture);
     EXPECT_EQ(item->material->mainTexture(), picture);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<Engine::Texture2D> Solid(Engine::Color32 c) {
+    auto t = Engine::Texture2D::Create(2, 2, Engine::TextureFormat::RGBA32);
+    t->SetPixels32(std::vector<Engine::Color32>(4, c));
+    t->Apply();
+    return t;
+}
+
+void ExpectNear(Engine::Color32 got, Engine::Color32 want, int tolerance = 3) {
+    EXPECT_NEAR(got.r, want.r, tolerance);
+    EXPECT_NEAR(got.g, want.g, tolerance);
+    EXPECT_NEAR(got.b, want.b, tolerance);
+}
+
+class PagesPanelItemGL : public pagetest::PageComponentTest {
+protected:
+    void SetUp() override {
+        withGL = true;
+        PageComponentTest::SetUp();
+    }
+};
+
+// The thumbnail shader draws the picture under the frame and lightens a lit thumbnail.
+TEST_F(PagesPanelItemGL, ThePictureShowsThroughTheFrameAndTheHighlightLightensIt) {
+    RenderTest::OrthoCamera(4, Engine::Color(0, 0, 0, 1));
+    auto* go = Engine::GameObject::Create("Scene-2");
+    auto* item = go->AddComponent<PagesPanelItem>();
+    item->Initialize(8, 8);
+    ASSERT_TRUE(item->material->shader()) << "the thumbnail shader is missing";
+    item->SetImageTexture(Solid({200, 0, 0, 255}));
+    Frame();
+    ExpectNear(RenderTest::ScreenPixel(32, 32), {200, 0, 0, 255});
+
+    item->SetButtonTexture(Solid({0, 0, 255, 255}));
+    Frame();
+    ExpectNear(RenderTest::ScreenPixel(32, 32), {0, 0, 255, 255});
+
+    item->SetButtonTexture(Solid({0, 0, 0, 0}));
+    item->SetActive(true);
+    Frame();
+    const Engine::Color32 lit = RenderTest::ScreenPixel(32, 32);
+    EXPECT_GT(lit.g, 30);
+    EXPECT_GT(lit.r, 200);
 }
 
 }  // namespace
