@@ -37,6 +37,8 @@
 #include "player/components/CameraComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/components/KaraokeComponent.h"
+#include "player/hud/PanelMovement.h"
+#include "player/hud/PanelToggle.h"
 
 namespace ZozuVeradi::Components {
 
@@ -310,8 +312,30 @@ void ButtonComponent::Reset() {
     if (mesh == activeMesh) ShowLookMaterials();
     Scene* scene = OwnScene();
     if (scene && scene->sceneCamera) AutoAnchor(scene->sceneCamera->screenOrientation, false);
-    // The panel movement and panel toggle that PANEL and TOGGLE_PANEL buttons attach are not
-    // part of this build; those buttons keep no panel state.
+    if (type == Type::Panel) {
+        // Adding the panel to an active object enables it, which moves the node to its (not yet
+        // known) closed position: keep the place the node reset has just given it.
+        Engine::Transform* t = transform();
+        const Engine::Vector3 here = t->localPosition();
+        auto* panel = GetComponent<Misc::PanelMovement>();
+        if (!panel) panel = gameObject()->AddComponent<Misc::PanelMovement>();
+        t->SetLocalPosition(here);
+        panel->node = node;
+        panelMovement = panel;
+        UpdatePanelMovementPosition();
+        panel->linkedPanelIds = linkedPanelIds;
+    } else if (type == Type::TogglePanel) {
+        auto* toggle = GetComponent<Misc::PanelToggle>();
+        const bool added = !toggle;
+        if (added) toggle = gameObject()->AddComponent<Misc::PanelToggle>();
+        toggle->node = node;
+        toggle->type = fadeType == PanelFade::Fade ? Misc::PanelToggle::Type::Fade : Misc::PanelToggle::Type::MoveFromCenter;
+        // Added to an active object, it was enabled before it knew its type: start it again.
+        if (added && toggle->isActiveAndEnabled()) {
+            toggle->SetEnabled(false);
+            toggle->SetEnabled(true);
+        }
+    }
 }
 
 void ButtonComponent::OnEnable() {
@@ -456,7 +480,12 @@ void ButtonComponent::AutoAnchor(ScreenOrientation orientation, bool animated) {
     }
 }
 
-void ButtonComponent::UpdatePanelMovementPosition() {}
+void ButtonComponent::UpdatePanelMovementPosition() {
+    Misc::PanelMovement* panel = panelMovement.Get();
+    if (!panel) return;
+    panel->closedPosition = transform()->localPosition();
+    panel->openPosition = panel->closedPosition + movement;
+}
 
 // ---------------------------------------------------------------------------
 // IPageButton

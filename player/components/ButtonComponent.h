@@ -19,6 +19,9 @@ namespace ZozuVeradi {
 class AudioManager;
 class Player;
 }
+namespace ZozuVeradi::Misc {
+class PanelMovement;
+}
 
 namespace ZozuVeradi::Components {
 
@@ -143,6 +146,8 @@ public:
     bool active = false;
     bool isOver = false;
     int32_t karaokeIndex = -1;
+    // The sliding panel of a Panel button.
+    Engine::Ref<Misc::PanelMovement> panelMovement;
 
 protected:
     // Both looks; the normal one is shown.
@@ -151,7 +156,7 @@ protected:
     // Builds one look; no mesh and no materials without a shape.
     void CreateSubMesh(const std::shared_ptr<const MeshShape>& shape, bool generateCollider,
                        std::shared_ptr<Engine::Mesh>& outMesh, std::vector<MaterialPtr>& outMaterials, bool normal);
-    // Recomputes the positions of the button's panel movement; there is none to move yet.
+    // Closed position: where the node is now; open: that plus `movement`.
     virtual void UpdatePanelMovementPosition();
 
 private:

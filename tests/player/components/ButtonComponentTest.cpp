@@ -141,6 +141,7 @@ public:
     ISwipeAction* AsSwipeAction() override { return this; }
     bool IsActive() const override { return activeNow; }
     void Swipe(Direction direction) override { swipes.push_back(direction); }
+    void StopSwipe() override {}
     bool activeNow;
     std::vector<Direction> swipes;
 };

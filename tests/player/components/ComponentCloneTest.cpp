@@ -32,6 +32,7 @@
 #include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
+#include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/tree/ComponentFactory.h"
 #include "tests/player/components/NarrationFixture.h"
@@ -199,6 +200,19 @@ const std::map<std::string, Case>& Cases() {
                                 return out;
                             },
                             "idle 1 listened 1 drawn 0"};
+        c["pages_panel"] = Case{Table({"size", Vector2(4, 3), "step", Vector2(1, 0.5f)}),
+                                Table({"size", Vector2(4, 3), "step", Vector2(0, -2)}),
+                                {},
+                                [](ComponentCloneTest&, BaseComponent& b) {
+                                    auto& p = static_cast<ZozuVeradi::Components::PagesPanelComponent&>(b);
+                                    Engine::MeshCollider* collider = p.GetCollider();
+                                    return "horizontal " + std::to_string(p.horizontal) + " step " + Fixed(p.step.x) +
+                                           " " + Fixed(p.step.y) + " start " + Fixed(p.start.x) + " " +
+                                           Fixed(p.start.y) + " scroller " + std::to_string(static_cast<bool>(p.scroller)) +
+                                           " touchable " + std::to_string(collider && collider->enabled()) + " drawn " +
+                                           std::to_string(static_cast<bool>(p.meshRenderer));
+                                },
+                                "horizontal 1 step 5.00 0.00 start 3.00 0.00 scroller 1 touchable 1 drawn 0"};
         c["camera"] = Case{Table({"zoom", 2.0f, "background", Engine::Color32(10, 20, 30, 40)}),
                            Table({"zoom", 3.0f, "background", Engine::Color32(10, 20, 30, 40)}),
                            {},
