@@ -10,11 +10,13 @@
 #include "player/PhysicsRaycaster2D.h"
 #include "player/PlayerServices.h"
 #include "player/tree/Project.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/ButtonComponent.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
+#include "player/components/PagesPanelComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/UITextComponent.h"
@@ -40,7 +42,7 @@ constexpr Kind kKinds[] = {
     {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", nullptr},
     {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
     {"scroll", "ZozuVeradi.Components.ScrollComponent", nullptr},
-    {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", nullptr},
+    {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},
     {"video", "ZozuVeradi.Components.VideoComponent", nullptr},
     {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", nullptr},
     {"camera", "ZozuVeradi.Components.CameraComponent", &ComponentFactory::Add<CameraComponent>},
@@ -50,7 +52,7 @@ constexpr Kind kKinds[] = {
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
     {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
-    {"anchor", "ZozuVeradi.Components.AnchorComponent", nullptr},
+    {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
     {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
 };
 
