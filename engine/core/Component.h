@@ -41,12 +41,15 @@ public:
     const std::string& tag() const;
     bool CompareTag(std::string_view tag) const;
 
-    template <class T> T* GetComponent() const;
-    template <class T> std::vector<T*> GetComponents() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-    template <class T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+    // The game object's lookups (T* or std::vector<T*>). They are defined in
+    // engine/core/GameObject.h, which a file using them includes: the deduced return types
+    // make a use without the definitions a compile error.
+    template <class T> auto GetComponent() const;
+    template <class T> auto GetComponents() const;
+    template <class T> auto GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> auto GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> auto GetComponentInParent(bool includeInactive = false) const;
+    template <class T> auto GetComponentsInParent(bool includeInactive = false) const;
 
     bool SendMessage(std::string_view method, const std::string& argument = {},
                      SendMessageOptions options = SendMessageOptions::RequireReceiver) const;
@@ -77,6 +80,3 @@ private:
 };
 
 }  // namespace Engine
-
-// Component's templates are defined with GameObject.
-#include "engine/core/GameObject.h"

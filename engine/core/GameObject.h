@@ -192,20 +192,20 @@ std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
     return out;
 }
 
-template <class T> T* Component::GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
-template <class T> std::vector<T*> Component::GetComponents() const {
+template <class T> auto Component::GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
+template <class T> auto Component::GetComponents() const {
     return gameObject_ ? gameObject_->GetComponents<T>() : std::vector<T*>{};
 }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T> auto Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_ ? gameObject_->GetComponentInChildren<T>(includeInactive) : nullptr;
 }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+template <class T> auto Component::GetComponentsInChildren(bool includeInactive) const {
     return gameObject_ ? gameObject_->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
 }
-template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
+template <class T> auto Component::GetComponentInParent(bool includeInactive) const {
     return gameObject_ ? gameObject_->GetComponentInParent<T>(includeInactive) : nullptr;
 }
-template <class T> std::vector<T*> Component::GetComponentsInParent(bool includeInactive) const {
+template <class T> auto Component::GetComponentsInParent(bool includeInactive) const {
     return gameObject_ ? gameObject_->GetComponentsInParent<T>(includeInactive) : std::vector<T*>{};
 }
 

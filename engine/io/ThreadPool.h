@@ -13,19 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/io/CancelToken.h"
+
 namespace Engine {
-
-// Shared between a job and its owner: the owner cancels, the job and its completion look.
-// Copies share one flag.
-class CancelToken {
-public:
-    CancelToken() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
-    void Cancel() const { flag_->store(true); }
-    bool cancelled() const { return flag_->load(); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> flag_;
-};
 
 // Fixed number of worker threads taking work items from one queue. Work items report back
 // to the main thread through plain flags or MainThreadQueue. An exception escaping a work

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/PathCheck.h"
+#include "engine/io/ThreadPool.h"
 #include "engine/net/WebRequest.h"
 #include "foundation/formats/BOR.h"
 #include "foundation/formats/Lzf.h"

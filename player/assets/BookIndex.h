@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/io/ThreadPool.h"
+#include "engine/io/CancelToken.h"
 #include "foundation/formats/Value.h"
 #include "player/assets/ResourceCache.h"
 

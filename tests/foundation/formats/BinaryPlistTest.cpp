@@ -1,49 +1,8 @@
-#include "foundation/formats/BinaryPlist.h"
+#include "tests/foundation/formats/BinaryPlistFixture.h"
 
-#include <gtest/gtest.h>
-
-#include "tests/foundation/formats/HexBytes.h"
-
-#include <cstdio>
-#include <string>
-#include <vector>
+using namespace plisttest;
 
 namespace {
-
-using hexbytes::Bytes;
-using hexbytes::Hex;
-using hexbytes::ToHex;
-
-void Put8(Bytes& b, uint64_t v) {
-  for (int i = 7; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A file from hand-made objects: one-byte offsets, the given reference size.
-Bytes Build(const std::vector<Bytes>& objects, uint64_t top, uint8_t refSize = 1,
-            uint64_t countOverride = 0) {
-  Bytes b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-  std::vector<uint64_t> offsets;
-  for (const Bytes& o : objects) {
-    offsets.push_back(b.size());
-    b.insert(b.end(), o.begin(), o.end());
-  }
-  uint64_t table = b.size();
-  for (uint64_t off : offsets) b.push_back(static_cast<uint8_t>(off));
-  for (int i = 0; i < 6; ++i) b.push_back(0);
-  b.push_back(1);
-  b.push_back(refSize);
-  Put8(b, countOverride ? countOverride : objects.size());
-  Put8(b, top);
-  Put8(b, table);
-  return b;
-}
-
-// The object bytes between the header and the offset table of an encoded file.
-Bytes ObjectBytes(const Bytes& file) {
-  uint64_t table = 0;
-  for (size_t i = file.size() - 8; i < file.size(); ++i) table = (table << 8) | file[i];
-  return Bytes(file.begin() + 8, file.begin() + static_cast<std::ptrdiff_t>(table));
-}
 
 TEST(Plist, IntegerZeroIsFortyThreeBytes) {
   Bytes b = Plist::Encode(Value(0));
@@ -51,45 +10,6 @@ TEST(Plist, IntegerZeroIsFortyThreeBytes) {
             ToHex(Hex("62 70 6C 69 73 74 30 30 10 00 08 00 00 00 00 00 00 01 01 "
                       "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A")));
 }
-
-struct ObjectCase {
-  const char* name;
-  Value value;
-  const char* objects;
-};
-
-class PlistObjects : public ::testing::TestWithParam<ObjectCase> {};
-
-TEST_P(PlistObjects, WritesTheObjects) {
-  EXPECT_EQ(ToHex(ObjectBytes(Plist::Encode(GetParam().value))), GetParam().objects);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlistObjects,
-    ::testing::Values(
-        ObjectCase{"int255", Value(255), "10 FF"}, ObjectCase{"int256", Value(256), "11 01 00"},
-        ObjectCase{"int65536", Value(65536), "12 00 01 00 00"},
-        ObjectCase{"minus1", Value(-1), "12 FF FF FF FF"},
-        ObjectCase{"abc", Value("abc"), "53 61 62 63"},
-        ObjectCase{"accented", Value("\xC3\xA9"), "61 00 E9"},
-        ObjectCase{"fifteenChars", Value("abcdefghijklmno"),
-                   "5F 10 0F 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F"},
-        ObjectCase{"null", Value(), "00"}, ObjectCase{"true", Value(true), "09"},
-        ObjectCase{"false", Value(false), "08"},
-        ObjectCase{"double", Value(1.5), "23 3F F8 00 00 00 00 00 00"},
-        ObjectCase{"singleAsDouble", Value(0.5f), "23 3F E0 00 00 00 00 00 00"},
-        ObjectCase{"data", Value::TypedArray(std::vector<uint8_t>{1, 2}), "42 01 02"},
-        ObjectCase{"date", Value(DateTime::FromParts(2001, 1, 1, 0, 0, 1, DateTimeKind::Utc, 9'000'000)),
-                   "33 3F F0 00 00 00 00 00 00"},
-        ObjectCase{"dateBefore2001", Value(DateTime::FromParts(2000, 12, 31, 23, 59, 59, DateTimeKind::Utc, 5'000'000)),
-                   "33 BF F0 00 00 00 00 00 00"},
-        ObjectCase{"mapSkipsNullValues", Value::Map({"a", 1, "b", Value()}), "51 61 10 01 D1 00 01"},
-        ObjectCase{"listSkipsNullItems", Value::List({1, Value(), 2}), "10 01 10 02 A2 00 01"},
-        ObjectCase{"repeatedTextWrittenOnce", Value::List({"ab", "ab"}), "52 61 62 A2 00 00"},
-        ObjectCase{"keySharedAcrossMaps",
-                   Value::List({Value::Map({"k", 1}), Value::Map({"k", 2})}),
-                   "51 6B 10 01 D1 00 01 10 02 D1 00 03 A2 02 04"}),
-    [](const ::testing::TestParamInfo<ObjectCase>& info) { return std::string(info.param.name); });
 
 TEST(Plist, LongFormsOfCounts) {
   // 16 entries of which 2 are null: 14 written, but the long form because the map had 16.
@@ -277,86 +197,6 @@ TEST(Plist, SharingThatExpandsFarBeyondTheInputIsRefused) {
   Plist p(Build(objects, 0));
   EXPECT_EQ(p.GetArray(-1)->size(), 2u);
   EXPECT_EQ(p.GetInt(levels), 7);
-}
-
-struct BadFile {
-  const char* name;
-  Bytes bytes;
-};
-
-class PlistMalformed : public ::testing::TestWithParam<BadFile> {};
-
-TEST_P(PlistMalformed, RaisesDecodeError) {
-  EXPECT_THROW(Plist::Decode(GetParam().bytes), Plist::DecodeError);
-}
-
-Bytes WithTrailerByte(Bytes b, size_t fromEnd, uint8_t v) {
-  b[b.size() - fromEnd] = v;
-  return b;
-}
-
-Bytes DeepArrays(int depth) {
-  std::vector<Bytes> objects;
-  for (int i = 0; i < depth; ++i) {
-    uint16_t next = static_cast<uint16_t>(i + 1);
-    objects.push_back({0xA1, static_cast<uint8_t>(next >> 8), static_cast<uint8_t>(next)});
-  }
-  objects.push_back(Hex("00"));
-  // Two-byte references and two-byte offsets.
-  Bytes b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-  std::vector<uint64_t> offsets;
-  for (const Bytes& o : objects) {
-    offsets.push_back(b.size());
-    b.insert(b.end(), o.begin(), o.end());
-  }
-  uint64_t table = b.size();
-  for (uint64_t off : offsets) {
-    b.push_back(static_cast<uint8_t>(off >> 8));
-    b.push_back(static_cast<uint8_t>(off));
-  }
-  for (int i = 0; i < 6; ++i) b.push_back(0);
-  b.push_back(2);
-  b.push_back(2);
-  Put8(b, objects.size());
-  Put8(b, 0);
-  Put8(b, table);
-  return b;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlistMalformed,
-    ::testing::Values(
-        BadFile{"topBeyondCount", Build({Hex("10 01")}, 1)},
-        BadFile{"zeroObjects", WithTrailerByte(Build({Hex("10 01")}, 0), 17, 0)},
-        BadFile{"tableBeyondData", WithTrailerByte(Build({Hex("10 01")}, 0), 1, 0xF0)},
-        BadFile{"countBeyondTable", Build({Hex("10 01")}, 0, 1, 1000)},
-        BadFile{"offsetSizeZero", WithTrailerByte(Build({Hex("10 01")}, 0), 26, 0)},
-        BadFile{"refSizeZero", WithTrailerByte(Build({Hex("A1 00"), Hex("10 01")}, 0), 25, 0)},
-        BadFile{"offsetIntoTrailer", WithTrailerByte(Build({Hex("10 01")}, 0), 33, 0xF0)},
-        BadFile{"referenceBeyondTable", Build({Hex("A1 05"), Hex("10 01")}, 0)},
-        BadFile{"countBeyondData", Build({Hex("AF 12 7F FF FF FF 01")}, 0)},
-        BadFile{"negativeCount", Build({Hex("AF 12 80 00 00 00 01")}, 0)},
-        BadFile{"countNotAnInteger", Build({Hex("AF 23 01")}, 0)},
-        BadFile{"stringBeyondData", Build({Hex("5F 11 FF FF 61")}, 0)},
-        BadFile{"utf16BeyondData", Build({Hex("6F 12 7F FF FF FF 00")}, 0)},
-        BadFile{"dataBeyondData", Build({Hex("4F 10 40 01")}, 0)},
-        BadFile{"intBeyondData", Build({Hex("1F 00 00")}, 0)},
-        BadFile{"arrayContainsItself", Build({Hex("A1 00")}, 0)},
-        BadFile{"cycleThroughDict", Build({Hex("51 61"), Hex("D1 00 02"), Hex("A1 01")}, 1)},
-        BadFile{"keyNotText", Build({Hex("10 01"), Hex("D1 00 00")}, 1)},
-        BadFile{"tooDeep", DeepArrays(300)}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
-
-TEST(Plist, NestingUpTo256LevelsIsRead) {
-  EXPECT_NO_THROW(Plist::Decode(DeepArrays(256)));
-  EXPECT_THROW(Plist::Decode(DeepArrays(257)), Plist::DecodeError);
-}
-
-TEST(Plist, TypedReadsOutsideTheTableFail) {
-  Plist p(Build({Hex("10 01")}, 0));
-  EXPECT_THROW(p.GetInt(1), Plist::DecodeError);
-  EXPECT_THROW(p.GetValue(-1), Plist::DecodeError);
-  EXPECT_EQ(p.GetInt(0), 1);
 }
 
 }  // namespace
