@@ -124,7 +124,7 @@ convert -size 128x96 xc:none -draw "$(mouse 56 92)" -strip "$out/popup-mouse.png
 convert -size 256x128 gradient:"$NIGHT"-'#3b4f8f' -draw "$(stars 256 128)" -strip "$out/popup-sky.png"
 
 # ---- the 2D screens: the main-menu picture and the buttons (as the first book's)
-convert -size 640x360 gradient:"$NIGHT"-'#3b4f8f' -draw "$(stars 640 360)" -draw "$(moon 480 130 80)" \
+convert -size 640x360 gradient:"$NIGHT"-'#3b4f8f' -draw "$(stars 640 360)" -draw "$(moon 445 135 75)" \
   -draw "$(rocket 170 330)" -strip "$out/menu.png"
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
   -draw "fill #5a3a1a stroke none polygon 36,26 70,48 36,70" -strip "$out/button-next.png"
