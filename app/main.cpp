@@ -17,6 +17,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
 #include "player/BookReport.h"
+#include "flipbook/BookTemplate.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
 #include "player/PlayerStoreBinding.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
 
     ZozuVeradi::Actions::ActionTypes::RegisterAll();
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
+    player->flipBookTemplate = FlipBook::BookTemplate::Create();
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
     std::shared_ptr<Prefs::Data> bookStore = Prefs::Load(kBookStore, false);
     const bool packagedBook = options.book.empty();

@@ -32,6 +32,8 @@ Camera::Camera(const Camera& other)
       far_(other.far_),
       depth_(other.depth_),
       cullingMask_(other.cullingMask_),
+      transparencySortMode_(other.transparencySortMode_),
+      depthTextureMode_(other.depthTextureMode_),
       clearFlags_(other.clearFlags_),
       backgroundColor_(other.backgroundColor_),
       target_(other.target_),

@@ -16,6 +16,11 @@ namespace Engine {
 class RenderTexture;
 
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
+// How transparent items are ordered: Default follows the projection; Perspective by distance
+// from the camera position; Orthographic by depth along the view axis.
+enum class TransparencySortMode { Default, Perspective, Orthographic };
+// Extra textures a camera is asked to produce besides its image.
+enum class DepthTextureMode { None, Depth };
 
 // Draws the renderers of its culling layers into the screen or a render texture. The camera
 // looks along its transform's forward (+z in the left-handed world), x right, y up. Screen
@@ -47,6 +52,16 @@ class Camera : public Behaviour {
   // Bit i set: objects of layer i are drawn.
   int cullingMask() const { return cullingMask_; }
   void SetCullingMask(int mask) { cullingMask_ = mask; }
+  TransparencySortMode transparencySortMode() const { return transparencySortMode_; }
+  void SetTransparencySortMode(TransparencySortMode mode) { transparencySortMode_ = mode; }
+  // True when items are ordered by view-axis depth rather than by distance.
+  bool sortsOrthographically() const {
+    return transparencySortMode_ == TransparencySortMode::Orthographic ||
+           (transparencySortMode_ == TransparencySortMode::Default && orthographic_);
+  }
+  // Asked for by soft particles. The renderer does not produce a depth texture yet.
+  DepthTextureMode depthTextureMode() const { return depthTextureMode_; }
+  void SetDepthTextureMode(DepthTextureMode mode) { depthTextureMode_ = mode; }
   CameraClearFlags clearFlags() const { return clearFlags_; }
   void SetClearFlags(CameraClearFlags flags) { clearFlags_ = flags; }
   Color backgroundColor() const { return backgroundColor_; }
@@ -110,6 +125,8 @@ class Camera : public Behaviour {
   float far_ = 1000.0f;
   float depth_ = 0.0f;
   int cullingMask_ = -1;
+  TransparencySortMode transparencySortMode_ = TransparencySortMode::Default;
+  DepthTextureMode depthTextureMode_ = DepthTextureMode::None;
   CameraClearFlags clearFlags_ = CameraClearFlags::SolidColor;
   Color backgroundColor_{0.0f, 0.0f, 0.0f, 1.0f};
   std::shared_ptr<RenderTexture> target_;

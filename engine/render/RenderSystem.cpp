@@ -120,7 +120,7 @@ void RenderSystem::DrawCamera(Camera& camera) {
     try {
       const Bounds b = r->bounds();
       if (r->cullable() && ClipBox::Of(view.viewProjection, b).outside) continue;
-      const float distance = camera.orthographic() ? view.view.MultiplyPoint3x4(b.center).z
+      const float distance = camera.sortsOrthographically() ? view.view.MultiplyPoint3x4(b.center).z
                                                    : Vector3::Distance(b.center, view.cameraPosition);
       list_.BeginRenderer(r, r->sortingOrder(), distance);
       r->Submit(list_, &camera);

@@ -54,6 +54,15 @@ public:
     virtual Engine::Camera* RayCamera() const = 0;
     // Where the camera control eases its camera to (world position and rotation).
     virtual void SetCameraTarget(const Engine::Vector3& position, const Engine::Quaternion& rotation) = 0;
+    // The camera control's two counters. While the freeze count is above 0 (an object is held
+    // by a drag or a spin) the view does not turn by hand; the moving count is the number of
+    // camera moves under way. Lowering stops at 0.
+    virtual void RaiseFreezeMoveByHand() = 0;
+    virtual void LowerFreezeMoveByHand() = 0;
+    virtual int FreezeMoveByHand() const = 0;
+    virtual void RaiseCameraMoving() = 0;
+    virtual void LowerCameraMoving() = 0;
+    virtual int CameraMoving() const = 0;
 
     virtual void SetCoverLeft(std::shared_ptr<Engine::Texture> texture) = 0;
     virtual void SetCoverRight(std::shared_ptr<Engine::Texture> texture) = 0;

@@ -150,6 +150,12 @@ public:
     void CompleteFlippingByHand() override {}
     Engine::Camera* RayCamera() const override { return nullptr; }
     void SetCameraTarget(const Engine::Vector3&, const Engine::Quaternion&) override {}
+    void RaiseFreezeMoveByHand() override {}
+    void LowerFreezeMoveByHand() override {}
+    int FreezeMoveByHand() const override { return 0; }
+    void RaiseCameraMoving() override {}
+    void LowerCameraMoving() override {}
+    int CameraMoving() const override { return 0; }
     void SetCoverLeft(Tex t) override { Note("cover-left", t); }
     void SetCoverRight(Tex t) override { Note("cover-right", t); }
     void SetCoverInsideLeft(Tex t) override { Note("cover-inside-left", t); }

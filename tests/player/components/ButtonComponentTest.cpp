@@ -113,6 +113,12 @@ public:
     void CompleteFlippingByHand() override {}
     Engine::Camera* RayCamera() const override { return nullptr; }
     void SetCameraTarget(const Vector3&, const Engine::Quaternion&) override {}
+    void RaiseFreezeMoveByHand() override {}
+    void LowerFreezeMoveByHand() override {}
+    int FreezeMoveByHand() const override { return 0; }
+    void RaiseCameraMoving() override {}
+    void LowerCameraMoving() override {}
+    int CameraMoving() const override { return 0; }
     void SetCoverLeft(std::shared_ptr<Engine::Texture>) override {}
     void SetCoverRight(std::shared_ptr<Engine::Texture>) override {}
     void SetCoverInsideLeft(std::shared_ptr<Engine::Texture>) override {}

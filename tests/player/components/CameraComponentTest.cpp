@@ -45,6 +45,12 @@ public:
         targetRotation = rotation;
         ++targets;
     }
+    void RaiseFreezeMoveByHand() override {}
+    void LowerFreezeMoveByHand() override {}
+    int FreezeMoveByHand() const override { return 0; }
+    void RaiseCameraMoving() override {}
+    void LowerCameraMoving() override {}
+    int CameraMoving() const override { return 0; }
     void SetCoverLeft(std::shared_ptr<Engine::Texture>) override {}
     void SetCoverRight(std::shared_ptr<Engine::Texture>) override {}
     void SetCoverInsideLeft(std::shared_ptr<Engine::Texture>) override {}
