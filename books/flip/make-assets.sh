@@ -102,7 +102,8 @@ paper -draw "fill #ff7b39 stroke #8a3a10 stroke-width 3 roundrectangle 80,325 24
   -font "$font" -pointsize 30 -fill white -annotate +118+377 "Fly!" -strip "$out/page2-right.png"
 
 night -draw "$(rocket 170 300)" -draw "fill #ffb03c stroke none polygon 150,292 190,292 170,360" -strip "$out/page3-left.png"
-paper -draw "$(stars $PW 200 | sed 's/#fff3b0/#d6b040/')" -strip "$out/page3-right.png"
+paper -draw "fill none stroke #d6b040 stroke-width 4 stroke-dasharray 10,8 bezier 40,440 120,420 160,330 280,260" \
+  -draw "fill #d6b040 stroke none polygon 280,240 292,268 262,266" -strip "$out/page3-right.png"
 
 # Scene3D page: the night sky under the pop-up moon.
 night -strip "$out/page4-left.png"
@@ -123,21 +124,10 @@ convert -size 128x256 xc:none -draw "$(rocket 64 250)" -draw "fill #ffb03c strok
 convert -size 128x96 xc:none -draw "$(mouse 56 92)" -strip "$out/popup-mouse.png"
 convert -size 256x128 gradient:"$NIGHT"-'#3b4f8f' -draw "$(stars 256 128)" -strip "$out/popup-sky.png"
 
-# ---- the 2D screens: the main-menu picture and the buttons (as the first book's)
-convert -size 640x360 gradient:"$NIGHT"-'#3b4f8f' -draw "$(stars 640 360)" -draw "$(moon 445 135 75)" \
-  -draw "$(rocket 170 330)" -strip "$out/menu.png"
+# ---- the HUD's page buttons (as the first book's)
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
   -draw "fill #5a3a1a stroke none polygon 36,26 70,48 36,70" -strip "$out/button-next.png"
 convert "$out/button-next.png" -flop -strip "$out/button-previous.png"
-convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
-  -draw "fill #5a3a1a stroke none polygon 48,22 74,46 66,46 66,72 54,72 54,56 42,56 42,72 30,72 30,46 22,46" \
-  -strip "$out/button-home.png"
-label_button() {
-  convert -size 288x96 xc:none -draw "fill $2 stroke $3 stroke-width 4 roundrectangle 6,6 282,90 40,40" \
-    -font "$font" -pointsize 34 -fill white -gravity center -annotate +0+0 "$4" -strip "$out/$1.png"
-}
-label_button button-read-to-me '#ff7b39' '#8a3a10' 'Read to me'
-label_button button-read-myself '#4a90d9' '#24496e' 'Read myself'
 
 # ---- the page texts: laid out word by word on the right page, so that every word's place is
 # known for the karaoke layer.
@@ -228,7 +218,6 @@ page page2 "640,520,896,648,2" He made a rocket from a cheese box. Tap the rocke
 page page3 "" Three, two, one! Up went Milo, past the sleepy stars.
 page page5 "" The moon was made of cheese, and Milo had a snack.
 page page6 "" Then he flew home to bed. Good night, Milo! The end.
-say cover-audio Milo\'s Moon Trip.
 printf '\n}\n' >>"$timings"
 
 # Sounds: the whoosh of the pop-up rocket.

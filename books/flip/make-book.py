@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes books/flip/book.json, the index of the hardcover sample book "Milo's Moon Trip".
 
+It has no cover screen: the book opens on its first page, the hardcover itself being the cover.
+
 Authoring only: the result is committed. Run make-assets.sh first when the pictures or the
 narration change; it writes the word timings (narration.json) that the karaoke texts use here.
 
@@ -15,7 +17,6 @@ import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PX = 1.0 / 40.0  # the 2D screens: a 640 x 360 picture on a 16 x 9 world-unit screen
 
 with open(os.path.join(HERE, "narration.json"), encoding="utf-8") as f:
     TIMINGS = json.load(f)
@@ -46,9 +47,8 @@ def quad(w, h, key, bottom=False):
     }
 
 
-def camera(node_id, zoom=0.31):
-    """The 2D screens' camera (the cover screen and the HUD); the pages of the hardcover are
-    seen through the book's own camera and carry none."""
+def camera(node_id, zoom=1.0):
+    """The HUD's camera; the pages are seen through the book's own camera and carry none."""
     return {
         "id": node_id,
         "name": "Camera",
@@ -117,37 +117,13 @@ def popup_piece(node_id, name, key, w, h, x, y, z, order):
             "components": {"mesh": quad(w, h, key, bottom=True)}}
 
 
-cover = {
-    "id": 1, "name": "Cover", "type": "mainmenu",
-    "nodes": [
-        camera(100),
-        {"id": 101, "name": "Picture", "render_order": 0, "components": {"mesh": quad(16.0, 9.0, "menu")}},
-        {
-            "id": 102, "name": "Title", "position": vec3(0.0, 3.4, -0.1), "render_order": 10,
-            "components": {
-                "ui_text": {"content": {"default": "Milo's Moon Trip"}, "font_size": 16, "size": vec2(270, 44),
-                            "text_align": "Center", "color": color([255, 243, 176, 255])},
-                "audio": {"key": "cover-audio"},
-                "karaoke": {"highlight_color": color(HIGHLIGHT), "timings": timings("cover-audio")},
-            },
-        },
-        button(104, "ReadToMe", "READ_TO_ME", "button-read-to-me", 288 * PX * 0.7, 96 * PX * 0.7,
-               vec3(-2.8, -3.1, -0.2)),
-        button(105, "ReadMyself", "READ_MYSELF", "button-read-myself", 288 * PX * 0.7, 96 * PX * 0.7,
-               vec3(2.8, -3.1, -0.2)),
-    ],
-    "actions": [{"id": 150, "type": "Karaoke", "object": 102, "autostart": True, "tag": "narration",
-                 "highlight_type": "word"}],
-}
-
 # Laid out on the 52-unit-wide screen that button anchoring assumes, as in the first book.
 hud = {
     "id": 2, "name": "", "type": "hud",
     "nodes": [
-        camera(200, zoom=1.0),
+        camera(200),
         button(201, "Next", "NEXT", "button-next", 3.6, 3.6, vec3(23.2, -11.6, 0.0), anchored=True),
         button(202, "Previous", "PREV", "button-previous", 3.6, 3.6, vec3(-23.2, -11.6, 0.0), anchored=True),
-        button(203, "Home", "MAIN_MENU", "button-home", 3.6, 3.6, vec3(-23.2, -7.2, 0.0), anchored=True),
     ],
     "actions": [],
 }
@@ -165,10 +141,10 @@ page4 = {
     "id": POPUP_PAGE, "name": "Page 4", "type": "scene3d", "filter": "ALL",
     "left_page": "page4-left", "right_page": "page4-right",
     "nodes": [
-        popup_piece(1301, "Sky", "popup-sky", 36.0, 18.0, 0.0, 3.75, 8.0, 0),
-        popup_piece(1302, "Moon", "popup-moon", 14.0, 14.0, 7.0, 3.75, 4.0, 1),
-        popup_piece(1303, "Rocket", "popup-rocket", 5.0, 10.0, -7.0, 3.75, 0.0, 2),
-        popup_piece(1304, "Milo", "popup-mouse", 5.0, 3.75, -1.0, 3.75, -4.0, 3),
+        popup_piece(1301, "Sky", "popup-sky", 44.0, 22.0, 0.0, 3.75, 12.0, 0),
+        popup_piece(1302, "Moon", "popup-moon", 18.0, 18.0, 9.0, 3.75, 5.0, 1),
+        popup_piece(1303, "Rocket", "popup-rocket", 7.0, 14.0, -10.0, 3.75, -2.0, 2),
+        popup_piece(1304, "Milo", "popup-mouse", 8.0, 6.0, 1.0, 3.75, -9.0, 3),
     ],
     # Tapping the rocket makes it hop with a whoosh.
     "actions": [
@@ -204,7 +180,7 @@ book = {
         "table": "table",
         "floor": "floor",
     },
-    "scenes": [cover, hud, page1, page2, page3, page4, page5, page6],
+    "scenes": [hud, page1, page2, page3, page4, page5, page6],
 }
 
 with open(os.path.join(HERE, "book.json"), "w", encoding="utf-8") as f:

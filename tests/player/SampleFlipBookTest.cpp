@@ -88,14 +88,16 @@ class SampleFlipBookTest : public booktest::PackagedBookTest {
   static std::string KeyOf(const Scene& scene, const char* entry) { return BookData::String(scene.data, entry); }
 };
 
-TEST_F(SampleFlipBookTest, OpensAsAThreeDimensionalBookOnItsCoverWithThePagesInReadingOrder) {
+TEST_F(SampleFlipBookTest, OpensAsAThreeDimensionalBookOnItsFirstPageWithThePagesInReadingOrder) {
   EXPECT_TRUE(Book().Is3D());
   EXPECT_FALSE(Book().IsAugmentedReality);
   // Without a template the player makes no book object; the project is 3D all the same.
   EXPECT_EQ(player_->flipBook.Get(), nullptr);
-  ASSERT_NE(Book().mainMenuScene.Get(), nullptr);
+  // The hardcover is the cover: there is no cover screen, the book opens on its first page.
+  EXPECT_EQ(Book().mainMenuScene.Get(), nullptr);
   ASSERT_NE(Book().hudScene.Get(), nullptr);
-  EXPECT_EQ(player_->GetCurrentScene(), Book().mainMenuScene.Get());
+  ASSERT_NE(player_->GetCurrentScene(), nullptr);
+  EXPECT_EQ(player_->GetCurrentScene()->id, kPages[0].id);
 
   ASSERT_EQ(Book().pages.size(), std::size(kPages));
   for (std::size_t i = 0; i < std::size(kPages); ++i) {
