@@ -86,7 +86,8 @@ convert -size 512x256 gradient:'#f7e1c4'-'#e6c9a3' \
 convert -size 256x256 xc:'#a8703f' \
   -draw "stroke #8d5a2f stroke-width 3 fill none bezier 0,30 90,20 170,44 256,30 bezier 0,100 80,90 180,118 256,96 bezier 0,170 100,160 160,186 256,172 bezier 0,232 70,222 190,246 256,236" \
   -strip "$out/table.png"
-convert -size 256x256 pattern:checkerboard -fill '#6a8fbf' -opaque black -fill '#9bb8dd' -opaque white -strip "$out/floor.png"
+convert -size 256x256 xc:'#9bb8dd' -draw "fill #6a8fbf stroke none rectangle 0,0 127,127 rectangle 128,128 255,255" \
+  -strip "$out/floor.png"
 
 # ---- the page pictures: the left page is the picture, the right page holds the words
 night -draw "$(moon 200 150 80)" -draw "fill #3a5a3a stroke none rectangle 0,400 $PW,$PH" -draw "$(mouse 120 410)" \
@@ -222,5 +223,8 @@ printf '\n}\n' >>"$timings"
 
 # Sounds: the whoosh of the pop-up rocket.
 sox -n -r 22050 -c 1 -b 16 "$out/whoosh.wav" synth 0.6 pinknoise fade q 0.05 0.6 0.4 vol 0.4
+
+# 8 bits a channel is all the pictures need (gradients come out with 16).
+for f in "$out"/*.png; do mogrify -depth 8 "$f"; done
 
 echo "assets written to $out"
