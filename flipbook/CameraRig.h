@@ -18,10 +18,11 @@ class CameraControl;
 //   "RayCamera"       perspective camera, at the wrapper's origin unless scene content moves
 //                     it (page cameras set its world pose through the control's targets).
 //
-// Vertical field of view: kRigFieldOfView. From the Top framing (70 units above the book
-// plane) it sees 40.1 units along the page height and 40.1 x aspect across, so a book object
-// scaled up to about 7.5 (boards 51 x 35.4) fits a 4:3 screen; the Front framing shows it too.
-inline constexpr float kRigFieldOfView = 32.0f;
+// Vertical field of view: kRigFieldOfView. From the Top framing it sees 49.4 units along the
+// page height at table level (71.7 below it) and 49.4 x aspect across; a book object scaled by
+// 7.5 (boards 51 x 35.4) lying there fits a 4:3 screen in both framings, the near corners of
+// the Front framing being the tightest (they need at least 36.6 degrees at 4:3).
+inline constexpr float kRigFieldOfView = 38.0f;
 inline constexpr float kRigNearClip = 0.3f;
 inline constexpr float kRigFarClip = 500.0f;
 

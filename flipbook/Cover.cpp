@@ -52,7 +52,35 @@ std::span<const Vector3> Span(const std::array<Vector3, N>& a) { return {a.data(
 
 }  // namespace
 
+Cover::Cover(const Cover& other)
+    : Behaviour(other),
+      progress(other.progress),
+      bookProgress(other.bookProgress),
+      pagesProgress(other.pagesProgress),
+      flipSide(other.flipSide),
+      flipAngle(other.flipAngle),
+      coverMaterials(other.coverMaterials),
+      pagesMaterials(other.pagesMaterials),
+      flippingPageMaterials(other.flippingPageMaterials),
+      coverShadow(other.coverShadow),
+      shadow(other.shadow),
+      coverGo(other.coverGo),
+      leftPageGo(other.leftPageGo),
+      rightPageGo(other.rightPageGo),
+      pagesGo(other.pagesGo),
+      flippingPageGo(other.flippingPageGo) {}
+
 Cover::~Cover() = default;
+
+void Cover::RemapReferences(const Engine::CloneMap& map) {
+    map.Remap(coverShadow);
+    map.Remap(shadow);
+    map.Remap(coverGo);
+    map.Remap(leftPageGo);
+    map.Remap(rightPageGo);
+    map.Remap(pagesGo);
+    map.Remap(flippingPageGo);
+}
 
 void Cover::Awake() { Setup(); }
 
@@ -78,7 +106,8 @@ void Cover::Setup() {
     auto filterOn = [](Engine::GameObject* go) {
         auto* f = go->GetComponent<Engine::MeshFilter>();
         if (!f) f = go->AddComponent<Engine::MeshFilter>();
-        if (!f->sharedMesh()) f->SetSharedMesh(Engine::Mesh::Create(go->name()));
+        // Always a new mesh: a copied holder would otherwise share the original's.
+        f->SetSharedMesh(Engine::Mesh::Create(go->name()));
         f->sharedMesh()->MarkDynamic();
         return f->sharedMesh();
     };
@@ -334,6 +363,8 @@ void Cover::CoverPass() {
         mesh->SetVertices(Span(verticesCover));
     }
     mesh->RecalculateNormals();
+    // Culling reads the bounds, which vertex updates leave alone.
+    mesh->RecalculateBounds();
     firstTime = false;
 }
 
@@ -435,6 +466,7 @@ void Cover::PagesPass() {
         pagesMesh->SetUV(uvs);
     }
     pagesMesh->RecalculateNormals();
+    pagesMesh->RecalculateBounds();
 }
 
 void Cover::ColliderPass() {

@@ -28,7 +28,7 @@ namespace FlipBook {
 //
 // The holder objects, shadow transforms and template materials are wired before the object
 // first becomes active (see CoverTemplate.h); Awake then makes the renderers, meshes and
-// colliders.
+// colliders (Setup). Copies made by Instantiate set themselves up the same way.
 class Cover : public Engine::Behaviour {
 public:
     static constexpr float PAGE_WIDTH = 3.0f;
@@ -61,7 +61,12 @@ public:
     using Grid = std::array<std::array<Engine::Vector3, kCurvePoints>, kCurvePoints>;  // [w][h]
 
     Cover() = default;
+    // A copy (Instantiate of the book template) takes the inputs, the templates and the parts,
+    // and is set up afresh with its own instances, meshes and colliders.
+    Cover(const Cover& other);
     ~Cover() override;
+    ENGINE_CLONEABLE(Cover)
+    void RemapReferences(const Engine::CloneMap& map) override;
 
     // -- inputs --
     float progress = 0.0f;        // cover opening, -1..1 (0 = open flat); clamped and written back

@@ -145,6 +145,7 @@ void Cover::FlippingPagePass() {
         flippingPageMesh->SetVertices(verts);
     }
     flippingPageMesh->RecalculateNormals();
+    flippingPageMesh->RecalculateBounds();
 }
 
 }  // namespace FlipBook

@@ -137,23 +137,30 @@ TEST_F(CameraControlTest, CreationMovesInstantlyToTheTopFraming) {
     EXPECT_FLOAT_EQ(cam->accelerationValue, 0.0f);
 }
 
-TEST_F(CameraControlTest, RigHierarchyAndTopFramingShowsTheBook) {
+TEST_F(CameraControlTest, RigHierarchyAndBothFramingsShowTheBook) {
     EXPECT_EQ(cam->cameraWrapper->parent(), cam->rotator.Get());
     EXPECT_EQ(cam->cameraTransform->parent(), cam->cameraWrapper.Get());
     EXPECT_EQ(cam->gameObject()->transform(), cam->rotator.Get());
-    // A book object scaled by 7.5 lying on the table at the look-at point: boards x +-3.4,
-    // page height +-2.3625 in its own units.
+    EXPECT_FALSE(cam->rayCamera->orthographic());
+    EXPECT_FLOAT_EQ(cam->rayCamera->fieldOfView(), FlipBook::kRigFieldOfView);
+    // A book object scaled by 7.5 lying on the table (y 0) under the Top look-at point: boards
+    // x +-3.4, page height +-2.3625 in its own units.
     const float s = 7.5f;
     cam->rayCamera->SetAspect(4.0f / 3.0f);
-    for (float x : {-3.4f * s, 3.4f * s}) {
-        for (float z : {-2.3625f * s, 2.3625f * s}) {
-            const Vector3 corner{x, kTopLookAt.y, kTopLookAt.z + z};
-            const Vector3 v = cam->rayCamera->WorldToViewportPoint(corner);
-            EXPECT_GT(v.x, 0.0f);
-            EXPECT_LT(v.x, 1.0f);
-            EXPECT_GT(v.y, 0.0f);
-            EXPECT_LT(v.y, 1.0f);
-            EXPECT_GT(v.z, 0.0f);
+    for (CameraView view : {CameraView::Top, CameraView::Front}) {
+        SCOPED_TRACE(static_cast<int>(view));
+        cam->SetCameraView(view);
+        Steps(30, 0.05f);
+        for (float x : {-3.4f * s, 3.4f * s}) {
+            for (float z : {-2.3625f * s, 2.3625f * s}) {
+                const Vector3 corner{x, 0.0f, kTopLookAt.z + z};
+                const Vector3 v = cam->rayCamera->WorldToViewportPoint(corner);
+                EXPECT_GT(v.x, 0.0f);
+                EXPECT_LT(v.x, 1.0f);
+                EXPECT_GT(v.y, 0.0f);
+                EXPECT_LT(v.y, 1.0f);
+                EXPECT_GT(v.z, 0.0f);
+            }
         }
     }
 }
