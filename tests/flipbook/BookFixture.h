@@ -51,7 +51,7 @@ class BookFixture : public switchtest::SwitchTest {
   // and a popup scene 90. pictures[i], when not empty, is the left page picture of page i
   // (a file of the fixture book "assets").
   std::string WriteBook3D(const std::string& name, const std::vector<std::string>& types,
-                          const std::vector<std::string>& pictures = {}) {
+                          const std::vector<std::string>& pictures = {}, Value settings = Value()) {
     Value scenes = Value::NewList();
     std::vector<std::string> files;
     for (size_t i = 0; i < types.size(); ++i) {
@@ -65,10 +65,17 @@ class BookFixture : public switchtest::SwitchTest {
     }
     scenes.AsList()->push_back(Value::Map({"id", kPopupId, "type", "popup", "name", "Popup", "nodes",
                                            Value::NewList(), "actions", Value::NewList()}));
+    if (settings.IsMap())
+      for (const auto& [key, value] : *settings.AsMap()) {
+        (void)key;
+        if (value.IsString() && std::find(files.begin(), files.end(), value.ToStdString()) == files.end())
+          files.push_back(value.ToStdString());
+      }
     Value fileList = Value::NewList();
     for (const std::string& f : files) fileList.AsList()->push_back(Value(f + ".png"));
     Value root = Value::Map({"converter_version", 2, "uuid", "book-" + name, "type", "3d", "files", fileList,
                              "groups", Value::NewMap(), "scenes", scenes});
+    if (settings.IsMap()) root.AsMap()->Set(Value("settings"), settings);
     const std::string dir = WriteBook(name, root);
     for (const std::string& f : files)
       if (!std::filesystem::exists(dir + "/" + f + ".png"))

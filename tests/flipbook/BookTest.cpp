@@ -278,6 +278,46 @@ TEST_F(BookTest, TextureSettersRetextureOneMaterialEach) {
   EXPECT_NE(b->defaultTable, nullptr);
 }
 
+TEST_F(BookTest, TheBooksSettingsTexturesReachTheCoverOfThePlayersCopy) {
+  ASSERT_TRUE(LoadBook(WriteBook3D("settings", {"read_page", "read_page"}, {},
+                                   Value::Map({"cover-front", "shared", "table", "shared"}))));
+  ASSERT_TRUE(StepUntilWall([&] {
+    Cover* c = cover();
+    return c && c->coverMaterialsInstance[0] && c->coverMaterialsInstance[0]->mainTexture() &&
+           book()->tableMaterial->mainTexture() != book()->defaultTable;
+  }));
+  const Engine::Object* picture = player_->assetsManager->GetResource("shared")->asset.get();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(static_cast<const Engine::Object*>(cover()->coverMaterialsInstance[0]->mainTexture().get()), picture);
+  EXPECT_EQ(static_cast<const Engine::Object*>(book()->tableMaterial->mainTexture().get()), picture);
+  EXPECT_NE(static_cast<const Engine::Object*>(cover()->coverMaterialsInstance[1]->mainTexture().get()), picture);
+  // Each copy has its own cover: the template's materials stay as they were.
+  EXPECT_EQ(template_->GetComponent<Book>()->cover.Get(), nullptr);
+}
+
+TEST_F(BookTest, ACopyOfTheTemplateHasItsCoverAndCameraOnceItHasItsPlayerBeforeItIsShown) {
+  Engine::GameObject* copy = Track(Engine::Instantiate(template_));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_FALSE(copy->activeInHierarchy());
+  Book* b = copy->GetComponent<Book>();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->cover.Get(), nullptr);
+  b->SetPlayer(player_);
+  ASSERT_NE(b->cover.Get(), nullptr);
+  ASSERT_NE(b->cameraControl.Get(), nullptr);
+  EXPECT_EQ(b->cameraControl->cover.Get(), b->cover.Get());
+  EXPECT_NE(b->RayCamera(), nullptr);
+  auto texture = Engine::Texture2D::Create(2, 2);
+  b->SetCoverLeft(texture);
+  ASSERT_NE(b->cover->coverMaterialsInstance[0], nullptr);
+  EXPECT_EQ(b->cover->coverMaterialsInstance[0]->mainTexture(), texture);
+  // The parts are made once.
+  Cover* made = b->cover.Get();
+  b->SetPlayer(player_);
+  EXPECT_EQ(b->cover.Get(), made);
+  EXPECT_EQ(copy->GetComponentsInChildren<FlipBook::CameraControl>(true).size(), 1u);
+}
+
 TEST_F(BookTest, TheRoomStartsWithItsDefaultTextures) {
   ASSERT_TRUE(Open("room", {"read_page"}));
   Book* b = book();

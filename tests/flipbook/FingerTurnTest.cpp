@@ -178,25 +178,48 @@ TEST_F(FingerTurnTest, NoTurnStartsWhileAPopupIsOpenThePlayerSwitchesTheBookIsBu
 }
 
 TEST_F(FingerTurnTest, ATurnThatLandsWhileTheTargetStillLoadsWaitsForTheLoad) {
-  ASSERT_TRUE(OpenAt("waits", 1));
-  Book* b = book();
-  const Vector2 from = At(20.0f), to = At(17.0f);
-  input_ = std::make_unique<Engine::ScriptedInput>();
-  input_->Press(0, from).Move(1, Vector2::Lerp(from, to, 0.5f)).Move(2, to).Release(3, to);
-  input_->Start();
-  ASSERT_TRUE(StepUntil([&] { return b->flipping; }, 10));
-  // Pictureless pages load at once; hold the load open as a slow one would.
-  ASSERT_TRUE(StepUntil([&] { return !b->loading; }, 10));
-  b->loading = true;
-  ASSERT_TRUE(StepUntil([&] { return cover()->pagesProgress == 1.0f; }, 120));
-  Step(20);
-  EXPECT_TRUE(b->flipping);
-  EXPECT_TRUE(b->processing());
-  EXPECT_TRUE(b->cancelLoading);
-  EXPECT_EQ(player_->GetCurrentScene(), Page(1));
-  b->loading = false;
-  ASSERT_TRUE(Land());
-  EXPECT_EQ(player_->GetCurrentScene(), Page(2));
+  struct Case {
+    const char* name;
+    float x1;
+    int frames, hold;
+    float lands;  // the sheet's resting progress while it waits
+    int page;     // page index once the load is through
+  };
+  const std::vector<Case> cases = {
+      {"a flick landing on the next page", 17.0f, 2, 0, 1.0f, 2},
+      {"a slow release falling back", 6.0f, 20, 5, 0.0f, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenAt("waits" + std::to_string(n++), 1));
+    Book* b = book();
+    const Vector2 from = At(20.0f), to = At(c.x1);
+    input_ = std::make_unique<Engine::ScriptedInput>();
+    input_->Press(0, from);
+    for (int k = 1; k <= c.frames; ++k) input_->Move(k, Vector2::Lerp(from, to, static_cast<float>(k) / c.frames));
+    input_->Release(c.frames + c.hold + 1, to);
+    input_->Start();
+    ASSERT_TRUE(StepUntil([&] { return b->flipping; }, 10));
+    // Pictureless pages load at once; hold the load open as a slow one would.
+    ASSERT_TRUE(StepUntil([&] { return !b->loading; }, 10));
+    b->loading = true;
+    ASSERT_TRUE(StepUntil([&] { return !b->flippingByFinger && cover()->pagesProgress == c.lands; }, 120));
+    Step(20);
+    EXPECT_EQ(cover()->pagesProgress, c.lands);
+    EXPECT_TRUE(b->flipping);
+    EXPECT_TRUE(b->processing());
+    EXPECT_TRUE(b->cancelLoading);
+    EXPECT_EQ(player_->GetCurrentScene(), Page(1));
+    EXPECT_TRUE(b->scenesToUnload.empty());
+    b->loading = false;
+    ASSERT_TRUE(Land());
+    EXPECT_EQ(player_->GetCurrentScene(), Page(c.page));
+    EXPECT_EQ(Holds(b->scenesToUnload, Page(2)), c.page == 1);
+    bool unloaded = false;
+    player_->Unload([&] { unloaded = true; });
+    ASSERT_TRUE(StepUntil([&] { return unloaded; }));
+  }
 }
 
 TEST_F(FingerTurnTest, ABoardIsDraggedAtTheBooksEndsAndNeverSnapsShut) {
