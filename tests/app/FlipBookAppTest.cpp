@@ -57,7 +57,12 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::GL, kWidth, kHeight));
     player_->flipBookTemplate = FlipBook::BookTemplate::Create();
-    ASSERT_TRUE(BookReport::Load(*app_, *player_, std::string(PB_BINARY_DIR) + "/assets/flip").loaded);
+    {
+      const auto opening = EveryFrame([&] {
+        if (auto* book = dynamic_cast<FlipBook::Book*>(player_->flipBook.Get())) opening_.push_back(book->CoverProgress());
+      });
+      ASSERT_TRUE(BookReport::Load(*app_, *player_, std::string(PB_BINARY_DIR) + "/assets/flip").loaded);
+    }
     book_ = dynamic_cast<FlipBook::Book*>(player_->flipBook.Get());
     ASSERT_NE(book_, nullptr) << "a 3D book gets the book object from the template";
     ASSERT_TRUE(Settled());
@@ -138,7 +143,19 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
   }
 
   FlipBook::Book* book_ = nullptr;
+  // The cover's opening in every frame of the load.
+  std::vector<float> opening_;
 };
+
+TEST_F(FlipBookAppTest, TheHardcoverArrivesClosedAndSwingsOpenOnTheFirstPage) {
+  ASSERT_FALSE(opening_.empty());
+  EXPECT_EQ(opening_.front(), 1.0f) << "the book arrives open";
+  EXPECT_EQ(book_->CoverProgress(), 0.0f);
+  const auto between = [&](float low, float high) {
+    return std::any_of(opening_.begin(), opening_.end(), [&](float p) { return p > low && p < high; });
+  };
+  EXPECT_TRUE(between(0.6f, 0.9f) && between(0.1f, 0.4f)) << "the cover jumps open instead of swinging";
+}
 
 TEST_F(FlipBookAppTest, TheCoverClosesUnderAFingerAndSwingsOpenOnTheNextPageWithTheNextButton) {
   // On the first page a drag from the left page's outer edge over the spine closes the front cover.
