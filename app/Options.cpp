@@ -65,5 +65,7 @@ const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
-           "(frames from 0 after the book opens; X Y are pixels from the top left)\n";
+           "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
+           "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"
+           "X1 Y1, moves straight to X2 Y2 over FRAMES frames and releases on the frame after)\n";
 }

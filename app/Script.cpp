@@ -22,10 +22,11 @@ bool Script::Run(Engine::App& app, ZozuVeradi::Player& player, const std::vector
                  int screenHeight) {
   frames = std::max(frames, FramesNeeded(steps));
   Engine::ScriptedInput input;
-  for (const Step& s : steps) {
-    // Screenshot rows run down from the top; the engine's screen y runs up from the bottom.
-    if (s.kind == Kind::Tap)
-      input.Tap(s.frame, Engine::Vector2(static_cast<float>(s.x), static_cast<float>(screenHeight - 1 - s.y)));
+  for (const Pointer& p : PointerEvents(steps, screenHeight)) {
+    const Engine::Vector2 at(p.x, p.y);
+    if (p.kind == PointerKind::Press) input.Press(p.frame, at);
+    else if (p.kind == PointerKind::Move) input.Move(p.frame, at);
+    else input.Release(p.frame, at);
   }
   input.Start();
   bool ok = true;

@@ -1,12 +1,16 @@
 #pragma once
 // A headless run's timed steps, one per line:
 //   frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE
+//   frame N drag X1 Y1 X2 Y2 FRAMES
 // Frames count from 0, the first frame after the book has opened. X and Y are pixels of the
-// screenshot image (x right, y down from the top left). Blank lines and lines starting with
+// screenshot image (x right, y down from the top left). A drag presses at X1 Y1 on frame N,
+// moves in a straight line in FRAMES equal steps, one a frame, and releases at X2 Y2 on the
+// frame after the last move. Blank lines and lines starting with
 // '#' are skipped. The parser needs nothing but the standard library (the tests use it alone).
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,13 +26,27 @@ class Player;
 
 class Script {
  public:
-  enum class Kind { Next, Previous, Tap, Screenshot };
+  static constexpr int kMaxDragFrames = 3600;
+
+  enum class Kind { Next, Previous, Tap, Drag, Screenshot };
   struct Step {
     int frame = 0;
     Kind kind = Kind::Next;
     int x = 0;
     int y = 0;
+    int toX = 0;     // drag only: where it ends
+    int toY = 0;
+    int frames = 0;  // drag only: the number of moves
     std::string file;  // screenshot only
+  };
+
+  // One mouse event the steps inject, in the engine's screen pixels (y up from the bottom).
+  enum class PointerKind { Press, Move, Release };
+  struct Pointer {
+    int frame = 0;
+    PointerKind kind = PointerKind::Press;
+    float x = 0.0f;
+    float y = 0.0f;
   };
 
   // Parses the text; the steps come out ordered by frame, steps of one frame in file order.
@@ -52,18 +70,50 @@ class Script {
     return std::nullopt;
   }
 
-  // The number of frames the steps need: through the last step, and the release after a tap.
+  // The number of frames the steps need: through the last step, and the release after a tap
+  // or a drag.
   static int FramesNeeded(const std::vector<Step>& steps) {
     int frames = 0;
-    for (const Step& s : steps) frames = std::max(frames, s.frame + (s.kind == Kind::Tap ? 2 : 1));
+    for (const Step& s : steps) {
+      int last = s.frame;
+      if (s.kind == Kind::Tap) last = s.frame + 1;
+      else if (s.kind == Kind::Drag) last = s.frame + s.frames + 1;
+      frames = std::max(frames, last + 1);
+    }
     return frames;
+  }
+
+  // The mouse events of the taps and drags, ordered by frame. Screenshot rows run down from
+  // the top; the engine's screen y runs up from the bottom of a screen `screenHeight` high.
+  static std::vector<Pointer> PointerEvents(const std::vector<Step>& steps, int screenHeight) {
+    std::vector<Pointer> events;
+    auto add = [&](int frame, PointerKind kind, double x, double y) {
+      events.push_back({frame, kind, static_cast<float>(x), static_cast<float>(screenHeight - 1 - y)});
+    };
+    for (const Step& s : steps) {
+      if (s.kind == Kind::Tap) {
+        add(s.frame, PointerKind::Press, s.x, s.y);
+        add(s.frame + 1, PointerKind::Release, s.x, s.y);
+      } else if (s.kind == Kind::Drag) {
+        add(s.frame, PointerKind::Press, s.x, s.y);
+        for (int i = 1; i <= s.frames; ++i) {
+          const double t = static_cast<double>(i) / s.frames;
+          add(s.frame + i, PointerKind::Move, s.x + (s.toX - s.x) * t, s.y + (s.toY - s.y) * t);
+        }
+        add(s.frame + s.frames + 1, PointerKind::Release, s.toX, s.toY);
+      }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Pointer& a, const Pointer& b) { return a.frame < b.frame; });
+    return events;
   }
 
   // Reads and parses a file; an error text when it cannot be read or has a bad line.
   static std::optional<std::string> Load(const std::string& path, std::vector<Step>& out);
 
   // Runs `frames` frames of the app (at least FramesNeeded), carrying the steps out: page
-  // turns before their frame, taps through scripted input, screenshots after their frame.
+  // turns before their frame, taps and drags through scripted input, screenshots after their
+  // frame.
   // False when a screenshot could not be written.
   static bool Run(Engine::App& app, ZozuVeradi::Player& player, const std::vector<Step>& steps, int frames,
                   int screenHeight);
@@ -105,6 +155,14 @@ class Script {
       step.kind = Kind::Tap;
       if (!ParseInt(w[3], step.x) || !ParseInt(w[4], step.y))
         return "tap needs two pixel positions of at least 0 in " + quoted;
+    } else if (w[2] == "drag") {
+      step.kind = Kind::Drag;
+      if (w.size() != 8 || !ParseInt(w[3], step.x) || !ParseInt(w[4], step.y) || !ParseInt(w[5], step.toX) ||
+          !ParseInt(w[6], step.toY))
+        return "drag needs X1 Y1 X2 Y2 (pixel positions of at least 0) and FRAMES in " + quoted;
+      // Every move is held in memory before the run starts, hence the upper bound.
+      if (!ParseInt(w[7], step.frames) || step.frames < 1 || step.frames > kMaxDragFrames)
+        return "drag needs FRAMES, a whole number from 1 to " + std::to_string(kMaxDragFrames) + ", in " + quoted;
     } else if (w[2] == "screenshot" && w.size() >= 4) {
       step.kind = Kind::Screenshot;
       // The rest of the line, so that a file name may hold spaces.
@@ -115,6 +173,10 @@ class Script {
     } else {
       return "unknown step " + quoted;
     }
+    // The frame of the release must still be a frame number.
+    const long long last = static_cast<long long>(step.frame) + (step.kind == Kind::Tap ? 1 : 0) +
+                           (step.kind == Kind::Drag ? step.frames + 1 : 0);
+    if (last >= std::numeric_limits<int>::max()) return "the step ends too late in " + quoted;
     out = std::move(step);
     return std::nullopt;
   }

@@ -125,6 +125,8 @@ void BookTemplate::BuildParts(Book& book) {
     if (Cover* cover = CreateCover(holder)) {
       // Lying open on the table: the page height runs away from the viewer, the insides up.
       cover->transform()->SetLocalEulerAngles(Vector3(90.0f, 0.0f, 0.0f));
+      // The book arrives closed, front cover up; the first page's transition swings it open.
+      cover->progress = 1.0f;
       cover->Setup();
       // The drag area: the open book's extent, level with the boards.
       if (!cover->GetComponent<Engine::BoxCollider>()) {

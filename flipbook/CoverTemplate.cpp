@@ -10,6 +10,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture2D.h"
 #include "flipbook/Cover.h"
 
 namespace FlipBook {
@@ -33,9 +34,15 @@ std::shared_ptr<Engine::Mesh> Quad(const std::string& name, float w, float h) {
     return m;
 }
 
+// The colour is a one-pixel main texture rather than a tint, so that a book's own cover
+// picture, put in as the main texture, shows in its true colours.
 std::shared_ptr<Engine::Material> Tinted(const char* shader, const Color& color) {
     auto m = Engine::Material::Create(shader);
-    m->SetColor(color);
+    auto pixel = Engine::Texture2D::Create(1, 1);
+    const Color pixels[] = {color};
+    pixel->SetPixels(pixels);
+    pixel->Apply();
+    m->SetMainTexture(pixel);
     return m;
 }
 

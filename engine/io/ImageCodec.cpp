@@ -224,6 +224,14 @@ ImageFormat ImageCodec::Detect(std::span<const std::uint8_t> b) {
   return ImageFormat::Unknown;
 }
 
+std::optional<Image> ImageCodec::DecodeForTexture(std::span<const std::uint8_t> bytes, std::string* error) {
+  std::optional<Image> image = Decode(bytes, error);
+  if (!image) return image;
+  if (image->channels != 4) *image = image->Converted(4);
+  image->FlipRows();
+  return image;
+}
+
 std::optional<Image> ImageCodec::Decode(std::span<const std::uint8_t> bytes, std::string* error) {
   switch (Detect(bytes)) {
     case ImageFormat::Png: return DecodePng(bytes, error);

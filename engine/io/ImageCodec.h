@@ -47,6 +47,8 @@ class ImageCodec {
   // transparent colour), else 3; JPEG gives 3 (grey JPEGs too). On failure returns nothing and
   // sets *error when given.
   static std::optional<Image> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+  // Decode, then 4 channels with rows from the bottom up: what an RGBA32 texture uploads.
+  static std::optional<Image> DecodeForTexture(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   static std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   static std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   static std::optional<Image> DecodeWebP(std::span<const std::uint8_t> bytes, std::string* error = nullptr);

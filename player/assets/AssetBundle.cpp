@@ -167,15 +167,11 @@ AssetBundle::DecodedMember AssetBundle::DecodeMember(const std::string& name, st
   DecodedMember out;
   const std::string ext = LowerExtension(name);
   if (IsPicture(ext)) {
-    auto image = Engine::ImageCodec::Decode(std::span<const uint8_t>(bytes), &out.error);
-    if (!image) {
+    out.image = Engine::ImageCodec::DecodeForTexture(std::span<const uint8_t>(bytes), &out.error);
+    if (!out.image) {
       if (out.error.empty()) out.error = "not a picture";
       return out;
     }
-    // RGBA32 with rows from the bottom up, as a texture loading the bytes itself makes it.
-    if (image->channels != 4) *image = image->Converted(4);
-    image->FlipRows();
-    out.image = std::move(*image);
   } else if (IsSound(ext)) {
     out.sound = Engine::AudioClip::Decode(std::span<const uint8_t>(bytes), BaseName(name));
     if (!out.sound) {

@@ -35,15 +35,9 @@ int64_t ImageAssetLoader::InlineCost(const SharedBytes& bytes) const {
 
 DecodedAsset ImageAssetLoader::Decode(const SharedBytes& bytes) const {
   DecodedAsset out;
-  auto image = Engine::ImageCodec::Decode(std::span<const uint8_t>(*bytes), &out.error);
-  if (!image) {
-    if (out.error.empty()) out.error = "not a picture";
-    return out;
-  }
   // Every picture becomes RGBA32, as a texture loading the file itself would.
-  if (image->channels != 4) *image = image->Converted(4);
-  image->FlipRows();
-  out.image = std::move(*image);
+  out.image = Engine::ImageCodec::DecodeForTexture(std::span<const uint8_t>(*bytes), &out.error);
+  if (!out.image && out.error.empty()) out.error = "not a picture";
   return out;
 }
 

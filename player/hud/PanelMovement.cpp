@@ -54,36 +54,25 @@ bool PanelMovement::Cascading(const HUDPanel* panel) {
     return m && m->cascading_;
 }
 
-void PanelMovement::ShowPanel() {
-    UpdateLinkedPanels();
-    visible = true;
-    if (Movable()) SlideTo(openPosition);
-    if (cascading_ || !linkedPanels) return;
-    cascading_ = true;
-    // A copy: a linked panel may be destroyed or re-resolved while it opens.
-    const std::vector<Engine::Ref<HUDPanel>> links = *linkedPanels;
-    for (const Engine::Ref<HUDPanel>& r : links) {
-        HUDPanel* p = r.Get();
-        if (!p || p == this) continue;
-        // A linked panel that is passing its own show on right now is not shown again.
-        if (Cascading(p)) continue;
-        p->Show();
-    }
-    cascading_ = false;
-}
+void PanelMovement::ShowPanel() { Move(true); }
 
-void PanelMovement::HidePanel() {
+void PanelMovement::HidePanel() { Move(false); }
+
+void PanelMovement::Move(bool open) {
     UpdateLinkedPanels();
-    visible = false;
-    if (Movable()) SlideTo(closedPosition);
+    visible = open;
+    if (Movable()) SlideTo(open ? openPosition : closedPosition);
     if (cascading_ || !linkedPanels) return;
     cascading_ = true;
+    // A copy: a linked panel may be destroyed or re-resolved while it moves.
     const std::vector<Engine::Ref<HUDPanel>> links = *linkedPanels;
     for (const Engine::Ref<HUDPanel>& r : links) {
         HUDPanel* p = r.Get();
         if (!p || p == this) continue;
+        // A linked panel that is passing its own show or hide on right now is not moved again.
         if (Cascading(p)) continue;
-        p->Hide();
+        if (open) p->Show();
+        else p->Hide();
     }
     cascading_ = false;
 }

@@ -64,6 +64,8 @@ private:
     static bool Cascading(const HUDPanel* panel);
     void ShowPanel();
     void HidePanel();
+    // Slides open or closed and passes the move on to the linked panels.
+    void Move(bool open);
     void SlideTo(const Engine::Vector3& target);
     Engine::Transform* PanelTransform() const;
     // A world point in the space the panel's local position is given in.

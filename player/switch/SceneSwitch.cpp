@@ -254,16 +254,20 @@ void SceneSwitch::ImmediateSwitch(Scene* oldScene, Scene* newScene, Callback onM
   Start(t);
 }
 
-void SceneSwitch::Start(const std::shared_ptr<Transition>& t) {
+void SceneSwitch::RunOwned(Engine::Routine routine, const bool& started, const std::function<void()>& onComplete,
+                           const char* dropped) {
   // Owned by the app rather than by this behaviour, so that deactivating the switch's object
-  // halfway cannot strand the transition.
-  Engine::Ref<SceneSwitch> self(this);
-  if (Engine::App* app = Engine::App::Current()) app->StartRoutine(TransitionRoutine(self, t));
-  else StartRoutine(TransitionRoutine(self, t));
-  if (!t->started) {
-    Engine::Log::Error("The scene switch could not start its routine: the change is dropped");
-    if (t->onComplete) t->onComplete();
+  // halfway cannot strand the job.
+  if (Engine::App* app = Engine::App::Current()) app->StartRoutine(std::move(routine));
+  else StartRoutine(std::move(routine));
+  if (!started) {
+    Engine::Log::Error(std::string("The scene switch could not start its routine: ") + dropped);
+    if (onComplete) onComplete();
   }
+}
+
+void SceneSwitch::Start(const std::shared_ptr<Transition>& t) {
+  RunOwned(TransitionRoutine(Engine::Ref<SceneSwitch>(this), t), t->started, t->onComplete, "the change is dropped");
 }
 
 Engine::Routine SceneSwitch::TransitionRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
@@ -696,14 +700,8 @@ void SceneSwitch::HidePopup(Scene* scene, Callback onMiddle, Callback onComplete
 }
 
 void SceneSwitch::Start(const std::shared_ptr<PopupJob>& j) {
-  // Owned by the app, as a scene change is.
-  Engine::Ref<SceneSwitch> self(this);
-  if (Engine::App* app = Engine::App::Current()) app->StartRoutine(PopupRoutine(self, j));
-  else StartRoutine(PopupRoutine(self, j));
-  if (!j->started) {
-    Engine::Log::Error("The scene switch could not start its routine: the popup is left as it was");
-    if (j->onComplete) j->onComplete();
-  }
+  RunOwned(PopupRoutine(Engine::Ref<SceneSwitch>(this), j), j->started, j->onComplete,
+           "the popup is left as it was");
 }
 
 Engine::Routine SceneSwitch::PopupRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<PopupJob> j) {

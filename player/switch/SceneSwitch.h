@@ -115,6 +115,9 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
 
   SceneSwitchEffects::BaseEffect* ChooseEffect(Scene* oldScene, Scene* newScene);
   void FadeAudio(const char* name, float targetVolume) const;
+  // Starts a job's routine on the app; a routine that did not start completes the job at once.
+  void RunOwned(Engine::Routine routine, const bool& started, const std::function<void()>& onComplete,
+                const char* dropped);
   void Start(const std::shared_ptr<Transition>& t);
   static Engine::Routine TransitionRoutine(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine SwitchSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);

@@ -214,3 +214,20 @@ TEST(ImageCodec, SixteenBitPngWithoutGammaKeepsItsColours) {
   EXPECT_EQ(img->pixels[1], 127);
   EXPECT_EQ(img->pixels[2], 200);
 }
+
+TEST(ImageCodec, DecodeForTextureGivesFourChannelsBottomRowFirst) {
+  const Image src = MakeImage(4, 3, 3);  // green grows with the row from the top
+  const auto decoded = ImageCodec::DecodeForTexture(ImageCodec::EncodePng(src));
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->channels, 4);
+  ASSERT_EQ(decoded->pixels.size(), size_t{4 * 3 * 4});
+  for (int row = 0; row < 3; ++row) {
+    const uint8_t* first = &decoded->pixels[static_cast<size_t>(row) * 4 * 4];
+    EXPECT_EQ(first[1], src.pixels[static_cast<size_t>(2 - row) * 4 * 3 + 1]) << "row " << row;
+    EXPECT_EQ(first[3], 255) << "row " << row;
+  }
+  std::string error;
+  const uint8_t junk[] = {1, 2, 3};
+  EXPECT_FALSE(ImageCodec::DecodeForTexture(junk, &error));
+  EXPECT_FALSE(error.empty());
+}
