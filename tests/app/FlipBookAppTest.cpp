@@ -56,21 +56,21 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::GL, kWidth, kHeight));
-    player_->flipBookTemplate = FlipBook::BookTemplate::Create();
+    player_->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
     {
       const auto opening = EveryFrame([&] {
-        if (auto* book = dynamic_cast<FlipBook::Book*>(player_->flipBook.Get())) opening_.push_back(book->CoverProgress());
+        if (auto* book = dynamic_cast<FlipBook::Book*>(player_->flipBook())) opening_.push_back(book->CoverProgress());
       });
       ASSERT_TRUE(BookReport::Load(*app_, *player_, std::string(PB_BINARY_DIR) + "/assets/flip").loaded);
     }
-    book_ = dynamic_cast<FlipBook::Book*>(player_->flipBook.Get());
+    book_ = dynamic_cast<FlipBook::Book*>(player_->flipBook());
     ASSERT_NE(book_, nullptr) << "a 3D book gets the book object from the template";
     ASSERT_TRUE(Settled());
     ASSERT_EQ(CurrentId(), kPage1);
     // The open pages take touches once the book has laid them out.
     ASSERT_TRUE(StepUntil([&] { return PageLaidOut(false) && PageLaidOut(true); }, 120));
     // The spoken word's highlight follows the sound device's clock: quiet, the pages keep still.
-    player_->audioManager->Set("narration", false);
+    player_->audioManager()->Set("narration", false);
   }
 
   FlipBook::Cover& Cover() const { return *book_->cover.Get(); }
@@ -82,7 +82,7 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
   bool Settled() {
     return StepUntilWall(
         [&] {
-          return !player_->loading && !player_->busy && !player_->assetsManager->Loading() && !book_->processing() &&
+          return !player_->loading && !player_->busy && !player_->assetsManager()->Loading() && !book_->processing() &&
                  !book_->flipping && !book_->coverFlipping && Camera().cameraMoving == 0;
         },
         20.0, 1.0f / 60.0f);
@@ -127,8 +127,8 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
     return ScreenOf(point, *Camera().rayCamera.Get());
   }
   Pixel NextButton() const {
-    Node* node = player_->project->GetNode(kNextButton);
-    Scene* hud = player_->project->hudScene.Get();
+    Node* node = player_->project()->GetNode(kNextButton);
+    Scene* hud = player_->project()->hudScene.Get();
     Components::CameraComponent* camera = hud ? hud->sceneCamera.Get() : nullptr;
     if (!node || !camera || !camera->renderCamera) {
       ADD_FAILURE() << "no HUD next button";

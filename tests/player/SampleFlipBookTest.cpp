@@ -58,20 +58,20 @@ class SampleFlipBookTest : public booktest::PackagedBookTest {
     ASSERT_TRUE(Settled());
   }
 
-  Project& Book() const { return *player_->project.Get(); }
+  Project& Book() const { return *player_->project(); }
   Scene* SceneById(int id) const {
     for (const auto& s : Book().scenes)
       if (s && s->id == id) return s.Get();
     return nullptr;
   }
   bool Settled() {
-    return StepUntilWall([&] { return !player_->loading && !player_->busy && !player_->assetsManager->Loading(); },
+    return StepUntilWall([&] { return !player_->loading && !player_->busy && !player_->assetsManager()->Loading(); },
                          20.0, 1.0f / 60.0f);
   }
 
   // The picture a key names, decoded from the book folder as the asset manager reads it.
   std::optional<Engine::Image> Picture(const std::string& key) {
-    if (!player_->assetsManager->HasResource(key)) {
+    if (!player_->assetsManager()->HasResource(key)) {
       ADD_FAILURE() << key << " is not in the book";
       return std::nullopt;
     }
@@ -92,7 +92,7 @@ TEST_F(SampleFlipBookTest, OpensAsAThreeDimensionalBookOnItsFirstPageWithThePage
   EXPECT_TRUE(Book().Is3D());
   EXPECT_FALSE(Book().IsAugmentedReality);
   // Without a template the player makes no book object; the project is 3D all the same.
-  EXPECT_EQ(player_->flipBook.Get(), nullptr);
+  EXPECT_EQ(player_->flipBook(), nullptr);
   // The hardcover is the cover: there is no cover screen, the book opens on its first page.
   EXPECT_EQ(Book().mainMenuScene.Get(), nullptr);
   ASSERT_NE(Book().hudScene.Get(), nullptr);
@@ -116,11 +116,11 @@ TEST_F(SampleFlipBookTest, TheTexturesItsSettingsNameAreLoadedWithTheBook) {
     SCOPED_TRACE(entry);
     const std::string key = BookData::String(settings, entry);
     ASSERT_FALSE(key.empty());
-    ASSERT_TRUE(player_->assetsManager->HasResource(key));
+    ASSERT_TRUE(player_->assetsManager()->HasResource(key));
     // The project holds them from the load on: a new subscriber of the project gets each at once.
     std::shared_ptr<Engine::Texture2D> got;
     int calls = 0;
-    auto handle = player_->assetsManager->Register<std::shared_ptr<Engine::Texture2D>>(
+    auto handle = player_->assetsManager()->Register<std::shared_ptr<Engine::Texture2D>>(
         &Book(), key, [&](std::shared_ptr<Engine::Texture2D> t) {
           got = std::move(t);
           ++calls;
@@ -132,7 +132,7 @@ TEST_F(SampleFlipBookTest, TheTexturesItsSettingsNameAreLoadedWithTheBook) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(got->width(), picture->width);
     EXPECT_EQ(got->height(), picture->height);
-    player_->assetsManager->UnRegister(handle);
+    player_->assetsManager()->UnRegister(handle);
   }
 }
 
