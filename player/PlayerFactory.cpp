@@ -9,6 +9,7 @@
 #include "player/hud/HUDFactory.h"
 #include "player/assets/MaterialPool.h"
 #include "player/Player.h"
+#include "player/switch/ScreenFlipFactory.h"
 
 namespace ZozuVeradi {
 
@@ -43,6 +44,8 @@ Player* PlayerFactory::Create() {
   hud.name = "PopupHUD";
   hud.cameraDepth = HUDFactory::kPopupHudCameraDepth;
   player->popupHud = HUDFactory::Create(hud);
+  // The page curl of the screen-flip transition, drawn above everything.
+  UI::ScreenFlipFactory::Create(player);
   return player;
 }
 
