@@ -1,15 +1,18 @@
 // The packaged book read the way a child reads it: the reading-mode buttons of the cover, the
-// narrated text with its spoken word highlighted, the objects that react to taps and the HUD's
-// page buttons, all driven by pointer input through the event system.
+// narrated text with its spoken word highlighted, the objects that react to taps, the HUD's page
+// buttons and its drawer of page thumbnails, and pages that curl over when turned, all driven by
+// pointer input through the event system.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
 #include "engine/input/PointerEventData.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
@@ -27,6 +30,8 @@
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/actions/TapAction.h"
+#include "player/switch/PageFlip.h"
+#include "player/switch/ScreenFlip.h"
 #include "tests/player/PackagedBookTest.h"
 
 namespace {
@@ -281,6 +286,48 @@ TEST_F(SampleBookTest, OnlyThePrimaryButtonTurnsThePage) {
   }
   Tap(kNextButton);
   EXPECT_TRUE(SwitchedTo(kFirstPage + 1));
+}
+
+TEST_F(SampleBookTest, APageTurnCurlsTheOldPageAwayAndEndsOnTheNextPage) {
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  auto* flip = Engine::FindObjectOfType<UI::ScreenFlip>();
+  ASSERT_TRUE(flip) << "the player has no screen flip";
+  ASSERT_TRUE(flip->forward && flip->renderCamera);
+  UI::PageFlip* page = flip->forward.Get();
+  EXPECT_FALSE(flip->renderCamera->gameObject()->activeInHierarchy()) << "the flip camera shows between turns";
+
+  Tap(kNextButton);
+  ASSERT_TRUE(StepUntil([&] { return bool(player_->loading); }, 10)) << "next does not start a page turn";
+  // The page curls from nearly flat to nearly rolled away, never back, with the old page's
+  // photograph on it; the switch ends only when the curl has.
+  std::vector<float> course;
+  bool photographed = false;
+  int frames = 0;
+  while (player_->loading && frames < 600) {
+    Step();
+    ++frames;
+    if (page->gameObject()->activeInHierarchy()) {
+      if (course.empty() || course.back() != page->Time()) course.push_back(page->Time());
+      photographed = photographed || page->texture() != nullptr;
+    }
+  }
+  ASSERT_FALSE(player_->loading) << "the page turn never ends";
+  EXPECT_EQ(Current()->id, kFirstPage + 1);
+  ASSERT_GE(course.size(), 10u) << "the page does not curl over several frames";
+  EXPECT_LE(course.front(), UI::ScreenFlip::kFlatTime + 0.05f);
+  EXPECT_NEAR(course.back(), UI::ScreenFlip::kRolledTime, 0.02f);
+  for (size_t i = 1; i < course.size(); ++i) EXPECT_GT(course[i], course[i - 1]) << "the curl goes back at step " << i;
+  EXPECT_TRUE(photographed) << "the curling page has no picture of the old page";
+  // The delay before the curl and the curl itself, at 60 frames a second.
+  EXPECT_GE(frames, int((0.1f + UI::ScreenFlip::kFlipTime) * 60.0f));
+  EXPECT_FALSE(flip->renderCamera->gameObject()->activeInHierarchy()) << "the flip camera stays after the turn";
+  EXPECT_FALSE(page->gameObject()->activeInHierarchy());
+
+  // Back: the new page uncurls over the old one and the turn ends on the page before.
+  Step(30);
+  Tap(kPreviousButton);
+  ASSERT_TRUE(SwitchedTo(kFirstPage)) << "previous does not turn back";
 }
 
 }  // namespace
