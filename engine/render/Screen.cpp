@@ -10,6 +10,8 @@ namespace Engine {
 namespace {
 int gWidth = 1024;
 int gHeight = 768;
+bool gHasSafeArea = false;
+Rect gSafeArea;
 }  // namespace
 
 int Screen::width() {
@@ -33,6 +35,16 @@ void Screen::SetResolution(int width, int height) {
   gHeight = height;
 }
 
-Rect Screen::safeArea() { return Rect(0.0f, 0.0f, static_cast<float>(width()), static_cast<float>(height())); }
+Rect Screen::safeArea() {
+  if (gHasSafeArea) return gSafeArea;
+  return Rect(0.0f, 0.0f, static_cast<float>(width()), static_cast<float>(height()));
+}
+
+void Screen::SetSafeArea(const Rect& area) {
+  gSafeArea = area;
+  gHasSafeArea = true;
+}
+
+void Screen::ResetSafeArea() { gHasSafeArea = false; }
 
 }  // namespace Engine

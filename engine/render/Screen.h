@@ -14,6 +14,9 @@ class Screen {
   static void SetResolution(int width, int height);
   // The area not covered by notches or system bars; the whole screen on the desktop.
   static Rect safeArea();
+  // Stands in for a device's safe area, in screen pixels (y up), until ResetSafeArea.
+  static void SetSafeArea(const Rect& area);
+  static void ResetSafeArea();
 };
 
 }  // namespace Engine

@@ -33,9 +33,12 @@
 #include "player/tree/Scene.h"
 #include "player/actions/BaseAction.h"
 #include "player/actions/ISwipeAction.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/components/KaraokeComponent.h"
+#include "player/hud/PanelMovement.h"
+#include "player/hud/PanelToggle.h"
 
 namespace ZozuVeradi::Components {
 
@@ -309,8 +312,24 @@ void ButtonComponent::Reset() {
     if (mesh == activeMesh) ShowLookMaterials();
     Scene* scene = OwnScene();
     if (scene && scene->sceneCamera) AutoAnchor(scene->sceneCamera->screenOrientation, false);
-    // The panel movement and panel toggle that PANEL and TOGGLE_PANEL buttons attach are not
-    // part of this build; those buttons keep no panel state.
+    if (type == Type::Panel) {
+        // Adding the panel to an active object enables it, which moves the node to its (not yet
+        // known) closed position: keep the place the node reset has just given it.
+        Engine::Transform* t = transform();
+        const Engine::Vector3 here = t->localPosition();
+        auto* panel = GetComponent<Misc::PanelMovement>();
+        if (!panel) panel = gameObject()->AddComponent<Misc::PanelMovement>();
+        t->SetLocalPosition(here);
+        panel->node = node;
+        panelMovement = panel;
+        UpdatePanelMovementPosition();
+        panel->linkedPanelIds = linkedPanelIds;
+    } else if (type == Type::TogglePanel) {
+        auto* toggle = GetComponent<Misc::PanelToggle>();
+        if (!toggle) toggle = gameObject()->AddComponent<Misc::PanelToggle>();
+        toggle->node = node;
+        toggle->type = fadeType == PanelFade::Fade ? Misc::PanelToggle::Type::Fade : Misc::PanelToggle::Type::MoveFromCenter;
+    }
 }
 
 void ButtonComponent::OnEnable() {
@@ -386,14 +405,20 @@ void ButtonComponent::SetPageHighlight(float value, const float* onlyIf) {
 // ---------------------------------------------------------------------------
 // Anchoring
 
-Engine::Rect ButtonComponent::GetSafeArea() { return Engine::Screen::safeArea(); }
-
 void ButtonComponent::OnOrientationChange(ScreenOrientation orientation) { AutoAnchor(orientation, true); }
+
+void ButtonComponent::Update() {
+    // A window resized while the page shows: the edges moved, so the button follows them.
+    if (!anchored || !node || AnchorScreen::Current() == anchoredFor_) return;
+    ScreenOrientationManager* orientation = Orientation();
+    AutoAnchor(orientation ? orientation->Orientation() : ScreenOrientation::Landscape, false);
+}
 
 void ButtonComponent::AutoAnchor(ScreenOrientation orientation, bool animated) {
     if (!anchored || !node) return;
     Engine::Transform* t = transform();
     if (!t) return;
+    anchoredFor_ = AnchorScreen::Current();
     const Engine::Vector3 p0 = t->position();
     t->SetLocalPosition(ReadPosition(node->data));
     const Engine::Vector3 placed = t->position();
@@ -406,21 +431,15 @@ void ButtonComponent::AutoAnchor(ScreenOrientation orientation, bool animated) {
     Scene* scene = OwnScene();
     CameraComponent* sceneCamera = scene ? scene->sceneCamera.Get() : nullptr;
     Engine::Camera* camera = sceneCamera ? sceneCamera->RenderCamera() : nullptr;
-    const float width = static_cast<float>(Engine::Screen::width());
-    const float height = static_cast<float>(Engine::Screen::height());
     if (safeAreaEnabled && camera) {
-        const Engine::Rect safe = GetSafeArea();
-        auto worldX = [camera](float px) { return camera->ScreenToWorldPoint(Engine::Vector3(px, 0.0f, 0.0f)).x; };
-        auto worldY = [camera](float py) { return camera->ScreenToWorldPoint(Engine::Vector3(0.0f, py, 0.0f)).y; };
-        if (x < 0.0f) sx = worldX(safe.xMin()) - worldX(0.0f);
-        else if (x > 0.0f) sx = worldX(safe.xMax()) - worldX(width);
-        if (y < 0.0f) sy = worldY(safe.yMin()) - worldY(0.0f);
-        else if (y > 0.0f) sy = worldY(safe.yMax()) - worldY(height);
+        const Engine::Vector2 shift = AnchorComponent::SafeAreaShift(
+            *camera, AnchorComponent::GetSafeArea(), (x > 0.0f) - (x < 0.0f), (y > 0.0f) - (y < 0.0f));
+        sx = shift.x;
+        sy = shift.y;
     }
 
-    const float longSide = std::max(width, height);
-    const float shortSide = std::min(width, height);
-    const float aspect = shortSide > 0.0f ? longSide / shortSide : kReferenceAspect;
+    const Engine::Rect screen(0.0f, 0.0f, static_cast<float>(anchoredFor_.width), static_cast<float>(anchoredFor_.height));
+    const float aspect = AnchorComponent::LayoutAspect(screen, orientation);
     const float k = 26.0f * (1.0f - aspect / kReferenceAspect);
     if (orientation == ScreenOrientation::Landscape) {
         if (x > 0.0f) x -= k;
@@ -455,7 +474,12 @@ void ButtonComponent::AutoAnchor(ScreenOrientation orientation, bool animated) {
     }
 }
 
-void ButtonComponent::UpdatePanelMovementPosition() {}
+void ButtonComponent::UpdatePanelMovementPosition() {
+    Misc::PanelMovement* panel = panelMovement.Get();
+    if (!panel) return;
+    panel->closedPosition = transform()->localPosition();
+    panel->openPosition = panel->closedPosition + movement;
+}
 
 // ---------------------------------------------------------------------------
 // IPageButton

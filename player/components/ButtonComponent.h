@@ -12,11 +12,15 @@
 #include "engine/math/Vector4.h"
 #include "player/PlayerServices.h"
 #include "player/ScreenOrientationManager.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/MeshComponent.h"
 
 namespace ZozuVeradi {
 class AudioManager;
 class Player;
+}
+namespace ZozuVeradi::Misc {
+class PanelMovement;
 }
 
 namespace ZozuVeradi::Components {
@@ -114,8 +118,6 @@ public:
     // ---- anchoring ----
     void OnOrientationChange(ScreenOrientation orientation);
     void AutoAnchor(ScreenOrientation orientation, bool animated);
-    // The area of the screen clear of notches and bars, in pixels.
-    static Engine::Rect GetSafeArea();
 
     // ---- IPageButton ----
     Kind PageButtonKind() const override;
@@ -133,6 +135,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void Update() override;
 
     // ---- fields ----
     std::shared_ptr<Engine::Mesh> normalMesh;
@@ -143,6 +146,8 @@ public:
     bool active = false;
     bool isOver = false;
     int32_t karaokeIndex = -1;
+    // The sliding panel of a Panel button.
+    Engine::Ref<Misc::PanelMovement> panelMovement;
 
 protected:
     // Both looks; the normal one is shown.
@@ -151,7 +156,7 @@ protected:
     // Builds one look; no mesh and no materials without a shape.
     void CreateSubMesh(const std::shared_ptr<const MeshShape>& shape, bool generateCollider,
                        std::shared_ptr<Engine::Mesh>& outMesh, std::vector<MaterialPtr>& outMaterials, bool normal);
-    // Recomputes the positions of the button's panel movement; there is none to move yet.
+    // Closed position: where the node is now; open: that plus `movement`.
     virtual void UpdatePanelMovementPosition();
 
 private:
@@ -183,6 +188,8 @@ private:
     Engine::Ref<AudioManager> audioSubscribed_;
     Engine::EventHandle orientationHandle_{};
     Engine::Ref<ScreenOrientationManager> orientationSubscribed_;
+    // The screen of the last anchoring.
+    AnchorScreen anchoredFor_;
 };
 
 }  // namespace ZozuVeradi::Components

@@ -10,6 +10,7 @@
 #include "player/PhysicsRaycaster2D.h"
 #include "player/PlayerServices.h"
 #include "player/tree/Project.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/ButtonComponent.h"
 #include "player/components/CameraComponent.h"
@@ -50,7 +51,7 @@ constexpr Kind kKinds[] = {
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
     {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
-    {"anchor", "ZozuVeradi.Components.AnchorComponent", nullptr},
+    {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
     {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
 };
 
