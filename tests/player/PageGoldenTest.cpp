@@ -1,5 +1,6 @@
-// Screenshots of the packaged book against reviewed pictures: the first scene it shows, and a
-// frame halfway through the fade of a page switch.
+// Screenshots of the packaged book against reviewed pictures: the first scene it shows, a frame
+// halfway through the fade back to the cover, a narrated page, the HUD's drawer open and a page
+// curling over.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -75,7 +76,8 @@ TEST_F(PageGoldenTest, FirstShownScene) {
   EXPECT_TRUE(RenderTest::MatchesGolden(shot, "cover.png", 3, Goldens()));
 }
 
-TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
+// Pages turn with a curl; going back to the cover still fades through black.
+TEST_F(PageGoldenTest, HalfwayThroughTheFadeBackToTheCover) {
   ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
   Step(120);
   player_->SwitchToPage(0);
@@ -89,7 +91,7 @@ TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
   auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player_->sceneSwitch.Get());
   ASSERT_TRUE(sceneSwitch);
   auto* fade = sceneSwitch->GetEffect<SceneSwitchEffects::ScreenFadeEffect>();
-  player_->NextPage();
+  player_->SwitchToMainMenu();
   auto alpha = [&] {
     Engine::RawImage* overlay = fade->image.Get();
     return overlay ? overlay->color().a : 0.0f;
