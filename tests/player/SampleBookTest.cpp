@@ -29,6 +29,8 @@
 #include "player/components/CameraComponent.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
+#include "player/components/ButtonComponent.h"
+#include "player/hud/PanelMovement.h"
 #include "player/actions/TapAction.h"
 #include "player/switch/PageFlip.h"
 #include "player/switch/ScreenFlip.h"
@@ -46,6 +48,7 @@ constexpr int kReadMyself = 105;
 constexpr int kNextButton = 201;
 constexpr int kPreviousButton = 202;
 constexpr int kHomeButton = 203;
+constexpr int kDrawer = 205;
 constexpr int kPage1Text = 1002;
 constexpr int kPage1Kite = 1003;
 constexpr int kPage1Shell = 1004;
@@ -124,6 +127,45 @@ class SampleBookTest : public booktest::PackagedBookTest {
   }
   // Waits for a page switch to end and the new page to settle.
   bool SwitchedTo(int sceneId) { return StepUntil([&] { return Current() && Current()->id == sceneId; }, 900) && Settled(); }
+
+  Engine::Camera* HudCamera() const {
+    Scene* hud = player_->project->hudScene.Get();
+    Components::CameraComponent* camera = hud ? hud->sceneCamera.Get() : nullptr;
+    return camera ? camera->renderCamera.Get() : nullptr;
+  }
+  Vector2 HudScreenOf(const Vector3& world) const {
+    const Vector3 p = HudCamera()->WorldToScreenPoint(world);
+    return {p.x, p.y};
+  }
+  // Press, equal moves over `frames` frames and the release with the last move, through the
+  // event system as the mouse gives them.
+  void Drag(Vector2 from, Vector2 to, int frames) {
+    Engine::ScriptedInput input;
+    input.Press(0, from);
+    for (int i = 1; i <= frames; ++i) input.Move(i, from + (to - from) * (float(i) / float(frames)));
+    input.Release(frames, to);
+    input.Start();
+    Step(frames + 1);
+    EXPECT_TRUE(input.finished());
+  }
+  Misc::PanelMovement* Drawer() const {
+    auto* button = NodeById(kDrawer)->Get<ZozuVeradi::Components::ButtonComponent>();
+    return button ? button->panelMovement.Get() : nullptr;
+  }
+  // Where a child grabs the closed drawer: its tab, the only part above the screen's lower edge.
+  Vector2 DrawerTab() const {
+    return {HudScreenOf(NodeById(kDrawer)->transform()->position()).x, float(Engine::Screen::height()) * 0.04f};
+  }
+  // A thumbnail of the drawer's strip, by the page it opens.
+  Engine::GameObject* Thumbnail(int sceneId) const {
+    return Engine::GameObject::Find("Scene-" + std::to_string(sceneId));
+  }
+  void TapAt(Vector2 at) {
+    Queue(Engine::InputEvent::Type::MouseDown, at);
+    Step();
+    Queue(Engine::InputEvent::Type::MouseUp, at);
+    Step();
+  }
 
   // The highlighted word range of the text's karaoke, as its font material holds it.
   std::pair<int, int> Highlight(int textId) {
@@ -328,6 +370,61 @@ TEST_F(SampleBookTest, APageTurnCurlsTheOldPageAwayAndEndsOnTheNextPage) {
   Step(30);
   Tap(kPreviousButton);
   ASSERT_TRUE(SwitchedTo(kFirstPage)) << "previous does not turn back";
+}
+
+TEST_F(SampleBookTest, DraggingTheDrawerUpOpensItAndATappedThumbnailOpensItsPage) {
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  Misc::PanelMovement* drawer = Drawer();
+  ASSERT_TRUE(drawer) << "the drawer has no panel movement";
+  ASSERT_TRUE(drawer->Movable());
+  Engine::Transform* slider = NodeById(kDrawer)->transform();
+  const Vector3 closed = slider->localPosition();
+  EXPECT_EQ(closed, drawer->closedPosition);
+  const Vector3 travel = drawer->openPosition - drawer->closedPosition;
+
+  // Pulled up by the length of its travel and let go: it opens all the way.
+  const Vector2 tab = DrawerTab();
+  const Vector3 world = slider->position();
+  const Vector2 up = HudScreenOf(world + travel) - HudScreenOf(world);
+  Drag(tab, tab + up * 0.8f, 12);
+  EXPECT_GT(slider->localPosition().y, closed.y + travel.y * 0.5f) << "the drawer does not follow the drag";
+  Step(45);
+  EXPECT_TRUE(drawer->IsVisible());
+  EXPECT_NEAR((slider->localPosition() - drawer->openPosition).magnitude(), 0.0f, 1e-3f) << "the drawer does not open";
+  EXPECT_EQ(Current()->id, kFirstPage) << "the drag turned the page";
+
+  // One thumbnail a page, shown on the screen once the drawer is open.
+  for (int scene = kFirstPage; scene <= kLastPage; ++scene) ASSERT_TRUE(Thumbnail(scene)) << "no thumbnail of scene " << scene;
+  Engine::GameObject* third = Thumbnail(kFirstPage + 2);
+  const Vector2 at = HudScreenOf(third->transform()->position());
+  ASSERT_GT(at.x, 0.0f);
+  ASSERT_LT(at.x, float(Engine::Screen::width()));
+  ASSERT_GT(at.y, 0.0f) << "the thumbnails are still below the screen";
+  TapAt(at);
+  ASSERT_TRUE(SwitchedTo(kFirstPage + 2)) << "a tap on the third thumbnail does not open page 3";
+  // The drawer slid shut before the page changed.
+  EXPECT_FALSE(drawer->IsVisible());
+  EXPECT_NEAR((slider->localPosition() - closed).magnitude(), 0.0f, 1e-3f) << "the drawer stays open after the switch";
+}
+
+TEST_F(SampleBookTest, ATapOnTheDrawerTabOpensAndClosesIt) {
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  Misc::PanelMovement* drawer = Drawer();
+  ASSERT_TRUE(drawer);
+  Engine::Transform* slider = NodeById(kDrawer)->transform();
+  TapAt(DrawerTab());
+  Step(40);
+  EXPECT_TRUE(drawer->IsVisible()) << "a tap on the tab does not open the drawer";
+  EXPECT_NEAR((slider->localPosition() - drawer->openPosition).magnitude(), 0.0f, 1e-3f);
+  // The tab has risen with the drawer.
+  const Vector2 tab = HudScreenOf(slider->position() + (drawer->openPosition - drawer->closedPosition) * 0.6f);
+  TapAt(tab);
+  Step(40);
+  EXPECT_FALSE(drawer->IsVisible()) << "a tap on the risen tab does not close the drawer";
+  EXPECT_NEAR((slider->localPosition() - drawer->closedPosition).magnitude(), 0.0f, 1e-3f);
+  EXPECT_EQ(Current()->id, kFirstPage);
 }
 
 }  // namespace
