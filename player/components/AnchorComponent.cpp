@@ -1,5 +1,6 @@
 #include "player/components/AnchorComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -62,7 +63,8 @@ float AnchorComponent::LayoutAspect(const Engine::Rect& area, ScreenOrientation 
     const float w = std::fabs(area.width);
     const float h = std::fabs(area.height);
     if (!(w > 0.0f) || !(h > 0.0f) || !std::isfinite(w) || !std::isfinite(h)) return kReferenceAspect;
-    return orientation == ScreenOrientation::Portrait ? h / w : w / h;
+    if (orientation == ScreenOrientation::Portrait) return std::max(w, h) / std::min(w, h);
+    return w / h;
 }
 
 Engine::Vector2 AnchorComponent::SafeAreaShift(const Engine::Camera& camera, const Engine::Rect& area,

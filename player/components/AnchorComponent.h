@@ -66,9 +66,11 @@ public:
     // The screen's safe area in pixels; the whole screen when the platform reports an area
     // without width or height, which could not be laid out in.
     static Engine::Rect GetSafeArea();
-    // The area's aspect along the layout's long axis: width over height in Landscape, height
-    // over width in Portrait (a window may have any shape, whatever the book's orientation).
-    // The reference aspect for an area without size, so that nothing divides by zero.
+    // The aspect that the correction measures against the reference. Landscape: width over
+    // height, as the landscape camera keeps its height and shows as much width as the window
+    // has, and a desktop window may be of any shape (taller than wide, too). Portrait: the long
+    // side over the short one, as the portrait camera's zoom takes it. The reference aspect for
+    // an area without size, so that nothing divides by zero.
     static float LayoutAspect(const Engine::Rect& area, ScreenOrientation orientation);
     // World shift that moves something at a screen edge clear of the area's margins, seen by
     // the camera: horizontal -1 for the left edge, 1 for the right, 0 for neither; vertical -1

@@ -16,6 +16,7 @@
 #include "player/components/CameraComponent.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
+#include "player/components/PagesPanelComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/UITextComponent.h"
@@ -41,7 +42,7 @@ constexpr Kind kKinds[] = {
     {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", nullptr},
     {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
     {"scroll", "ZozuVeradi.Components.ScrollComponent", nullptr},
-    {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", nullptr},
+    {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},
     {"video", "ZozuVeradi.Components.VideoComponent", nullptr},
     {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", nullptr},
     {"camera", "ZozuVeradi.Components.CameraComponent", &ComponentFactory::Add<CameraComponent>},

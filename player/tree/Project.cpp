@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture2D.h"
 #include "player/assets/AssetsManager.h"
@@ -12,6 +13,7 @@
 #include "player/PlayerStoreBinding.h"
 #include "player/tree/Scene.h"
 #include "player/actions/BaseAction.h"
+#include "player/components/PagesPanelComponent.h"
 
 namespace ZozuVeradi {
 
@@ -97,6 +99,9 @@ void Project::UpdatePages() {
     Player* p = player.Get();
     if (!p) return;
     if (IFlipBook* book = AsPtr(p->flipBook)) book->UpdatePages();
+    if (Engine::GameObject* go = p->gameObject())
+        for (Components::PagesPanelComponent* panel : go->GetComponentsInChildren<Components::PagesPanelComponent>(false))
+            if (panel->isActiveAndEnabled()) panel->updateRequired = true;
     p->UpdateHudState();
     if (p->state) {
         Value ids = Value::NewList(pages.size());

@@ -12,7 +12,7 @@
 @default _Color 1 1 1 1
 @default _MainTex white
 @default _PaperColor 0.97 0.95 0.9 1
-@default _RollShade 0.3
+@default _RollShade 0.15
 
 @vertex
 uniform vec4 _MainTex_ST;

@@ -141,6 +141,7 @@ public:
     ISwipeAction* AsSwipeAction() override { return this; }
     bool IsActive() const override { return activeNow; }
     void Swipe(Direction direction) override { swipes.push_back(direction); }
+    void StopSwipe() override {}
     bool activeNow;
     std::vector<Direction> swipes;
 };
@@ -485,7 +486,8 @@ TEST_F(ButtonComponentTest, AnchoringCorrectsForAspectAndOrientation) {
         {1024, 768, Orientation::Landscape, {-20, -5, 2}, {-13.5f, -5}},
         {1920, 1080, Orientation::Landscape, {20, 5, 2}, {20, 5}},
         {2000, 1000, Orientation::Landscape, {20, 5, 2}, {23.25f, 5}},
-        {768, 1024, Orientation::Landscape, {20, 5, 2}, {13.5f, 5}},  // the long side over the short one
+        // A window taller than wide: width over height, 20 - 26 * (1 - 0.75 / 1.7777778).
+        {768, 1024, Orientation::Landscape, {20, 5, 2}, {4.96875f, 5}},
         {1024, 768, Orientation::Landscape, {0, 7, 2}, {0, 7}},
         {1080, 1920, Orientation::Portrait, {20, 10, 2}, {8.625f, 21.375f}},
         {1080, 1920, Orientation::Portrait, {-20, -10, 2}, {-8.625f, -21.375f}},

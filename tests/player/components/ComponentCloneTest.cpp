@@ -14,7 +14,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/input/PointerEventData.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -23,12 +25,14 @@
 #include "player/components/AudioComponent.h"
 #include "player/components/BaseComponent.h"
 #include "player/components/ButtonComponent.h"
+#include "player/components/AnchorComponent.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/ComponentTypes.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
+#include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/tree/ComponentFactory.h"
 #include "tests/player/components/NarrationFixture.h"
@@ -40,6 +44,7 @@ using ZozuVeradi::ComponentFactory;
 using ZozuVeradi::Components::AudioComponent;
 using ZozuVeradi::Components::BaseComponent;
 using ZozuVeradi::Components::ButtonComponent;
+using ZozuVeradi::Components::AnchorComponent;
 using ZozuVeradi::Components::CameraComponent;
 using ZozuVeradi::Components::KaraokeComponent;
 using ZozuVeradi::Components::MeshComponent;
@@ -195,6 +200,19 @@ const std::map<std::string, Case>& Cases() {
                                 return out;
                             },
                             "idle 1 listened 1 drawn 0"};
+        c["pages_panel"] = Case{Table({"size", Vector2(4, 3), "step", Vector2(1, 0.5f)}),
+                                Table({"size", Vector2(4, 3), "step", Vector2(0, -2)}),
+                                {},
+                                [](ComponentCloneTest&, BaseComponent& b) {
+                                    auto& p = static_cast<ZozuVeradi::Components::PagesPanelComponent&>(b);
+                                    Engine::MeshCollider* collider = p.GetCollider();
+                                    return "horizontal " + std::to_string(p.horizontal) + " step " + Fixed(p.step.x) +
+                                           " " + Fixed(p.step.y) + " start " + Fixed(p.start.x) + " " +
+                                           Fixed(p.start.y) + " scroller " + std::to_string(static_cast<bool>(p.scroller)) +
+                                           " touchable " + std::to_string(collider && collider->enabled()) + " drawn " +
+                                           std::to_string(static_cast<bool>(p.meshRenderer));
+                                },
+                                "horizontal 1 step 5.00 0.00 start 3.00 0.00 scroller 1 touchable 1 drawn 0"};
         c["camera"] = Case{Table({"zoom", 2.0f, "background", Engine::Color32(10, 20, 30, 40)}),
                            Table({"zoom", 3.0f, "background", Engine::Color32(10, 20, 30, 40)}),
                            {},
@@ -243,6 +261,19 @@ const std::map<std::string, Case>& Cases() {
                                 return out;
                             },
                             "words 2 current 1"};
+        c["anchor"] = Case{Table({"side", "left", "zoom", 1.0f}),
+                           Table({"side", "left", "zoom", 2.0f}),
+                           {},
+                           [](ComponentCloneTest&, BaseComponent& b) {
+                               auto& a = static_cast<AnchorComponent&>(b);
+                               // 4:3 in landscape: 26 * (1 - 0.75) to the right of the data position.
+                               Engine::Screen::SetResolution(1024, 768);
+                               a.UpdatePosition(AnchorComponent::ScreenOrientation::Landscape);
+                               const Vector3 p = a.transform()->position();
+                               return a.side + " zoom " + Fixed(a.zoom) + " safe " + std::to_string(a.safeAreaEnabled) +
+                                      " at " + Fixed(p.x) + " " + Fixed(p.y);
+                           },
+                           "left zoom 1.00 safe 0 at 6.50 0.00"};
         return c;
     }();
     return cases;
