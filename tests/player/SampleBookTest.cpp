@@ -4,6 +4,7 @@
 // pointer input through the event system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/ButtonComponent.h"
+#include "player/components/PagesPanelComponent.h"
 #include "player/hud/PanelMovement.h"
+#include "player/PagesPanelItem.h"
 #include "player/actions/TapAction.h"
 #include "player/switch/PageFlip.h"
 #include "player/switch/ScreenFlip.h"
@@ -49,6 +52,7 @@ constexpr int kNextButton = 201;
 constexpr int kPreviousButton = 202;
 constexpr int kHomeButton = 203;
 constexpr int kDrawer = 205;
+constexpr int kPagesPanel = 206;
 constexpr int kPage1Text = 1002;
 constexpr int kPage1Kite = 1003;
 constexpr int kPage1Shell = 1004;
@@ -137,16 +141,35 @@ class SampleBookTest : public booktest::PackagedBookTest {
     const Vector3 p = HudCamera()->WorldToScreenPoint(world);
     return {p.x, p.y};
   }
-  // Press, equal moves over `frames` frames and the release with the last move, through the
-  // event system as the mouse gives them.
+  // Press, equal moves over `frames` frames and the release, through the event system as the
+  // mouse gives them.
   void Drag(Vector2 from, Vector2 to, int frames) {
+    std::vector<Vector2> path{from};
+    for (int i = 1; i <= frames; ++i) path.push_back(from + (to - from) * (float(i) / float(frames)));
+    DragAlong(path);
+  }
+  // A press at the first point, a move a frame to each further point, the release a frame after
+  // the last. `held` runs after every frame in which the pointer is still down.
+  void DragAlong(const std::vector<Vector2>& path, const std::function<void()>& held = {}) {
     Engine::ScriptedInput input;
-    input.Press(0, from);
-    for (int i = 1; i <= frames; ++i) input.Move(i, from + (to - from) * (float(i) / float(frames)));
-    input.Release(frames, to);
+    input.Press(0, path.front());
+    for (size_t i = 1; i < path.size(); ++i) input.Move(int(i), path[i]);
+    input.Release(int(path.size()), path.back());
     input.Start();
-    Step(frames + 1);
+    for (size_t i = 0; i <= path.size(); ++i) {
+      Step();
+      if (held && i < path.size()) held();
+    }
     EXPECT_TRUE(input.finished());
+  }
+  // A drag of the strip by `by` pixels once it has begun: a first move just past the event
+  // system's drag threshold starts it, then `frames` equal moves.
+  void DragStrip(Vector2 from, Vector2 by, int frames, const std::function<void()>& held = {}) {
+    const float threshold = float(Engine::EventSystem::current()->pixelDragThreshold()) + 2.0f;
+    const Vector2 begin = from + by * (threshold / by.magnitude());
+    std::vector<Vector2> path{from, begin};
+    for (int i = 1; i <= frames; ++i) path.push_back(begin + by * (float(i) / float(frames)));
+    DragAlong(path, held);
   }
   Misc::PanelMovement* Drawer() const {
     auto* button = NodeById(kDrawer)->Get<ZozuVeradi::Components::ButtonComponent>();
@@ -155,6 +178,22 @@ class SampleBookTest : public booktest::PackagedBookTest {
   // Where a child grabs the closed drawer: its tab, the only part above the screen's lower edge.
   Vector2 DrawerTab() const {
     return {HudScreenOf(NodeById(kDrawer)->transform()->position()).x, float(Engine::Screen::height()) * 0.04f};
+  }
+  Components::PagesPanelComponent* Strip() const {
+    return NodeById(kPagesPanel)->Get<ZozuVeradi::Components::PagesPanelComponent>();
+  }
+  // The scene ids whose thumbnails are highlighted.
+  std::vector<int> Highlighted() const {
+    std::vector<int> ids;
+    for (const auto& item : Strip()->items)
+      if (item && item->Active()) ids.push_back(item->sceneId);
+    return ids;
+  }
+  // Opens the drawer with a tap on its tab and lets it slide all the way.
+  void OpenDrawer() {
+    TapAt(DrawerTab());
+    Step(40);
+    ASSERT_TRUE(Drawer()->IsVisible());
   }
   // A thumbnail of the drawer's strip, by the page it opens.
   Engine::GameObject* Thumbnail(int sceneId) const {
@@ -396,6 +435,9 @@ TEST_F(SampleBookTest, DraggingTheDrawerUpOpensItAndATappedThumbnailOpensItsPage
 
   // One thumbnail a page, shown on the screen once the drawer is open.
   for (int scene = kFirstPage; scene <= kLastPage; ++scene) ASSERT_TRUE(Thumbnail(scene)) << "no thumbnail of scene " << scene;
+  ASSERT_TRUE(Strip());
+  EXPECT_EQ(Strip()->items.size(), size_t(kLastPage - kFirstPage + 1));
+  EXPECT_EQ(Highlighted(), std::vector<int>{kFirstPage}) << "the current page's thumbnail is not the one highlighted";
   Engine::GameObject* third = Thumbnail(kFirstPage + 2);
   const Vector2 at = HudScreenOf(third->transform()->position());
   ASSERT_GT(at.x, 0.0f);
@@ -406,6 +448,49 @@ TEST_F(SampleBookTest, DraggingTheDrawerUpOpensItAndATappedThumbnailOpensItsPage
   // The drawer slid shut before the page changed.
   EXPECT_FALSE(drawer->IsVisible());
   EXPECT_NEAR((slider->localPosition() - closed).magnitude(), 0.0f, 1e-3f) << "the drawer stays open after the switch";
+  EXPECT_EQ(Highlighted(), std::vector<int>{kFirstPage + 2}) << "the highlight does not move to the page shown";
+}
+
+TEST_F(SampleBookTest, TheThumbnailStripFollowsADragCoastsOnAndSpringsBackFromItsEnds) {
+  Tap(kReadMyself);
+  ASSERT_TRUE(SwitchedTo(kFirstPage));
+  ASSERT_NO_FATAL_FAILURE(OpenDrawer());
+  Components::PagesPanelComponent* strip = Strip();
+  ASSERT_TRUE(strip && strip->scroller);
+  Engine::Transform* scroller = strip->scroller.Get();
+  ASSERT_EQ(scroller->localPosition().x, 0.0f);
+  // One unit of the strip in pixels.
+  const float unit = (HudScreenOf(Vector3(1.0f, 0.0f, 0.0f)) - HudScreenOf(Vector3(0.0f, 0.0f, 0.0f))).x;
+  const Vector2 second = HudScreenOf(Thumbnail(kFirstPage + 1)->transform()->position());
+
+  // Two units to the left over 10 frames: the strip keeps under the finger...
+  float held = 0.0f;
+  DragStrip(second, Vector2(-2.0f * unit, 0.0f), 10, [&] { held = scroller->localPosition().x; });
+  EXPECT_NEAR(held, -2.0f, 0.05f) << "the strip does not keep under the finger";
+  const float released = scroller->localPosition().x;
+  // ...and coasts on after the release, slowing down, until it rests inside its range.
+  Step(10);
+  const float coasting = scroller->localPosition().x;
+  EXPECT_LT(coasting, released - 0.1f) << "the strip stops dead on release";
+  Step(120);
+  const float rest = scroller->localPosition().x;
+  EXPECT_LT(rest, coasting);
+  Step();
+  EXPECT_EQ(scroller->localPosition().x, rest) << "the strip does not come to rest";
+  const float range = strip->scrollArea.width;
+  EXPECT_GT(range, 0.0f) << "the strip is no longer than the screen: nothing to scroll";
+  EXPECT_GE(rest, -range);
+  EXPECT_EQ(Current()->id, kFirstPage) << "dragging the strip turned the page";
+
+  // Far past the start: the strip goes only half as far as the finger beyond its end, then
+  // springs back to it.
+  const Vector2 from = HudScreenOf(Thumbnail(kFirstPage + 1)->transform()->position());
+  const float beyond = 4.0f;
+  DragStrip(from, Vector2((-rest + beyond) * unit, 0.0f), 12, [&] { held = scroller->localPosition().x; });
+  EXPECT_NEAR(held, beyond / 2.0f, 0.05f) << "no half-strength overshoot";
+  Step(180);
+  EXPECT_NEAR(scroller->localPosition().x, 0.0f, 1e-3f) << "the strip does not spring back to its start";
+  EXPECT_EQ(Current()->id, kFirstPage);
 }
 
 TEST_F(SampleBookTest, ATapOnTheDrawerTabOpensAndClosesIt) {
