@@ -124,3 +124,16 @@ TEST(Screen, StandInSizeWithoutARenderSystem) {
   EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 640, 480));
   Screen::SetResolution(1024, 768);
 }
+
+TEST(Screen, SafeAreaStandInUntilReset) {
+  ASSERT_EQ(RenderSystem::current(), nullptr);
+  Screen::SetSafeArea(Rect(40, 10, 900, 700));
+  EXPECT_EQ(Screen::safeArea(), Rect(40, 10, 900, 700));
+  // A set area stays as set through a resize; once reset it is the whole screen again.
+  Screen::SetResolution(800, 600);
+  EXPECT_EQ(Screen::safeArea(), Rect(40, 10, 900, 700));
+  Screen::ResetSafeArea();
+  EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 800, 600));
+  Screen::SetResolution(1024, 768);
+  EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 1024, 768));
+}

@@ -359,3 +359,24 @@ TEST_F(AnchorComponentTest, AnchoredButtonsUseTheSharedSafeAreaShift) {
     EXPECT_NEAR(WorldOf(202).x - (-23.2f + 6.5f), shift.x, 1e-3);
     EXPECT_NEAR(WorldOf(210).x - (-23.2f + 8.0f), shift.x, 1e-3);
 }
+
+// While enabled an anchor follows the orientation manager's event; disabled it does not.
+// Portrait on 4:3: b = (1.3333333 / -1.7777778 + 1) * -26 = -6.5, so "top" goes down.
+TEST_F(AnchorComponentTest, FollowsOrientationChangesOnlyWhileEnabled) {
+    Build({SceneTable(1, "hud",
+                      {CameraNode(100), AnchorNode(10, Anchor("top", 1, {"safe_area", false})),
+                       AnchorNode(11, Anchor("bottom", 1, {"safe_area", false}))})});
+    Show(project->scenes[0].Get());
+    EXPECT_NEAR(WorldOf(10).y, 3.0f, 1e-4);
+    orientation->onOrientationChange.Raise(Orientation::Portrait);
+    EXPECT_NEAR(WorldOf(10).y, 3.0f - 6.5f, 1e-4);
+    EXPECT_NEAR(WorldOf(11).y, 3.0f + 6.5f, 1e-4);
+
+    project->GetNode(11)->gameObject()->SetActive(false);
+    orientation->onOrientationChange.Raise(Orientation::Landscape);
+    EXPECT_NEAR(WorldOf(10).y, 3.0f, 1e-4);
+    EXPECT_NEAR(WorldOf(11).y, 3.0f + 6.5f, 1e-4);
+    // Enabled again, it is placed for the manager's orientation (always landscape).
+    project->GetNode(11)->gameObject()->SetActive(true);
+    EXPECT_NEAR(WorldOf(11).y, 3.0f, 1e-4);
+}
