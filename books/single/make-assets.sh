@@ -129,8 +129,11 @@ thumbnail 12 page3 kite:280:190 gull:430:140 gull:490:195
 thumbnail 13 page4 kite:330:200 cloud:460:140
 thumbnail 14 page5 kite:190:225 star:470:140 star:380:150
 
-# The frame drawn round every thumbnail: a rounded white border, clear inside.
-convert -size 256x144 xc:none -draw "fill none stroke white stroke-width 10 roundrectangle 5,5 250,138 18,18" \
+# The frame drawn over every thumbnail: a rounded white border, clear inside; its corners take
+# the colour of the drawer, so that the pictures look rounded too.
+convert -size 256x144 xc:'#ffe8a0' \( +clone -fill black -colorize 100 -fill white \
+  -draw "roundrectangle 5,5 250,138 18,18" -negate \) -alpha off -compose CopyOpacity -composite \
+  -compose Over -draw "fill none stroke white stroke-width 10 roundrectangle 5,5 250,138 18,18" \
   -strip "$out/thumbnail-frame.png"
 
 # The drawer: the lower half is its body (stretched across the screen), the middle of the upper
