@@ -512,4 +512,59 @@ TEST_F(SampleBookTest, ATapOnTheDrawerTabOpensAndClosesIt) {
   EXPECT_EQ(Current()->id, kFirstPage);
 }
 
+// The HUD keeps its parts at their sides whatever the screen's shape: the page buttons by the
+// left and right edges, the drawer's tab in the middle of the lower edge, and the thumbnail strip
+// starting at the left edge.
+class SampleBookScreenShapeTest : public booktest::PackagedBookTest,
+                                  public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::Null, GetParam().first, GetParam().second));
+    ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
+    Step(30);
+    player_->SwitchToPage(1);
+    ASSERT_TRUE(StepUntil([&] { return !player_->loading && player_->GetCurrentPageIndex() == 1; }, 600));
+    Step(30);
+    Scene* hud = player_->project->hudScene.Get();
+    ASSERT_TRUE(hud && hud->sceneCamera && hud->sceneCamera->renderCamera);
+    camera_ = hud->sceneCamera->renderCamera.Get();
+  }
+  Vector3 World(int id) const { return player_->project->GetNode(id)->transform()->position(); }
+  // The screen's edges in HUD units.
+  float Left() const { return camera_->ScreenToWorldPoint(Vector3(0.0f, 0.0f, 0.0f)).x; }
+  float Right() const { return camera_->ScreenToWorldPoint(Vector3(float(Engine::Screen::width()), 0.0f, 0.0f)).x; }
+
+  Engine::Camera* camera_ = nullptr;
+};
+
+TEST_P(SampleBookScreenShapeTest, HudPartsKeepToTheirSides) {
+  // Half a button (3.6 units) and a little more from the edge, on every shape.
+  for (int id : {kPreviousButton, kHomeButton}) {
+    const float gap = World(id).x - Left();
+    EXPECT_GT(gap, 1.8f) << "node " << id << " reaches past the left edge";
+    EXPECT_LT(gap, 3.4f) << "node " << id << " is not kept by the left edge";
+  }
+  const float gap = Right() - World(kNextButton).x;
+  EXPECT_GT(gap, 1.8f) << "next reaches past the right edge";
+  EXPECT_LT(gap, 3.4f) << "next is not kept by the right edge";
+  EXPECT_NEAR(World(kDrawer).x, (Left() + Right()) / 2.0f, 1e-3f) << "the drawer's tab is off the middle";
+
+  // The strip's first thumbnail starts just inside the left edge.
+  auto* strip = player_->project->GetNode(kPagesPanel)->Get<ZozuVeradi::Components::PagesPanelComponent>();
+  ASSERT_TRUE(strip && !strip->items.empty() && strip->items.front());
+  // The step (gap + width) less the first centre (gap + half a width) is half a thumbnail's width.
+  const float halfWidth = strip->step.x - strip->start.x;
+  ASSERT_GT(halfWidth, 0.0f);
+  const float thumbnailLeft = strip->items.front()->transform()->position().x - halfWidth;
+  EXPECT_GT(thumbnailLeft, Left());
+  EXPECT_LT(thumbnailLeft, Left() + 2.0f) << "the strip does not start at the left edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SampleBookScreenShapeTest,
+                         ::testing::Values(std::pair{1024, 768}, std::pair{1280, 720}, std::pair{1440, 720},
+                                           std::pair{1600, 1200}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
 }  // namespace
