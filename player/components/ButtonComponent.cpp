@@ -326,9 +326,15 @@ void ButtonComponent::Reset() {
         panel->linkedPanelIds = linkedPanelIds;
     } else if (type == Type::TogglePanel) {
         auto* toggle = GetComponent<Misc::PanelToggle>();
-        if (!toggle) toggle = gameObject()->AddComponent<Misc::PanelToggle>();
+        const bool added = !toggle;
+        if (added) toggle = gameObject()->AddComponent<Misc::PanelToggle>();
         toggle->node = node;
         toggle->type = fadeType == PanelFade::Fade ? Misc::PanelToggle::Type::Fade : Misc::PanelToggle::Type::MoveFromCenter;
+        // Added to an active object, it was enabled before it knew its type: start it again.
+        if (added && toggle->isActiveAndEnabled()) {
+            toggle->SetEnabled(false);
+            toggle->SetEnabled(true);
+        }
     }
 }
 

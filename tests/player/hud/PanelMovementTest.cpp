@@ -234,7 +234,9 @@ TEST_F(PanelMovementTest, APanelButtonAttachesASlideFromWhereItStands) {
                                  Table({"button", Table({"ui_type", "PANEL", "movement", Engine::Vector2(3, -1),
                                                          "linked_panels", Value::List({11})})}),
                                  {"position", Vector3(1, 2, 0)}),
-                       NodeTable(11, Table({"button", Table({"ui_type", "TOGGLE_PANEL", "fade_type", 1})}))})});
+                       NodeTable(11, Table({"button", Table({"ui_type", "TOGGLE_PANEL", "fade_type", 1})}),
+                                 {"nodes", Value::List({NodeTable(30, Table({"mesh", pagetest::QuadMesh(1, 1)}),
+                                                                  {"position", Vector3(2, 0, 0)})})})})});
     Scene* scene = project->GetScene(1);
     Show(scene);
     auto* button = project->GetNode(10)->Get<ZozuVeradi::Components::ButtonComponent>();
@@ -255,12 +257,17 @@ TEST_F(PanelMovementTest, APanelButtonAttachesASlideFromWhereItStands) {
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->type, PanelToggle::Type::MoveFromCenter);
     EXPECT_EQ(toggle->node.Get(), project->GetNode(11));
+    // Spread from the centre: the child waits there, hidden.
+    EXPECT_NEAR(TransformOf(30)->localPosition().x, 0.0f, 1e-5f);
+    EXPECT_EQ(project->GetNode(30)->Opacity(), 0.0f);
+
 
     // The tap reaches the slide through the button's object, and the linked toggle follows.
     p->Toggle();
     EXPECT_TRUE(toggle->Visible());
     Run(0.6f);
     EXPECT_NEAR(TransformOf(10)->localPosition().x, 4.0f, 1e-3f);
+    EXPECT_NEAR(TransformOf(30)->localPosition().x, 2.0f, 1e-3f);
 }
 
 TEST_F(PanelMovementTest, HidingTheScenePanelsSlidesThemClosedUnderTheSwitchTag) {
