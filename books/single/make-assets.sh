@@ -107,6 +107,43 @@ label_button button-read-to-me '#ff7b39' '#8a3a10' 'Read to me'
 label_button button-read-myself '#4a90d9' '#24496e' 'Read myself'
 label_button button-read-again '#4caf50' '#2e6b31' 'Read again'
 
+# Page thumbnails for the pages panel of the HUD's drawer: each page's picture with its main
+# sprites, made small. Named "screen-" + the page's scene id, the key the panel asks for.
+thumbnail() {
+  id=$1 picture=$2
+  shift 2
+  args=""
+  for s in "$@"; do
+    # sprite:x:y, the sprite's centre in picture pixels
+    name=${s%%:*} rest=${s#*:}
+    x=${rest%%:*} y=${rest#*:}
+    w=$(identify -format %w "$out/$name.png") h=$(identify -format %h "$out/$name.png")
+    args="$args $out/$name.png -geometry +$((x - w / 2))+$((y - h / 2)) -composite"
+  done
+  # shellcheck disable=SC2086
+  convert "$out/$picture.png" $args -resize 256x144 -strip "$out/screen-$id.png"
+}
+thumbnail 10 page1 kite:320:225 shell:470:322
+thumbnail 11 page2 kite:180:230 cloud:440:140
+thumbnail 12 page3 kite:280:190 gull:430:140 gull:490:195
+thumbnail 13 page4 kite:330:200 cloud:460:140
+thumbnail 14 page5 kite:190:225 star:470:140 star:380:150
+
+# The frame drawn over every thumbnail: a rounded white border, clear inside; its corners take
+# the colour of the drawer, so that the pictures look rounded too.
+convert -size 256x144 xc:'#ffe8a0' \( +clone -fill black -colorize 100 -fill white \
+  -draw "roundrectangle 5,5 250,138 18,18" -negate \) -alpha off -compose CopyOpacity -composite \
+  -compose Over -draw "fill none stroke white stroke-width 10 roundrectangle 5,5 250,138 18,18" \
+  -strip "$out/thumbnail-frame.png"
+
+# The drawer: the lower half is its body (stretched across the screen), the middle of the upper
+# half the tab that sticks out while it is closed, with three little pages on it.
+convert -size 256x128 xc:none \
+  -draw "fill #ffd23c stroke #a0781a stroke-width 4 roundrectangle 66,4 190,90 20,20" \
+  -draw "fill #fff6d0 stroke #a0781a stroke-width 2 rectangle 84,22 110,42 rectangle 115,22 141,42 rectangle 146,22 172,42" \
+  -draw "fill #ffe8a0 stroke none rectangle 0,64 256,128" \
+  -draw "fill #a0781a rectangle 0,66 256,69" -strip "$out/drawer.png"
+
 # Narration, one file per page, read word by word so that the timing of every word is known
 # exactly: each word is spoken alone, trimmed of silence and joined with short pauses (longer after
 # a full stop). The word timings go to narration.json, which make-book.py puts into the book.

@@ -166,16 +166,67 @@ def reveal_on_third(counter_id, condition_id, show_id, hidden):
 
 
 def page(scene_id, name, nodes, actions):
-    return {"id": scene_id, "name": name, "type": "scene2d", "filter": "ALL", "transition": "fade",
-            "nodes": nodes, "actions": actions}
+    """A page turns like a sheet of paper and has a thumbnail ("screen-" + its id) in the drawer."""
+    return {"id": scene_id, "name": name, "type": "scene2d", "filter": "ALL", "transition": "screen_flip",
+            "has_thumbnail": True, "nodes": nodes, "actions": actions}
 
 
-def button(node_id, name, ui_type, key, w, h, position, order=5, anchored=False):
-    component = {"ui_type": ui_type, "normal": quad(w, h, key)}
-    if anchored:
-        component["anchored"] = True
-    return {"id": node_id, "name": name, "position": position, "render_order": order,
-            "components": {"button": component}}
+def button(node_id, name, ui_type, key, w, h, position, order=5, side=None):
+    """side: the screen edge that an anchor keeps the button at, whatever the screen's shape."""
+    node = {"id": node_id, "name": name, "position": position, "render_order": order,
+            "components": {"button": {"ui_type": ui_type, "normal": quad(w, h, key)}}}
+    if side:
+        node["components"]["anchor"] = {"side": side, "zoom": 1.0}
+    return node
+
+
+def rect(x0, y0, x1, y1, u0, v0, u1, v1):
+    """Vertices and texture coordinates of one rectangle, counter-clockwise from the lower left."""
+    return ([[x0, y0, 0.0], [x1, y0, 0.0], [x1, y1, 0.0], [x0, y1, 0.0]],
+            [[u0, v0], [u1, v0], [u1, v1], [u0, v1]])
+
+
+# The drawer at the bottom of the HUD: a body as wide as any screen, hidden below the lower edge
+# while closed, and a tab that sticks out above it; dragging or tapping the tab slides the body up
+# by its height. Its picture holds the body in its lower half and the tab in its upper half.
+DRAWER_HEIGHT = 8.0
+TAB_W, TAB_H = 6.0, 2.8
+HUD_HALF_HEIGHT = 14.5
+THUMB_W, THUMB_H = 10.4, 5.85
+THUMB_GAP = 1.2
+
+
+def drawer_mesh():
+    h = DRAWER_HEIGHT / 2
+    body = rect(-60.0, -h, 60.0, h, 0.0, 0.0, 1.0, 0.48)
+    tab = rect(-TAB_W / 2, h, TAB_W / 2, h + TAB_H, 0.25, 0.5, 0.75, 1.0)
+    return {
+        "materials": [{"key": "drawer"}],
+        "vertices": {"$vec3[]": body[0] + tab[0]},
+        "uv0": {"$vec2[]": body[1] + tab[1]},
+        "indices": [{"$int[]": [0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7]}],
+    }
+
+
+def drawer(anchor_id, drawer_id, panel_id):
+    pages_panel = {
+        # The strip starts at the left edge of the 52-unit screen; "anchored" moves it to the edge
+        # of the actual one.
+        "id": panel_id, "name": "Pages", "position": vec3(-26.0, 0.0, -0.1), "render_order": 21,
+        "components": {"pages_panel": {"image": "thumbnail-frame", "anchored": True,
+                                       "size": vec2(THUMB_W, THUMB_H), "step": vec2(THUMB_GAP, 0.0)}},
+    }
+    slider = {
+        "id": drawer_id, "name": "Drawer", "position": vec3(0.0, -HUD_HALF_HEIGHT - DRAWER_HEIGHT / 2, 0.0),
+        "render_order": 20,
+        "components": {"button": {"ui_type": "PANEL", "normal": drawer_mesh(),
+                                  "movement": vec2(0.0, DRAWER_HEIGHT)}},
+        "nodes": [pages_panel],
+    }
+    # The slider's closed and open places are local to this node, which the anchor keeps at the
+    # lower edge of the screen's safe area.
+    return {"id": anchor_id, "name": "DrawerAnchor", "position": vec3(0.0, 0.0, 0.0),
+            "components": {"anchor": {"side": "bottom", "zoom": 1.0}}, "nodes": [slider]}
 
 
 TEXT_Y = 3.45
@@ -204,16 +255,18 @@ cover = {
     "actions": [karaoke(150, 102), bounce(151, [103], "whoosh")],
 }
 
-# The HUD is laid out on the 52-unit-wide screen that button anchoring assumes (zoom 1), so
-# that its anchored buttons keep to the screen's edges whatever its aspect ratio.
+# The HUD is laid out on the 52-unit-wide screen that anchoring assumes (zoom 1), so that its
+# anchored parts keep to the screen's edges whatever its aspect ratio.
 hud = {
     "id": 2, "name": "", "type": "hud",
     "nodes": [
         camera(200, zoom=1.0),
-        button(201, "Next", "NEXT", "button-next", 3.6, 3.6, vec3(23.2, -11.6, 0.0), anchored=True),
-        button(202, "Previous", "PREV", "button-previous", 3.6, 3.6, vec3(-23.2, -11.6, 0.0), anchored=True),
+        button(201, "Next", "NEXT", "button-next", 3.6, 3.6, vec3(23.2, -11.6, 0.0), side="right"),
+        button(202, "Previous", "PREV", "button-previous", 3.6, 3.6, vec3(-23.2, -11.6, 0.0), side="left"),
         # Back to the cover, where a parent picks the reading mode again.
-        button(203, "Home", "MAIN_MENU", "button-home", 3.6, 3.6, vec3(-23.2, -7.2, 0.0), anchored=True),
+        button(203, "Home", "MAIN_MENU", "button-home", 3.6, 3.6, vec3(-23.2, -7.2, 0.0), side="left"),
+        # A strip of every page's thumbnail: a tap on one opens its page.
+        drawer(204, 205, 206),
     ],
     "actions": [],
 }

@@ -17,7 +17,8 @@ if [[ -n $foreign ]]; then
   echo "$foreign"
   exit 1
 fi
-if grep -E '^\[(Warning|Error|Exception)\]' "$work/out"; then
+# The asset manager names every book-wide picture it starts loading as a warning; that is no fault.
+if grep -E '^\[(Warning|Error|Exception)\]' "$work/out" | grep -v '^\[Warning\] Going to load:'; then
   echo "a start without a sound device is no fault:"
   cat "$work/out"
   exit 1

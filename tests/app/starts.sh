@@ -27,7 +27,10 @@ opens() {
   out=$("$@" --null-renderer --frames 5 --report 2>"$work/err") || fail "$what: exit status $?" "$(cat "$work/err")"
   err=$(cat "$work/err")
   grep -q '^Showing: Cover (MainMenu)\.$' <<<"$out" || fail "$what did not open the cover:" "$out" "$err"
-  if grep -E '^\[(Warning|Error|Exception)\]' <<<"$err"; then fail "$what logged problems:" "$err"; fi
+  # The asset manager names every book-wide picture it starts loading as a warning; that is no fault.
+  if grep -E '^\[(Warning|Error|Exception)\]' <<<"$err" | grep -v '^\[Warning\] Going to load:'; then
+    fail "$what logged problems:" "$err"
+  fi
 }
 
 prefix=$work/prefix

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@ namespace booktest {
 
 class PackagedBookTest : public BookTest {
  protected:
-  static std::string PackagedBook() { return std::string(PB_BINARY_DIR) + "/assets/out"; }
+  static std::string PackagedBook() { return (std::filesystem::path(PB_BINARY_DIR) / "assets/out").string(); }
 
   // Call from SetUp (through ASSERT_NO_FATAL_FAILURE).
   void StartPlayer(Engine::RenderBackend backend, int width, int height) {

@@ -1,7 +1,9 @@
-// Screenshots of the packaged book against reviewed pictures: the first scene it shows, and a
-// frame halfway through the fade of a page switch.
+// Screenshots of the packaged book against reviewed pictures: the first scene it shows, a frame
+// halfway through the fade back to the cover, a narrated page, the HUD's drawer open and a page
+// curling over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -12,6 +14,11 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/RawImage.h"
 #include "player/BookReport.h"
+#include "player/audio/AudioManager.h"
+#include "player/components/ButtonComponent.h"
+#include "player/hud/PanelMovement.h"
+#include "player/switch/PageFlip.h"
+#include "player/switch/ScreenFlip.h"
 #include "player/tree/Node.h"
 #include "player/components/MeshComponent.h"
 #include "player/Player.h"
@@ -26,7 +33,7 @@ namespace {
 
 using namespace ZozuVeradi;
 
-std::string Goldens() { return std::string(PB_SOURCE_DIR) + "/tests/player/golden"; }
+std::string Goldens() { return (std::filesystem::path(PB_SOURCE_DIR) / "tests/player/golden").string(); }
 
 class PageGoldenTest : public booktest::PackagedBookTest {
  protected:
@@ -39,6 +46,30 @@ class PageGoldenTest : public booktest::PackagedBookTest {
     for (const Engine::DrawRecord& d : rs_->frameDraws()) {
       if (!d.camera || !d.gameObject || !d.material) continue;
       if (d.camera->gameObject()->name() != "_Camera" || d.gameObject->name() != name) continue;
+      const auto t = d.material->mainTexture();
+      if (t && t->name() == texture) return true;
+    }
+    return false;
+  }
+
+  // Page 1 shown with its narration off, so that no word is lit whenever the shot is taken,
+  // and its picture decoded.
+  void ShowQuietFirstPage() {
+    ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
+    Step(120);
+    auto* audio = dynamic_cast<AudioManager*>(player_->audioManager.Get());
+    ASSERT_TRUE(audio);
+    audio->Set("narration", false);
+    player_->SwitchToPage(0);
+    ASSERT_TRUE(StepUntil([&] { return !player_->loading; }));
+    ASSERT_TRUE(StepUntilWall([&] { return Drew("Picture", "page1"); }, 10.0)) << "page 1 does not draw its picture";
+    Step(60);
+  }
+
+  // Whether any camera drew the object `name` with the texture `texture` last frame.
+  bool DrewAnywhere(const std::string& name, const std::string& texture) const {
+    for (const Engine::DrawRecord& d : rs_->frameDraws()) {
+      if (!d.gameObject || !d.material || d.gameObject->name() != name) continue;
       const auto t = d.material->mainTexture();
       if (t && t->name() == texture) return true;
     }
@@ -75,7 +106,8 @@ TEST_F(PageGoldenTest, FirstShownScene) {
   EXPECT_TRUE(RenderTest::MatchesGolden(shot, "cover.png", 3, Goldens()));
 }
 
-TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
+// Pages turn with a curl; going back to the cover still fades through black.
+TEST_F(PageGoldenTest, HalfwayThroughTheFadeBackToTheCover) {
   ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
   Step(120);
   player_->SwitchToPage(0);
@@ -89,7 +121,7 @@ TEST_F(PageGoldenTest, HalfwayThroughTheFadeOfAPageSwitch) {
   auto* sceneSwitch = dynamic_cast<SceneSwitch*>(player_->sceneSwitch());
   ASSERT_TRUE(sceneSwitch);
   auto* fade = sceneSwitch->GetEffect<SceneSwitchEffects::ScreenFadeEffect>();
-  player_->NextPage();
+  player_->SwitchToMainMenu();
   auto alpha = [&] {
     Engine::RawImage* overlay = fade->image.Get();
     return overlay ? overlay->color().a : 0.0f;
@@ -127,6 +159,50 @@ TEST_F(PageGoldenTest, NarratedPageWithTheSpokenWordHighlighted) {
   const Engine::Image shot = RenderTest::ScreenImage();
   EXPECT_GT(Colours(shot), 20u);
   EXPECT_TRUE(RenderTest::MatchesGolden(shot, "page1_highlight.png", 3, Goldens()));
+}
+
+// The HUD's drawer slid open over page 1: the strip of page thumbnails, page 1's highlighted.
+TEST_F(PageGoldenTest, DrawerOpenWithThePageThumbnails) {
+  ASSERT_NO_FATAL_FAILURE(ShowQuietFirstPage());
+  Node* drawerNode = player_->project->GetNode(205);
+  ASSERT_TRUE(drawerNode);
+  auto* button = drawerNode->Get<ZozuVeradi::Components::ButtonComponent>();
+  ASSERT_TRUE(button && button->panelMovement);
+  button->panelMovement->Show();
+  Step(40);
+  ASSERT_TRUE(button->panelMovement->IsVisible());
+  // The thumbnails on the screen (the fourth is cut by the edge of a 4:3 screen) have their
+  // pictures, which are decoded in the background.
+  ASSERT_TRUE(StepUntilWall(
+      [&] {
+        for (int id = 10; id <= 12; ++id)
+          if (!DrewAnywhere("Scene-" + std::to_string(id), "screen-" + std::to_string(id))) return false;
+        return true;
+      },
+      10.0))
+      << "the thumbnails do not draw their pictures";
+  Step(10);
+  const Engine::Image shot = RenderTest::ScreenImage();
+  EXPECT_GT(Colours(shot), 20u);
+  EXPECT_TRUE(RenderTest::MatchesGolden(shot, "page1_drawer_open.png", 3, Goldens()));
+}
+
+// Turning from page 1: its photograph half curled away over page 2.
+TEST_F(PageGoldenTest, APageCurlingOverOnItsWayToTheNext) {
+  ASSERT_NO_FATAL_FAILURE(ShowQuietFirstPage());
+  auto* flip = Engine::FindObjectOfType<UI::ScreenFlip>();
+  ASSERT_TRUE(flip && flip->forward);
+  const double before = Brightness(RenderTest::ScreenImage());
+  player_->NextPage();
+  ASSERT_TRUE(StepUntil([&] { return flip->forward->gameObject()->activeInHierarchy() && flip->forward->Time() >= 0.45f; }, 240))
+      << "the page does not curl";
+  // Frames without game time hold the curl where it is while page 2's picture is decoded.
+  ASSERT_TRUE(StepUntilWall([&] { return Drew("Picture", "page2"); }, 10.0, 0.0f)) << "page 2 does not draw its picture";
+  Step(1, 0.0f);
+  const Engine::Image shot = RenderTest::ScreenImage();
+  EXPECT_GT(Colours(shot), 20u);
+  EXPECT_GT(Brightness(shot), before * 0.6) << "the curl darkens the screen";
+  EXPECT_TRUE(RenderTest::MatchesGolden(shot, "page1_curl.png", 3, Goldens()));
 }
 
 }  // namespace
