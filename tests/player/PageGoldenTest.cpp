@@ -57,7 +57,7 @@ class PageGoldenTest : public booktest::PackagedBookTest {
   void ShowQuietFirstPage() {
     ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
     Step(120);
-    auto* audio = dynamic_cast<AudioManager*>(player_->audioManager.Get());
+    auto* audio = dynamic_cast<AudioManager*>(player_->audioManager());
     ASSERT_TRUE(audio);
     audio->Set("narration", false);
     player_->SwitchToPage(0);
@@ -164,7 +164,7 @@ TEST_F(PageGoldenTest, NarratedPageWithTheSpokenWordHighlighted) {
 // The HUD's drawer slid open over page 1: the strip of page thumbnails, page 1's highlighted.
 TEST_F(PageGoldenTest, DrawerOpenWithThePageThumbnails) {
   ASSERT_NO_FATAL_FAILURE(ShowQuietFirstPage());
-  Node* drawerNode = player_->project->GetNode(205);
+  Node* drawerNode = player_->project()->GetNode(205);
   ASSERT_TRUE(drawerNode);
   auto* button = drawerNode->Get<ZozuVeradi::Components::ButtonComponent>();
   ASSERT_TRUE(button && button->panelMovement);

@@ -133,7 +133,7 @@ class SampleBookTest : public booktest::PackagedBookTest {
   bool SwitchedTo(int sceneId) { return StepUntil([&] { return Current() && Current()->id == sceneId; }, 900) && Settled(); }
 
   Engine::Camera* HudCamera() const {
-    Scene* hud = player_->project->hudScene.Get();
+    Scene* hud = player_->project()->hudScene.Get();
     Components::CameraComponent* camera = hud ? hud->sceneCamera.Get() : nullptr;
     return camera ? camera->renderCamera.Get() : nullptr;
   }
@@ -525,11 +525,11 @@ class SampleBookScreenShapeTest : public booktest::PackagedBookTest,
     player_->SwitchToPage(1);
     ASSERT_TRUE(StepUntil([&] { return !player_->loading && player_->GetCurrentPageIndex() == 1; }, 600));
     Step(30);
-    Scene* hud = player_->project->hudScene.Get();
+    Scene* hud = player_->project()->hudScene.Get();
     ASSERT_TRUE(hud && hud->sceneCamera && hud->sceneCamera->renderCamera);
     camera_ = hud->sceneCamera->renderCamera.Get();
   }
-  Vector3 World(int id) const { return player_->project->GetNode(id)->transform()->position(); }
+  Vector3 World(int id) const { return player_->project()->GetNode(id)->transform()->position(); }
   // The screen's edges in HUD units.
   float Left() const { return camera_->ScreenToWorldPoint(Vector3(0.0f, 0.0f, 0.0f)).x; }
   float Right() const { return camera_->ScreenToWorldPoint(Vector3(float(Engine::Screen::width()), 0.0f, 0.0f)).x; }
@@ -550,7 +550,7 @@ TEST_P(SampleBookScreenShapeTest, HudPartsKeepToTheirSides) {
   EXPECT_NEAR(World(kDrawer).x, (Left() + Right()) / 2.0f, 1e-3f) << "the drawer's tab is off the middle";
 
   // The strip's first thumbnail starts just inside the left edge.
-  auto* strip = player_->project->GetNode(kPagesPanel)->Get<ZozuVeradi::Components::PagesPanelComponent>();
+  auto* strip = player_->project()->GetNode(kPagesPanel)->Get<ZozuVeradi::Components::PagesPanelComponent>();
   ASSERT_TRUE(strip && !strip->items.empty() && strip->items.front());
   // The step (gap + width) less the first centre (gap + half a width) is half a thumbnail's width.
   const float halfWidth = strip->step.x - strip->start.x;
