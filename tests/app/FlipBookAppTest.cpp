@@ -61,7 +61,9 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
       const auto opening = EveryFrame([&] {
         if (auto* book = dynamic_cast<FlipBook::Book*>(player_->flipBook())) opening_.push_back(book->CoverProgress());
       });
-      ASSERT_TRUE(BookReport::Load(*app_, *player_, std::string(PB_BINARY_DIR) + "/assets/flip").loaded);
+      const bool loaded = BookReport::Load(*app_, *player_, std::string(PB_BINARY_DIR) + "/assets/flip").loaded;
+      app_->RemoveFrameHook(opening);
+      ASSERT_TRUE(loaded);
     }
     book_ = dynamic_cast<FlipBook::Book*>(player_->flipBook());
     ASSERT_NE(book_, nullptr) << "a 3D book gets the book object from the template";

@@ -41,7 +41,21 @@ printf 'frame 30 tap %d %d\nframe 200 tap %d %d\nframe 300 tap %d %d\n' "$rx" "$
 shown=$(ends_on "$work/open.txt")
 grep -q '^Showing: Page 3 ' <<<"$shown" || { echo "the third thumbnail did not open page 3: $shown"; exit 1; }
 
+# The tab dragged up by a finger (the drawer slides 8 units: more than half of that lets it
+# snap open) instead of tapped.
+drag_to=$((ty - height * 6 / 29))
+printf 'frame 30 tap %d %d\nframe 200 drag %d %d %d %d 20\nframe 300 tap %d %d\n' \
+  "$rx" "$ry" "$tx" "$ty" "$tx" "$drag_to" "$px" "$py" >"$work/drag.txt"
+shown=$(ends_on "$work/drag.txt")
+grep -q '^Showing: Page 3 ' <<<"$shown" || { echo "the drawer dragged open did not open page 3: $shown"; exit 1; }
+
+# A drag that lifts the tab only a little lets the drawer fall shut again: the tap then misses.
+printf 'frame 30 tap %d %d\nframe 200 drag %d %d %d %d 20\nframe 300 tap %d %d\n' \
+  "$rx" "$ry" "$tx" "$ty" "$tx" "$((ty - height * 2 / 29))" "$px" "$py" >"$work/short.txt"
+shown=$(ends_on "$work/short.txt")
+grep -q '^Showing: Page 1 ' <<<"$shown" || { echo "a short drag left the drawer open: $shown"; exit 1; }
+
 printf 'frame 30 tap %d %d\nframe 300 tap %d %d\n' "$rx" "$ry" "$px" "$py" >"$work/shut.txt"
 shown=$(ends_on "$work/shut.txt")
 grep -q '^Showing: Page 1 ' <<<"$shown" || { echo "with the drawer shut the run did not stay on page 1: $shown"; exit 1; }
-echo "the drawer opens on a tap and its third thumbnail opens page 3"
+echo "the drawer opens on a tap or a drag and its third thumbnail opens page 3"
