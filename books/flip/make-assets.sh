@@ -180,33 +180,7 @@ EOF_BUTTON
 timings="$here/narration.json"
 printf '{\n' >"$timings"
 first=1
-say() {
-  name=$1
-  shift
-  t=0.30
-  sox -n -r 22050 -c 1 -b 16 "$tmp/$name-0.wav" trim 0 $t
-  parts="$tmp/$name-0.wav"
-  list=""
-  i=0
-  for word in "$@"; do
-    i=$((i + 1))
-    espeak-ng -v en-gb -s 130 -w "$tmp/raw.wav" "$word"
-    sox "$tmp/raw.wav" "$tmp/$name-w$i.wav" silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse
-    d=$(soxi -D "$tmp/$name-w$i.wav")
-    case $word in *.|*!|*\?) gap=0.45 ;; *,) gap=0.25 ;; *) gap=0.10 ;; esac
-    sox -n -r 22050 -c 1 -b 16 "$tmp/$name-g$i.wav" trim 0 $gap
-    parts="$parts $tmp/$name-w$i.wav $tmp/$name-g$i.wav"
-    to=$(awk "BEGIN { printf \"%.3f\", $t + $d }")
-    list="$list${list:+, }[$t, $to]"
-    t=$(awk "BEGIN { printf \"%.3f\", $to + $gap }")
-  done
-  # shellcheck disable=SC2086
-  sox $parts -r 48000 -c 1 "$tmp/$name-48k.wav"
-  opusenc --quiet --bitrate 24 "$tmp/$name-48k.wav" "$out/$name.opus"
-  [ $first = 1 ] || printf ',\n' >>"$timings"
-  first=0
-  printf '  "%s": [%s]' "$name" "$list" >>"$timings"
-}
+. "$here/../narration.sh"
 
 page() {
   name=$1 buttons=$2
