@@ -120,6 +120,17 @@ Engine::Routine RunStep(std::function<void(SceneSwitch::Callback)> start, float 
   co_await wait;
 }
 
+// One step of an effect (PreProcess, Process, PostProcess); a missing effect is a done step.
+Engine::Routine EffectStep(Engine::Ref<BaseEffect> effect, void (BaseEffect::*step)(BaseEffect::Callback),
+                           std::string what) {
+  return RunStep(
+      [effect, step](SceneSwitch::Callback done) {
+        if (BaseEffect* e = effect.Get()) (e->*step)(done);
+        else done();
+      },
+      SceneSwitch::kEffectStepTimeout, std::move(what));
+}
+
 void Guarded(const char* what, const std::function<void()>& f) {
   try {
     f();
@@ -308,15 +319,6 @@ Engine::Routine SceneSwitch::ConcealStep(Engine::Ref<SceneSwitch> self, std::sha
       kRevealTimeout, "Concealing the old scene");
 }
 
-Engine::Routine SceneSwitch::PreProcessStep(std::shared_ptr<Transition> t) {
-  return RunStep(
-      [t](Callback done) {
-        if (BaseEffect* e = t->effect.Get()) e->PreProcess(done);
-        else done();
-      },
-      kEffectStepTimeout, "The effect's PreProcess");
-}
-
 Engine::Routine SceneSwitch::AssetsStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
   return RunStep(
       [self, t](Callback done) {
@@ -333,7 +335,7 @@ Engine::Routine SceneSwitch::AssetsStep(Engine::Ref<SceneSwitch> self, std::shar
 Engine::Routine SceneSwitch::PreProcessAndAssets(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t) {
   {
     Alive(self);
-    Engine::Routine pre = PreProcessStep(t);
+    Engine::Routine pre = EffectStep(t->effect, &BaseEffect::PreProcess, "The effect's PreProcess");
     co_await pre;
   }
   SceneSwitch& s = Alive(self);
@@ -397,12 +399,7 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
     t->middleDone = true;
     if (t->onMiddle) t->onMiddle();
     s.InvokeChangeSceneActions(newScene);
-    Engine::Routine process = RunStep(
-        [t](Callback done) {
-          if (BaseEffect* e = t->effect.Get()) e->Process(done);
-          else done();
-        },
-        kEffectStepTimeout, "The effect's Process");
+    Engine::Routine process = EffectStep(t->effect, &BaseEffect::Process, "The effect's Process");
     co_await process;
   }
 
@@ -410,12 +407,7 @@ Engine::Routine SceneSwitch::SwitchSteps(Engine::Ref<SceneSwitch> self, std::sha
     SceneSwitch& s = Alive(self);
     Player* p = s.player.Get();
     if (IFlipBook* book = p ? p->flipBook() : nullptr) book->UpdatePages();
-    Engine::Routine post = RunStep(
-        [t](Callback done) {
-          if (BaseEffect* e = t->effect.Get()) e->PostProcess(done);
-          else done();
-        },
-        kEffectStepTimeout, "The effect's PostProcess");
+    Engine::Routine post = EffectStep(t->effect, &BaseEffect::PostProcess, "The effect's PostProcess");
     co_await post;
   }
 
@@ -629,16 +621,6 @@ Engine::Routine LoadStep(Engine::Ref<Player> player, Engine::Ref<Scene> scene, s
         else done();
       },
       SceneSwitch::kSceneAssetsTimeout, std::move(what));
-}
-
-Engine::Routine EffectStep(Engine::Ref<BaseEffect> effect, void (BaseEffect::*step)(BaseEffect::Callback),
-                           std::string what) {
-  return RunStep(
-      [effect, step](SceneSwitch::Callback done) {
-        if (BaseEffect* e = effect.Get()) (e->*step)(done);
-        else done();
-      },
-      SceneSwitch::kEffectStepTimeout, std::move(what));
 }
 
 // The popup stops and goes away.

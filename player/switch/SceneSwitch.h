@@ -124,7 +124,6 @@ class SceneSwitch : public Engine::Behaviour, public ISceneSwitch {
   static Engine::Routine ImmediateSteps(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   // The steps both kinds of switch share, each bounded by its time-out.
   static Engine::Routine ConcealStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
-  static Engine::Routine PreProcessStep(std::shared_ptr<Transition> t);
   static Engine::Routine AssetsStep(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine PreProcessAndAssets(Engine::Ref<SceneSwitch> self, std::shared_ptr<Transition> t);
   static Engine::Routine HudHidden();
