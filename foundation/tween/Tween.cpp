@@ -102,6 +102,14 @@ std::shared_ptr<Tween::TweenDelay> Tween::Delay(float time, Action action) {
     return t;
 }
 
+std::shared_ptr<Tween::TweenNextFrame> Tween::NextFrame(Action action) {
+    auto t = std::make_shared<TweenNextFrame>();
+    // Not zero: a zero-length tween runs its first step inside Start.
+    t->time = 1.0f;
+    t->onComplete = std::move(action);
+    return t;
+}
+
 Tween::EaseFunction Tween::GetEaseFunction(EaseType easeType) { return EaseFunction(Ease::Get(easeType)); }
 
 // ---- group operations ----

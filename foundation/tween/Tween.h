@@ -41,6 +41,7 @@ public:
     class TweenRotate;
     class TweenScale;
     class TweenDelay;
+    class TweenNextFrame;
     // Pool<> is the pool keyed by exact class; Pool<T> pools one class.
     template <class T = void>
     class Pool;
@@ -80,6 +81,8 @@ public:
     static std::shared_ptr<TweenRotate> Rotate(Key target, float time, float delay = 0.0f);
     static std::shared_ptr<TweenScale> Scale(Key target, float time, float delay = 0.0f);
     static std::shared_ptr<TweenDelay> Delay(float time, Action action);
+    // Runs `action` on the next frame's walk (see TweenNextFrame).
+    static std::shared_ptr<TweenNextFrame> NextFrame(Action action);
     // A value outside the list gives easeInOutQuad.
     static EaseFunction GetEaseFunction(EaseType easeType);
 
@@ -190,6 +193,7 @@ private:
 #include "foundation/tween/TweenRotate.h"
 #include "foundation/tween/TweenScale.h"
 #include "foundation/tween/TweenDelay.h"
+#include "foundation/tween/TweenNextFrame.h"
 #include "foundation/tween/TweenPool.h"
 
 template <class T>

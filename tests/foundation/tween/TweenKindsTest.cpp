@@ -1,6 +1,7 @@
 #include "TweenFixture.h"
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/core/Object.h"
@@ -251,6 +252,29 @@ TEST_F(TweenKinds, TimerEdgeCases) {
     events.clear();
     auto negative = Tween::Delay(-2.0f, Rec("negative"));
     EXPECT_EQ(negative->time, 0.0f);
+}
+
+TEST_F(TweenKinds, NextFrameFiresOnTheFollowingWalkSoASelfRestartingLoopTakesAFrameEach) {
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        Tween::NextFrame(again)->Tags({"scene-1-actions"}).Start();
+    };
+    Tween::NextFrame(again)->Tags({"scene-1-actions"}).Start();
+    EXPECT_EQ(runs, 0) << "never inside Start";
+    Step(0.0f);
+    EXPECT_EQ(runs, 1) << "a frame of zero time still counts";
+    Step(0.25f, 3);
+    EXPECT_EQ(runs, 4);
+    Tween::Pause(Tween::TagList{"scene-1-actions"});
+    Step(0.25f, 3);
+    EXPECT_EQ(runs, 4) << "paused with its tag";
+    Tween::Unpause(Tween::TagList{"scene-1-actions"});
+    Step(0.25f);
+    EXPECT_EQ(runs, 5);
+    Tween::Stop(Tween::TagList{"scene-1-actions"});
+    Step(0.25f, 2);
+    EXPECT_EQ(runs, 5);
 }
 
 TEST_F(TweenKinds, DestroyedTargetStopsItsTweenOnce) {
