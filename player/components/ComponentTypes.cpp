@@ -14,6 +14,7 @@
 #include "player/components/AudioComponent.h"
 #include "player/components/ButtonComponent.h"
 #include "player/components/CameraComponent.h"
+#include "player/components/FrameAnimationComponent.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PagesPanelComponent.h"
@@ -39,7 +40,7 @@ constexpr Kind kKinds[] = {
     {"ui_text", "ZozuVeradi.Components.UITextComponent", &ComponentFactory::Add<UITextComponent>},
     {"button", "ZozuVeradi.Components.ButtonComponent", &ComponentFactory::Add<ButtonComponent>},
     {"tapzone", "ZozuVeradi.Components.TapZoneComponent", &ComponentFactory::Add<TapZoneComponent>},
-    {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", nullptr},
+    {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", &ComponentFactory::Add<FrameAnimationComponent>},
     {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
     {"scroll", "ZozuVeradi.Components.ScrollComponent", nullptr},
     {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},

@@ -27,6 +27,7 @@
 #include "player/components/ButtonComponent.h"
 #include "player/components/AnchorComponent.h"
 #include "player/components/CameraComponent.h"
+#include "player/components/FrameAnimationComponent.h"
 #include "player/components/ComponentTypes.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
@@ -46,6 +47,7 @@ using ZozuVeradi::Components::BaseComponent;
 using ZozuVeradi::Components::ButtonComponent;
 using ZozuVeradi::Components::AnchorComponent;
 using ZozuVeradi::Components::CameraComponent;
+using ZozuVeradi::Components::FrameAnimationComponent;
 using ZozuVeradi::Components::KaraokeComponent;
 using ZozuVeradi::Components::MeshComponent;
 using ZozuVeradi::Components::PlaceholderComponent;
@@ -261,6 +263,25 @@ const std::map<std::string, Case>& Cases() {
                                 return out;
                             },
                             "words 2 current 1"};
+        c["frame_animation"] = Case{Table({"frames", Value::List({Look(2, "frame-a"), Look(4, "frame-b"), Look(6, "frame-c")}),
+                                           "default_frame", 1}),
+                                    Table({"frames", Value::List({Look(2, "frame-a"), Look(4, "frame-b"), Look(6, "frame-c")}),
+                                           "default_frame", 0}),
+                                    {},
+                                    [](ComponentCloneTest&, BaseComponent& b) {
+                                        auto& f = static_cast<FrameAnimationComponent&>(b);
+                                        const auto size = [&f] { return Fixed(f.mesh ? f.mesh->bounds().size().x : -1.0f); };
+                                        std::string out = "frames " + std::to_string(f.TotalFrames()) + " shown " +
+                                                          std::to_string(f.CurrentFrame()) + " size " + size();
+                                        f.SetCurrentFrame(2);
+                                        out += " stepped " + size() + " " + MeshWords(f);
+                                        f.SetColliderReferenceCount(1);
+                                        out += " collider " + std::to_string(f.colliderMesh ? f.colliderMesh->GetTriangles(0).size() : 0);
+                                        f.SetColliderReferenceCount(0);
+                                        return out;
+                                    },
+                                    "frames 3 shown 1 size 4.00 stepped 6.00 verts 4 alpha 255 order 3 materials 1 drawn 1 "
+                                    "collider 12"};
         c["anchor"] = Case{Table({"side", "left", "zoom", 1.0f}),
                            Table({"side", "left", "zoom", 2.0f}),
                            {},
