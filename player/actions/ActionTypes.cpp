@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "player/tree/ActionFactory.h"
+#include "player/actions/AnimateAction.h"
 #include "player/actions/AudioAction.h"
 #include "player/actions/ConditionAction.h"
 #include "player/actions/CounterAction.h"
@@ -43,7 +44,7 @@ struct Kind {
 
 // Every action kind of the book format, and what makes it.
 constexpr Kind kKinds[] = {
-    {"Animate", "ZozuVeradi.Actions.AnimateAction", nullptr},
+    {"Animate", "ZozuVeradi.Actions.AnimateAction", &Make<AnimateAction>},
     {"Audio", "ZozuVeradi.Actions.AudioAction", &Make<AudioAction>},
     {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
     {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},

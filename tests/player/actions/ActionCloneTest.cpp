@@ -18,6 +18,7 @@
 #include "player/actions/CounterAction.h"
 #include "player/actions/TapAction.h"
 #include "player/components/AudioComponent.h"
+#include "player/components/FrameAnimationComponent.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/player/components/NarrationFixture.h"
 #include "tests/player/PlayerTestAccess.h"
@@ -32,7 +33,8 @@ using ZozuVeradi::Actions::TapAction;
 namespace {
 
 // The action under test is 1. Counters 2, 3 and 4 count its "Start", "Complete" and "Stop"
-// exits; audio action 6 plays "chime" for the volume action. Node 11 is the target node.
+// exits; audio action 6 plays "chime" for the volume action. Node 11 is the target node; node
+// 12 holds a frame animation of four frames.
 constexpr int kUnderTest = 1;
 constexpr float kChimeSeconds = 0.5f;
 
@@ -63,6 +65,17 @@ std::string Seconds(float s) {
 
 Value Objects() { return Value::List({11}); }
 
+Value FourFrames() {
+    Value frames = Value::NewList();
+    for (int i = 0; i < 4; ++i) {
+        const float x = static_cast<float>(i);
+        frames.AsList()->push_back(
+            Table({"vertices", Value::TypedArray(std::vector<Engine::Vector3>{{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}),
+                   "indices", Value::List({Value::TypedArray(std::vector<int32_t>{0, 1, 2})})}));
+    }
+    return Table({"frame_animation", Table({"frames", frames})});
+}
+
 // The table: every real class of the action library. Kinds that are not built yet stand in
 // through the placeholder, which fires "Start" as the base does.
 const std::map<std::string, Case>& Cases() {
@@ -90,6 +103,8 @@ const std::map<std::string, Case>& Cases() {
                             "1 0 0", {}, {}};
         c["Volume"] = Case{{"action", 6, "volume", 0.25f, "time", 0.1f}, {"volume", 0.5f}, 30, "1 1 0 volume 0.25",
                            {}, {}};
+        // From frame 2 to 3, 0.05 s a step: it ends on frame 3 (2 counted from 0).
+        c["Animate"] = Case{{"object", 12, "time", 0.05f, "from", 2, "to", 3}, {"to", 4}, 30, "1 1 0 frame 2", {}, {}};
         c["Condition"] = Case{{"counter", 2, "int_value", 1}, {"int_value", 2}, 1, "1 1 0", {}, {}, {{"Equal", 3}}};
         c["Counter"] = Case{{}, {"time", 2.0f}, 1, "1 1 0", {}, {}};
         c["Group"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
@@ -152,7 +167,7 @@ public:
         actions.AsList()->push_back(Value::Map({"type", "Audio", "id", 6, "audio", Table({"key", "chime"})}));
         Value scene = Value::Map({"id", 100, "type", "scene2d", "nodes",
                                   Value::List({NodeTable(10, Table({})), NodeTable(11, Table({})),
-                                               NodeTable(12, Table({}))}),
+                                               NodeTable(12, FourFrames())}),
                                   "actions", actions});
         Build({scene});
         Scene* s = SceneOf(100);
@@ -206,6 +221,11 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             auto* sound = dynamic_cast<AudioAction*>(t.project->GetAction(6).get());
             return "volume " + Seconds(sound ? sound->Volume() : -1.0f);
+        };
+    } else if (kind == "Animate") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* frames = t.NodeOf(12)->Get<ZozuVeradi::Components::FrameAnimationComponent>();
+            return "frame " + std::to_string(frames ? frames->currentFrame : -2);
         };
     } else if (kind == "HideShow") {
         c.extra = [](ActionCloneTest& t, BaseAction&) { return "visible " + std::to_string(t.NodeOf(11)->visible); };
