@@ -10,6 +10,7 @@
 #include "player/tree/Node.h"
 #include "player/tree/Project.h"
 #include "player/actions/CounterAction.h"
+#include "player/components/FrameAnimationComponent.h"
 #include "player/components/MeshComponent.h"
 
 namespace ZozuVeradi::Actions {
@@ -92,9 +93,10 @@ void ConditionAction::Start() {
         Components::MeshComponent* mesh = node->Get<Components::MeshComponent>();
         InvokeRelations(mesh && mesh->VisibleInHierarchy() ? "Equal" : "Not_Equal");
     } else if (property == "currentFrame") {
-        // The frame-animation component is not built yet, so no node has one; without
-        // one nothing fires.
-        return;
+        // Frames count from 1 in book data; without a frame animation nothing fires.
+        auto* frames = node->Get<Components::FrameAnimationComponent>();
+        if (!frames) return;
+        CompareInt(frames->currentFrame + 1);
     } else {
         Engine::Log::Error("Unknown condition property: " + property);
     }

@@ -2,12 +2,14 @@
 
 #include "engine/core/Transform.h"
 #include "player/actions/CounterAction.h"
+#include "player/components/FrameAnimationComponent.h"
 #include "tests/player/actions/FlowTestSupport.h"
 
 using namespace flowtest;
 using Engine::Vector3;
 using ZozuVeradi::Actions::ConditionAction;
 using ZozuVeradi::Actions::CounterAction;
+using ZozuVeradi::Components::FrameAnimationComponent;
 
 namespace {
 
@@ -24,7 +26,7 @@ protected:
         std::vector<Value> actions{c, ProbeTable(2), ProbeTable(3), ProbeTable(4), ProbeTable(5), ProbeTable(6)};
         for (const Value& m : more) actions.push_back(m);
         Value scene = Value::Map({"id", 900, "type", "scene2d", "actions", Value::List({}), "nodes",
-                                  Value::List({NodeTable(20), NodeTable(21)})});
+                                  Value::List({NodeTable(20, {"components", node20Components}), NodeTable(21)})});
         for (const Value& a : actions) scene.AsMap()->Find("actions")->AsList()->push_back(a);
         project = Build(Book({scene}));
         Take();
@@ -45,6 +47,8 @@ protected:
     Engine::Transform* NodeTransform(int id = 20) { return project->GetNode(id)->transform(); }
 
     using Exits = std::vector<std::string>;
+    // The components of node 20 (none unless a test puts some there).
+    Value node20Components = Value::NewMap();
 };
 
 }  // namespace
@@ -160,4 +164,33 @@ TEST_F(ConditionActionTest, WithoutATargetOnlyStartFires) {
     ConditionAction* c = Condition({"property", "localPositionX"});
     c->targetNode = nullptr;
     EXPECT_EQ(Fire(c), (Exits{"Start"}));
+}
+
+TEST_F(ConditionActionTest, CurrentFrameCountsFromOne) {
+    struct Case {
+        int shown;  // -1: none shown yet
+        int value;
+        Exits exits;
+    };
+    for (const Case& k : {Case{0, 1, {"Start", "Equal"}}, Case{2, 3, {"Start", "Equal"}},
+                          Case{2, 1, {"Start", "Not_Equal", "Greater"}}, Case{0, 2, {"Start", "Not_Equal", "Less"}},
+                          Case{-1, 0, {"Start", "Equal"}}}) {
+        Value frames = Value::NewList();
+        for (int i = 0; i < 3; ++i)
+            frames.AsList()->push_back(
+                Value::Map({"vertices", Value::TypedArray(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})}));
+        node20Components = Value::Map({"frame_animation", Value::Map({"frames", frames})});
+        ConditionAction* c = Condition({"property", "currentFrame", "int_value", k.value});
+        auto* animation = project->GetNode(20)->Get<FrameAnimationComponent>();
+        ASSERT_NE(animation, nullptr);
+        if (k.shown >= 0) animation->SetCurrentFrame(k.shown);
+        EXPECT_EQ(Fire(c), k.exits) << k.shown << " against " << k.value;
+    }
+}
+
+TEST_F(ConditionActionTest, CurrentFrameWithoutAFrameAnimationFiresOnlyStart) {
+    node20Components = Value::Map({"mesh", Value::Map({"width", 1.0f, "height", 1.0f})});
+    ConditionAction* c = Condition({"property", "currentFrame", "int_value", 0});
+    EXPECT_EQ(Fire(c), (Exits{"Start"}));
+    EXPECT_FALSE(log.Contains("Unknown condition property"));
 }
