@@ -18,7 +18,7 @@ namespace ZozuVeradi::Components {
 
 namespace {
 
-// "FrameAnimationComponent (node 12): " for log lines about the data.
+// "FrameAnimationComponent (node 12): " to begin log lines about the data.
 std::string Where(const BaseComponent& owner) {
     const Node* n = owner.node.Get();
     return "FrameAnimationComponent" + (n ? " (node " + std::to_string(n->id) + ")" : std::string()) + ": ";
@@ -40,10 +40,10 @@ std::vector<int> WholeTriangles(const std::vector<int>& list, std::size_t vertex
         out.insert(out.end(), {a, b, c});
     }
     if (list.size() % 3 != 0)
-        Engine::Log::Error(where + "a triangle list ends in a partial triangle (" + std::to_string(list.size()) +
+        Engine::Log::Error(where + ": a triangle list ends in a partial triangle (" + std::to_string(list.size()) +
                            " indices); the partial triangle is left out");
     if (outside > 0)
-        Engine::Log::Error(where + std::to_string(outside) + " triangle(s) name vertices outside the " +
+        Engine::Log::Error(where + ": " + std::to_string(outside) + " triangle(s) name vertices outside the " +
                            std::to_string(vertexCount) + " of the frame; they are left out");
     return out;
 }
@@ -51,7 +51,7 @@ std::vector<int> WholeTriangles(const std::vector<int>& list, std::size_t vertex
 FrameAnimationSettings::Frame ReadFrame(const Value& entry, const std::string& where) {
     FrameAnimationSettings::Frame frame;
     if (!entry.IsMap()) {
-        Engine::Log::Error(where + "is not a table; it shows nothing");
+        Engine::Log::Error(where + " is not a table; it shows nothing");
         return frame;
     }
     const MapPtr& map = entry.AsMap();
@@ -71,7 +71,7 @@ FrameAnimationSettings::Frame ReadFrame(const Value& entry, const std::string& w
     // The mesh takes texture coordinates only as one per vertex.
     for (auto* uv : {&frame.uv, &frame.uv2}) {
         if (uv->empty() || uv->size() == frame.vertices.size()) continue;
-        Engine::Log::Error(where + "has " + std::to_string(uv->size()) + " texture coordinates for " +
+        Engine::Log::Error(where + " has " + std::to_string(uv->size()) + " texture coordinates for " +
                            std::to_string(frame.vertices.size()) + " vertices; they are left out");
         uv->clear();
     }
@@ -104,7 +104,7 @@ FrameAnimationSettings FrameAnimationSettings::Read(const MapPtr& data, const Ba
     auto frames = std::make_shared<std::vector<Frame>>();
     frames->reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i)
-        frames->push_back(ReadFrame((*list)[i], where + "frame " + std::to_string(i) + " "));
+        frames->push_back(ReadFrame((*list)[i], where + "frame " + std::to_string(i)));
     const int32_t last = std::max<int32_t>(static_cast<int32_t>(frames->size()) - 1, 0);
     out.defaultFrame = std::clamp(BookData::Int(data, "default_frame", 0), 0, last);
     out.frames = std::move(frames);
