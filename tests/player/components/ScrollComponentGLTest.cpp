@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "tests/player/components/ScrollComponentFixture.h"
 
@@ -92,6 +93,14 @@ TEST_F(ScrollComponentGL, TheWindowShowsTheScrolledPartOfATallPicture) {
     EXPECT_TRUE(Near(PixelAt(image, 0, -0.5f), kBands[1]));
     EXPECT_TRUE(Near(PixelAt(image, 0, -1.8f), kBands[2]));
     EXPECT_TRUE(RenderTest::MatchesGolden(image, "scroll_picture.png", 3,
+                                          std::string(PB_SOURCE_DIR) + "/tests/player/components/golden"));
+
+    // The popup variant draws the same while no popup window cuts it.
+    Engine::Shader* popup = Engine::Shader::Find("ZozuVeradi/ScrollTextPopup");
+    ASSERT_NE(popup, nullptr);
+    for (const auto& copy : s->MaterialsClone()) copy->SetShader(popup);
+    Frame();
+    EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "scroll_picture.png", 3,
                                           std::string(PB_SOURCE_DIR) + "/tests/player/components/golden"));
 }
 

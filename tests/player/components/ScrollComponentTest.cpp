@@ -7,11 +7,24 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
+#include "player/tree/BookData.h"
 #include "tests/player/components/ScrollComponentFixture.h"
 
 using namespace scrolltest;
+namespace BookData = ZozuVeradi::BookData;
 
 namespace {
+
+// A square look of side 2 with one pool material, as explicit geometry.
+Value Geometry(std::initializer_list<Value> extra = {}) {
+    Value t = Table({"vertices", Value::TypedArray(std::vector<Vector3>{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}),
+                     "uv0", Value::TypedArray(std::vector<Vector2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}), "indices",
+                     Value::List({Value::TypedArray(std::vector<int32_t>{0, 1, 2, 0, 2, 3})}), "materials",
+                     Value::List({Table({"key", "page-a"})})});
+    const ValueList items(extra);
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) t.AsMap()->Set(items[i], items[i + 1]);
+    return t;
+}
 
 float ScrollOffset(ScrollComponent* s) {
     const auto& copies = s->MaterialsClone();
@@ -39,6 +52,12 @@ TEST_F(ScrollTest, RoleAndShaderComeFromTheTable) {
         {Scroll("Scrollish", 4, 2), "scene2d", ScrollType::Scroll, "ZozuVeradi/ScrollText"},
         {Scroll("UIScrollPanel", 4, 2), "scene2d", ScrollType::ScrollPanel, "ZozuVeradi/Default"},
         {Scroll("UIScrollButton", 4, 2), "popup", ScrollType::ScrollButton, "ZozuVeradi/DefaultPopup"},
+        // Explicit geometry from the pool, with the shader of the table it is read from.
+        {Geometry({"width", 4.0f, "height", 2.0f}), "scene2d", ScrollType::Scroll, "ZozuVeradi/ScrollText"},
+        {Table({"height", 2.0f, "default", Geometry({"shader", "Default", "width", 4.0f})}), "scene2d",
+         ScrollType::Scroll, "ZozuVeradi/Default"},
+        {Geometry({"type", "UIScrollPanel", "width", 4.0f, "height", 2.0f}), "popup", ScrollType::ScrollPanel,
+         "ZozuVeradi/DefaultPopup"},
     };
     for (const Case& c : cases) {
         Page({NodeTable(20, Table({"scroll", c.table}))}, true, c.sceneType);
@@ -46,7 +65,8 @@ TEST_F(ScrollTest, RoleAndShaderComeFromTheTable) {
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->type, c.role) << c.shader;
         EXPECT_EQ(ShaderOf(s), c.shader);
-        EXPECT_FLOAT_EQ(s->Width(), 4.0f);
+        // The window's size is read from the component's own table.
+        EXPECT_FLOAT_EQ(s->Width(), BookData::Find(c.table.AsMap(), "width") ? 4.0f : 0.0f);
         EXPECT_FLOAT_EQ(s->Height(), 2.0f);
         EXPECT_FLOAT_EQ(s->heightScale, 1.0f);
         Engine::Destroy(project->gameObject());
