@@ -109,9 +109,16 @@ void ScrollComponent::Reset() {
             copy->SetVector(kClipProperty, {-width / 2, -height / 2, width / 2, height / 2});
         }
         // The window, not the tall content, takes the touches.
-        if (Engine::MeshCollider* old = meshCollider.Get()) Engine::Destroy(old);
+        // Destroyed at the end of the frame: off from now on.
+        if (Engine::MeshCollider* old = meshCollider.Get()) {
+            old->SetEnabled(false);
+            Engine::Destroy(old);
+        }
         meshCollider = nullptr;
-        if (Engine::BoxCollider* old = boxCollider.Get()) Engine::Destroy(old);
+        if (Engine::BoxCollider* old = boxCollider.Get()) {
+            old->SetEnabled(false);
+            Engine::Destroy(old);
+        }
         boxCollider = nullptr;
         if (gameObject()) {
             auto* box = gameObject()->AddComponent<Engine::BoxCollider>();

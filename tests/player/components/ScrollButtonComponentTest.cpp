@@ -62,7 +62,8 @@ TEST_F(ScrollTest, AThumbDrivesTheScrollAboveItAlongThePanelBetween) {
 TEST_F(ScrollTest, AThumbIsTheThumbOfTheTextsAboveItForTheLayoutItSitsIn) {
     auto thumbUnder = [](int holder, std::initializer_list<Value> holderExtra) {
         return Tree(holder, Value::NewMap(),
-                    {Tree(holder + 1, Table({"scroll", Scroll("UIScrollPanel", 0.4f, 4)}), {Tree(holder + 2, ThumbComponents())})},
+                    {Tree(holder + 1, Table({"scroll", Scroll("UIScrollPanel", 0.4f, 4)}),
+                          {Tree(holder + 2, ThumbComponents())})},
                     holderExtra);
     };
     Page({// Collapsed and expanded layouts of one text.
