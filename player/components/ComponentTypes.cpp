@@ -19,6 +19,8 @@
 #include "player/components/MeshComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/PlaceholderComponent.h"
+#include "player/components/ScrollButtonComponent.h"
+#include "player/components/ScrollComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/UITextComponent.h"
 
@@ -42,7 +44,7 @@ constexpr Kind kKinds[] = {
     {"tapzone", "ZozuVeradi.Components.TapZoneComponent", &ComponentFactory::Add<TapZoneComponent>},
     {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", &ComponentFactory::Add<FrameAnimationComponent>},
     {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
-    {"scroll", "ZozuVeradi.Components.ScrollComponent", nullptr},
+    {"scroll", "ZozuVeradi.Components.ScrollComponent", &ComponentFactory::Add<ScrollComponent>},
     {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},
     {"video", "ZozuVeradi.Components.VideoComponent", nullptr},
     {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", nullptr},
@@ -52,7 +54,7 @@ constexpr Kind kKinds[] = {
     {"mask", "ZozuVeradi.Components.MaskComponent", nullptr},
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
     {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
-    {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
+    {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", &ComponentFactory::Add<ScrollButtonComponent>},
     {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
     {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
 };

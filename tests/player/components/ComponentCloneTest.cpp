@@ -13,10 +13,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/input/PointerEventData.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -32,6 +34,8 @@
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
+#include "player/components/ScrollButtonComponent.h"
+#include "player/components/ScrollComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
@@ -51,6 +55,8 @@ using ZozuVeradi::Components::FrameAnimationComponent;
 using ZozuVeradi::Components::KaraokeComponent;
 using ZozuVeradi::Components::MeshComponent;
 using ZozuVeradi::Components::PlaceholderComponent;
+using ZozuVeradi::Components::ScrollButtonComponent;
+using ZozuVeradi::Components::ScrollComponent;
 using ZozuVeradi::Components::TapZoneComponent;
 using ZozuVeradi::Components::UITextComponent;
 
@@ -295,6 +301,38 @@ const std::map<std::string, Case>& Cases() {
                                       " at " + Fixed(p.x) + " " + Fixed(p.y);
                            },
                            "left zoom 1.00 safe 0 at 6.50 0.00"};
+        c["scroll"] = Case{Table({"type", "UIScroll", "width", 4.0f, "height", 2.0f, "height_scale", 3.0f}),
+                           Table({"type", "UIScroll", "width", 4.0f, "height", 2.0f, "height_scale", 2.0f}),
+                           {},
+                           [](ComponentCloneTest&, BaseComponent& b) {
+                               auto& s = static_cast<ScrollComponent&>(b);
+                               s.SetProgress(0.75f);
+                               const auto& copies = s.MaterialsClone();
+                               const auto* box = s.boxCollider.Get();
+                               std::string out = MeshWords(s) + " tall " +
+                                                 Fixed(s.mesh ? s.mesh->bounds().size().y : -1.0f) + " range " +
+                                                 Fixed(s.minValue) + " " + Fixed(s.maxValue) + " offset " +
+                                                 Fixed(copies.empty() ? -99.0f : copies[0]->GetFloat("_Scroll")) +
+                                                 " box " + std::to_string(box && box->enabled());
+                               s.SetProgress(0.0f);
+                               return out;
+                           },
+                           "verts 4 alpha 255 order 3 materials 1 drawn 1 tall 6.00 range -2.00 2.00 offset 1.00 box 1"};
+        c["scroll_button"] = Case{Table({}),
+                                  Value(),
+                                  {{"scroll", Table({"type", "UIScrollButton", "width", 1.0f, "height", 1.0f})}},
+                                  [](ComponentCloneTest&, BaseComponent& b) {
+                                      auto& t = static_cast<ScrollButtonComponent&>(b);
+                                      const Vector3 before = t.transform()->localPosition();
+                                      t.SetProgress(0.5f);
+                                      auto* look = t.node->Get<MeshComponent>();
+                                      Engine::MeshCollider* collider = look ? look->GetCollider() : nullptr;
+                                      return "track " + std::to_string(static_cast<bool>(t.TrackNode())) + " driven " +
+                                             std::to_string(t.parentScroll || t.textComponent) + " touchable " +
+                                             std::to_string(collider && collider->enabled()) + " stays " +
+                                             std::to_string(t.transform()->localPosition() == before);
+                                  },
+                                  "track 0 driven 0 touchable 1 stays 1"};
         return c;
     }();
     return cases;
