@@ -21,7 +21,9 @@ struct SendMessageSettings {
 
 // Sends a method name with a text argument to a scene object by name, then completes. Only
 // methods that a class opened to books are delivered (Engine::Messages::SendFromBook); any
-// other name is refused with a logged error and the action still completes.
+// other name is refused with a logged error and the action still completes. Without a target
+// the message goes to the player's object, where the app's book-to-app bridge takes
+// "RecieveMessage" (spelled so by the books).
 class SendMessageAction : public ActionOf<SendMessageAction, SendMessageSettings> {
 public:
     // Fires "Start", sends, then Complete.

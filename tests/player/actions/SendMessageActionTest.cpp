@@ -18,7 +18,10 @@ namespace {
 class PageSink : public Engine::Behaviour {
 public:
     std::vector<std::string> got;
-    void PageGreeting(const std::string& s) { got.push_back("greeting " + s); }
+    void PageGreeting(const std::string& s) {
+        got.push_back("greeting " + s);
+        if (ProbeAction::journal) ProbeAction::journal->push_back("message " + s);
+    }
     void PageHook(const std::string& s) { got.push_back("hook " + s); }
 };
 
@@ -68,7 +71,8 @@ TEST_F(SendMessageActionTest, OpenedMethodReachesThePlayersObjectThenCompletes) 
     a->Start();
     EXPECT_EQ(playerSink->got, (std::vector<std::string>{"greeting method=analytics event=open"}));
     EXPECT_TRUE(nodeSink->got.empty());
-    EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "start 11"}));
+    // "Start" fires before the message goes, "Complete" after it.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "message method=analytics event=open", "start 11"}));
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
@@ -105,7 +109,7 @@ TEST_F(SendMessageActionTest, TargetNodeGetsItInsteadOfThePlayer) {
     a->Start();
     EXPECT_EQ(nodeSink->got, (std::vector<std::string>{"greeting hi"}));
     EXPECT_TRUE(playerSink->got.empty());
-    EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "start 11"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "message hi", "start 11"}));
 }
 
 TEST_F(SendMessageActionTest, MissingArgumentSendsAnEmptyText) {
