@@ -10,6 +10,7 @@
 #include "player/actions/AudioAction.h"
 #include "player/actions/ConditionAction.h"
 #include "player/actions/CounterAction.h"
+#include "player/actions/GlowAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
 #include "player/actions/KaraokeAction.h"
@@ -59,7 +60,7 @@ constexpr Kind kKinds[] = {
     {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction", nullptr},
     {"Drag", "ZozuVeradi.Actions.DragAction", nullptr},
     {"DragPath", "ZozuVeradi.Actions.DragPathAction", nullptr},
-    {"Glow", "ZozuVeradi.Actions.GlowAction", nullptr},
+    {"Glow", "ZozuVeradi.Actions.GlowAction", &Make<GlowAction>},
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
     {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
