@@ -15,6 +15,7 @@
 #include "player/actions/CounterAction.h"
 #include "player/actions/CustomCompleteAction.h"
 #include "player/actions/DispatcherAction.h"
+#include "player/actions/GlowAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
 #include "player/actions/KaraokeAction.h"
@@ -66,7 +67,7 @@ constexpr Kind kKinds[] = {
     {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction", &Make<DispatcherAction>},
     {"Drag", "ZozuVeradi.Actions.DragAction", nullptr},
     {"DragPath", "ZozuVeradi.Actions.DragPathAction", nullptr},
-    {"Glow", "ZozuVeradi.Actions.GlowAction", nullptr},
+    {"Glow", "ZozuVeradi.Actions.GlowAction", &Make<GlowAction>},
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
     {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
