@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "player/Player.h"
+#include "player/components/EngineObjectComponent.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 
@@ -12,9 +13,10 @@ namespace {
 
 // Whether the node's mesh is an engine-object host; `hosted` is then the engine-made object
 // it placed (null while it placed none).
-bool HostedObject(const Node&, Engine::GameObject*& hosted) {
-    hosted = nullptr;
-    return false;
+bool HostedObject(const Node& node, Engine::GameObject*& hosted) {
+    auto* host = dynamic_cast<Components::EngineObjectComponent*>(node.Get<Components::MeshComponent>());
+    hosted = host ? host->Instance() : nullptr;
+    return host != nullptr;
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
+#include "player/EngineObjectRegistry.h"
 #include "player/Player.h"
+#include "player/components/EngineObjectComponent.h"
 #include "tests/player/actions/FlowTestSupport.h"
 
 using namespace flowtest;
 using Engine::LogLevel;
+using ZozuVeradi::EngineObjectRegistry;
+using ZozuVeradi::EngineObjectTemplate;
 using ZozuVeradi::Actions::SendMessageAction;
+using ZozuVeradi::Components::EngineObjectComponent;
 
 namespace {
 
@@ -33,6 +38,14 @@ protected:
     void SetUp() override {
         FlowTest::SetUp();
         ASSERT_TRUE(g_sinkRegistered);
+        // An engine-made object that takes book messages.
+        EngineObjectRegistry::Register(kSinkPath, [] {
+            return std::make_shared<EngineObjectTemplate>(kSinkPath, [](Engine::Transform* parent) {
+                Engine::GameObject* root = Engine::GameObject::Create("MessageSink", parent);
+                root->AddComponent<PageSink>();
+                return root;
+            });
+        });
         playerObject = Engine::GameObject::Create("Player");
         player = playerObject->AddComponent<ZozuVeradi::Player>();
         playerSink = playerObject->AddComponent<PageSink>();
@@ -56,6 +69,31 @@ protected:
         return a;
     }
 
+    void TearDown() override {
+        EngineObjectRegistry::Unregister(kSinkPath);
+        FlowTest::TearDown();
+    }
+
+    // Node 60 hosts the engine-made object at `path` (below the registry's folder).
+    SendMessageAction* HostPage(const std::string& path, std::vector<Value> keys) {
+        Value send = Table("SendMessage", 1, {Rel(10, "Start", "Start"), Rel(11, "Start", "Complete")}, {"object", 60});
+        for (std::size_t i = 0; i + 1 < keys.size(); i += 2) send.AsMap()->Set(keys[i], keys[i + 1]);
+        Value host = NodeTable(60, {"components", Value::Map({"engine_object", Value::Map({"path", path})})});
+        Scene* s = Build1({send, ProbeTable(10), ProbeTable(11)}, {host});
+        if (!s) return nullptr;
+        s->gameObject()->SetActive(true);
+        Node* node = project->GetNode(60);
+        if (!node) return nullptr;
+        nodeSink = node->gameObject()->AddComponent<PageSink>();
+        auto* a = Get<SendMessageAction>(1);
+        if (a) a->player = player;
+        return a;
+    }
+    EngineObjectComponent* Host() const {
+        return dynamic_cast<EngineObjectComponent*>(project->GetNode(60)->Get<ZozuVeradi::Components::MeshComponent>());
+    }
+
+    static inline const std::string kSinkPath = "ZozuVeradi/EngineObjects/Test/MessageSink";
     Engine::GameObject* playerObject = nullptr;
     ZozuVeradi::Player* player = nullptr;
     PageSink* playerSink = nullptr;
@@ -127,4 +165,39 @@ TEST_F(SendMessageActionTest, WithoutPlayerNothingIsSentButItCompletes) {
     a->Start();
     EXPECT_TRUE(playerSink->got.empty());
     EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "start 11"}));
+}
+
+TEST_F(SendMessageActionTest, EngineObjectHostPassesItToTheObjectItPlaced) {
+    SendMessageAction* a = HostPage("Test/MessageSink", {"method", "PageGreeting", "argument", "to the copy"});
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(Host(), nullptr);
+    Engine::GameObject* copy = Host()->Instance();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(a->Receiver(), copy);
+    a->Start();
+    auto* copySink = copy->GetComponent<PageSink>();
+    ASSERT_NE(copySink, nullptr);
+    EXPECT_EQ(copySink->got, (std::vector<std::string>{"greeting to the copy"}));
+    // Neither the host node's own object nor the player's.
+    EXPECT_TRUE(nodeSink->got.empty());
+    EXPECT_TRUE(playerSink->got.empty());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "message to the copy", "start 11"}));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(SendMessageActionTest, EngineObjectHostWithoutObjectSendsNothingButCompletes) {
+    // A path without a template, and a host switched off (its copy goes with the disable).
+    for (bool hidden : {false, true}) {
+        SendMessageAction* a = HostPage(hidden ? "Test/MessageSink" : "Test/Nothing", {"method", "PageGreeting"});
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(Host(), nullptr);
+        if (hidden) Host()->SetEnabled(false);
+        EXPECT_EQ(Host()->Instance(), nullptr) << hidden;
+        EXPECT_EQ(a->Receiver(), nullptr) << hidden;
+        a->Start();
+        EXPECT_TRUE(nodeSink->got.empty()) << hidden;
+        EXPECT_TRUE(playerSink->got.empty()) << hidden;
+        EXPECT_EQ(Take(), (std::vector<std::string>{"start 10", "start 11"})) << hidden;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
