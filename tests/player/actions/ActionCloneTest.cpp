@@ -19,9 +19,12 @@
 #include "player/actions/CounterAction.h"
 #include "player/actions/CustomCompleteAction.h"
 #include "player/actions/DispatcherAction.h"
+#include "player/actions/GlowAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/TapAction.h"
 #include "player/components/AudioComponent.h"
+#include "player/components/GlowMeshComponent.h"
+#include "player/tree/ComponentFactory.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/player/components/NarrationFixture.h"
 #include "tests/player/PlayerTestAccess.h"
@@ -136,6 +139,14 @@ const std::map<std::string, Case>& Cases() {
                               "1 1 0 at 1 2 3",
                               {},
                               {}};
+        // A pass to the end values, then parked by the completion (the opacity is not parked).
+        c["Glow"] = Case{{"object", 11, "time", 0.1f, "size", Engine::Vector2(0, 3), "opacity", Engine::Vector2(1, 0.5f),
+                          "ease_type", "easeNone", "ease_function", "Power0"},
+                         {"loop", true},
+                         30,
+                         "1 1 0 size 100.00 opacity 0.50",
+                         {},
+                         {}};
         return c;
     }();
     return cases;
@@ -286,6 +297,26 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             ZozuVeradi::BaseBehaviour* parent = t.NodeOf(11)->parent.Get();
             return "parent " + std::to_string(parent ? parent->id : -1);
+        };
+    } else if (kind == "Glow") {
+        // Node 11 gets a glow mesh before the first run.
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            Node* n = t.NodeOf(11);
+            if (!dynamic_cast<ZozuVeradi::Components::GlowMeshComponent*>(n->nodeMesh.Get())) {
+                auto* g = static_cast<ZozuVeradi::Components::GlowMeshComponent*>(
+                    ZozuVeradi::ComponentFactory::Create(*n, "glow_mesh"));
+                g->node = n;
+                g->context = n->Context();
+                g->Initialize(Value::Map({"width", 2.0f, "height", 2.0f}).AsMap());
+                n->components.emplace_back(g);
+            }
+            a.Start();
+        };
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* g = dynamic_cast<ZozuVeradi::Components::GlowMeshComponent*>(t.NodeOf(11)->nodeMesh.Get());
+            if (!g || !g->HasMaterialsClone()) return std::string("no glow");
+            const auto& m = g->MaterialsClone()[0];
+            return "size " + Seconds(m->GetFloat("_Size")) + " opacity " + Seconds(m->GetFloat("_Opacity"));
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {

@@ -102,28 +102,29 @@ protected:
 
 // size 0..4, center 1..0, power 1..3, opacity 0..1: a pass at progress f writes
 // (4f, 1 - f, 1 + 2f, f).
-#define GLOW_VALUES "size", Vector2(0, 4), "center", Vector2(1, 0), "power", Vector2(1, 3), "opacity", Vector2(0, 1)
+#define GLOW_VALUES "ease_type", "easeNone", "ease_function", "Power0", "size", Vector2(0, 4), "center", Vector2(1, 0), "power", Vector2(1, 3), "opacity", Vector2(0, 1)
 
 TEST_F(GlowActionTest, OnePassRampsTheFourValuesOnTheCopiesThenCompletes) {
     Page({GLOW_VALUES, "time", 1.0f});
     Action()->Start();
     EXPECT_EQ(Starts(), 1);
-    // The first step of the pass is the start values.
+    // The first step of the pass is the start values; each frame then writes the value it
+    // reached in the one before.
     EXPECT_EQ(Shown(), Words(0, 1, 1, 0));
-    Frames(5);
+    Frames(6);
     EXPECT_EQ(Shown(), Words(2, 0.5f, 2, 0.5f));
     // The shared material is left alone.
     EXPECT_EQ(Glow()->materials[0]->GetFloat("_Size"), 100.0f);
+    Frames(4);
+    EXPECT_EQ(Shown(), Words(3.6f, 0.1f, 2.8f, 0.9f));
     EXPECT_EQ(Completes(), 0);
-    Frames(6);
-    EXPECT_EQ(Shown(), Words(4, 0, 3, 1));
+    // The end of the pass completes the action, which parks the glow.
+    Frames(1);
     EXPECT_EQ(Completes(), 1);
+    EXPECT_TRUE(Parked());
     EXPECT_EQ(Action()->tween, nullptr);
     Frames(20);
     EXPECT_EQ(Completes(), 1);
-    // Stopping parks the glow.
-    Action()->StopPlaying();
-    EXPECT_TRUE(Parked());
 }
 
 TEST_F(GlowActionTest, LoopWithIntervalPausesBetweenPassesAndNeverCompletes) {
@@ -133,11 +134,14 @@ TEST_F(GlowActionTest, LoopWithIntervalPausesBetweenPassesAndNeverCompletes) {
     EXPECT_EQ(Shown(), Words(4, 0, 3, 1));
     ASSERT_NE(Action()->tween, nullptr);
     EXPECT_NE(dynamic_cast<Tween::TweenDelay*>(Action()->tween.get()), nullptr);
-    Frames(3);  // 1.4 s: still pausing
+    Frames(4);  // 1.5 s: still pausing
     EXPECT_EQ(Shown(), Words(4, 0, 3, 1));
-    Frames(4);  // 1.8 s: 0.2 s into the second pass (which began at 1.5 s + one frame)
+    EXPECT_NE(dynamic_cast<Tween::TweenDelay*>(Action()->tween.get()), nullptr);
+    Frames(1);  // 1.6 s: the second pass starts from the start values
     EXPECT_NE(dynamic_cast<Tween::TweenValue*>(Action()->tween.get()), nullptr);
-    EXPECT_EQ(Shown(), Words(0.8f, 0.8f, 1.4f, 0.2f));
+    EXPECT_EQ(Shown(), Words(0, 1, 1, 0));
+    Frames(7);
+    EXPECT_EQ(Shown(), Words(2.4f, 0.4f, 2.2f, 0.6f));
     Frames(100);
     EXPECT_EQ(Completes(), 0);
     EXPECT_EQ(Starts(), 1);
@@ -151,14 +155,16 @@ TEST_F(GlowActionTest, LoopWithIntervalPausesBetweenPassesAndNeverCompletes) {
 TEST_F(GlowActionTest, PingPongGoesToTheEndAndBackThenCompletes) {
     Page({GLOW_VALUES, "time", 1.0f, "ping_pong", true});
     Action()->Start();
-    Frames(10);
+    Frames(11);
     EXPECT_EQ(Shown(), Words(4, 0, 3, 1));
-    Frames(5);
-    EXPECT_EQ(Shown(), Words(2, 0.5f, 2, 0.5f));
-    EXPECT_EQ(Completes(), 0);
     Frames(6);
-    EXPECT_EQ(Shown(), Words(0, 1, 1, 0));
+    EXPECT_EQ(Shown(), Words(2, 0.5f, 2, 0.5f));
+    Frames(4);
+    EXPECT_EQ(Shown(), Words(0.4f, 0.9f, 1.2f, 0.1f));
+    EXPECT_EQ(Completes(), 0);
+    Frames(1);
     EXPECT_EQ(Completes(), 1);
+    EXPECT_TRUE(Parked());
 }
 
 TEST_F(GlowActionTest, EaseFunctionOutsideTheVocabularyLeavesEveryValueAtZero) {
@@ -175,7 +181,7 @@ TEST_F(GlowActionTest, EaseFunctionOutsideTheVocabularyLeavesEveryValueAtZero) {
 }
 
 TEST_F(GlowActionTest, DefaultsAndPowerClamping) {
-    Page({"power", Vector2(0, 5000)});
+    Page({"ease_type", "easeNone", "ease_function", "Power0", "power", Vector2(0, 5000)});
     GlowAction* a = Action();
     EXPECT_EQ(a->opacity, Vector2(1, 1));
     EXPECT_EQ(a->size, Vector2(0, 0));
@@ -206,7 +212,7 @@ TEST_F(GlowActionTest, ZeroTimePassesEndCleanlyAndNeverRecurse) {
         a->Start();  // returns: no pass restarts itself inside its own start
         if (!c.loop) {
             EXPECT_EQ(Completes(), 1);
-            EXPECT_EQ(Shown(), Words(4, 0, 3, 1));
+            EXPECT_TRUE(Parked());
             EXPECT_EQ(a->tween, nullptr);
         } else {
             // The next pass waits for a frame (or the interval); passes go on frame after frame.
