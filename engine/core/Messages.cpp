@@ -16,6 +16,7 @@ struct Receiver {
     std::type_index type;
     std::function<bool(Component*)> accepts;
     std::function<void(Component*, const std::string&)> call;
+    bool openToBooks = false;
 };
 
 std::map<std::string, std::vector<Receiver>, std::less<>>& Registry() {
@@ -26,23 +27,45 @@ std::map<std::string, std::vector<Receiver>, std::less<>>& Registry() {
 }  // namespace
 
 bool Messages::RegisterRaw(std::string method, std::type_index type, std::function<bool(Component*)> accepts,
-                           std::function<void(Component*, const std::string&)> call) {
+                           std::function<void(Component*, const std::string&)> call, bool openToBooks) {
     auto& list = Registry()[std::move(method)];
     for (auto& r : list) {
         if (r.type == type) {
             r.accepts = std::move(accepts);
             r.call = std::move(call);
+            r.openToBooks = r.openToBooks || openToBooks;
             return true;
         }
     }
-    list.push_back(Receiver{type, std::move(accepts), std::move(call)});
+    list.push_back(Receiver{type, std::move(accepts), std::move(call), openToBooks});
     return true;
 }
 
 bool Messages::IsRegistered(std::string_view method) { return Registry().find(method) != Registry().end(); }
 
+bool Messages::IsOpenToBooks(std::string_view method) {
+    auto it = Registry().find(method);
+    if (it == Registry().end()) return false;
+    for (const auto& r : it->second)
+        if (r.openToBooks) return true;
+    return false;
+}
+
 bool Messages::Send(const GameObject* target, std::string_view method, const std::string& argument,
                     SendMessageOptions options) {
+    return Deliver(target, method, argument, options, false);
+}
+
+bool Messages::SendFromBook(const GameObject* target, std::string_view method, const std::string& argument) {
+    if (!IsOpenToBooks(method)) {
+        Log::Error("SendMessage " + std::string(method) + " refused: the method is not open to books");
+        return false;
+    }
+    return Deliver(target, method, argument, SendMessageOptions::RequireReceiver, true);
+}
+
+bool Messages::Deliver(const GameObject* target, std::string_view method, const std::string& argument,
+                       SendMessageOptions options, bool fromBook) {
     const bool require = options == SendMessageOptions::RequireReceiver;
     if (!target) {
         if (require) Log::Error("SendMessage " + std::string(method) + ": there is no target object");
@@ -67,7 +90,9 @@ bool Messages::Send(const GameObject* target, std::string_view method, const std
                         pick = &r;
                         break;
                     }
-            if (!pick) continue;
+            // The component's own registration decides, so a book cannot reach a class's
+            // internal method through a base class that opened the same name.
+            if (!pick || (fromBook && !pick->openToBooks)) continue;
             delivered = true;
             World::Guard(c, "message", [&] { pick->call(c, argument); });
         }

@@ -9,14 +9,22 @@
 #include "player/tree/ActionFactory.h"
 #include "player/actions/AnimateAction.h"
 #include "player/actions/AudioAction.h"
+#include "player/actions/ComponentAction.h"
+#include "player/actions/ComponentInAction.h"
+#include "player/actions/ComponentOutAction.h"
 #include "player/actions/ConditionAction.h"
 #include "player/actions/CounterAction.h"
+#include "player/actions/CustomCompleteAction.h"
+#include "player/actions/DispatcherAction.h"
+#include "player/actions/GlowAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/PlaceholderAction.h"
 #include "player/actions/RandomAction.h"
+#include "player/actions/SendMessageAction.h"
+#include "player/actions/SenderAction.h"
 #include "player/actions/SequenceAction.h"
 #include "player/actions/SetParentAction.h"
 #include "player/actions/TapAction.h"
@@ -51,16 +59,16 @@ constexpr Kind kKinds[] = {
     {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", nullptr},
     {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", nullptr},
     {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
-    {"Component", "ZozuVeradi.Actions.ComponentAction", nullptr},
-    {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction", nullptr},
-    {"ComponentOut", "ZozuVeradi.Actions.ComponentOutAction", nullptr},
+    {"Component", "ZozuVeradi.Actions.ComponentAction", &Make<ComponentAction>},
+    {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction", &Make<ComponentInAction>},
+    {"ComponentOut", "ZozuVeradi.Actions.ComponentOutAction", &Make<ComponentOutAction>},
     {"Condition", "ZozuVeradi.Actions.ConditionAction", &Make<ConditionAction>},
     {"Counter", "ZozuVeradi.Actions.CounterAction", &Make<CounterAction>},
-    {"CustomComplete", "ZozuVeradi.Actions.CustomCompleteAction", nullptr},
-    {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction", nullptr},
+    {"CustomComplete", "ZozuVeradi.Actions.CustomCompleteAction", &Make<CustomCompleteAction>},
+    {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction", &Make<DispatcherAction>},
     {"Drag", "ZozuVeradi.Actions.DragAction", nullptr},
     {"DragPath", "ZozuVeradi.Actions.DragPathAction", nullptr},
-    {"Glow", "ZozuVeradi.Actions.GlowAction", nullptr},
+    {"Glow", "ZozuVeradi.Actions.GlowAction", &Make<GlowAction>},
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
     {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
@@ -77,8 +85,8 @@ constexpr Kind kKinds[] = {
     {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction", nullptr},
     {"Scenario", "ZozuVeradi.Actions.ScenarioAction", nullptr},
     {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", nullptr},
-    {"SendMessage", "ZozuVeradi.Actions.SendMessageAction", nullptr},
-    {"Sender", "ZozuVeradi.Actions.SenderAction", nullptr},
+    {"SendMessage", "ZozuVeradi.Actions.SendMessageAction", &Make<SendMessageAction>},
+    {"Sender", "ZozuVeradi.Actions.SenderAction", &Make<SenderAction>},
     {"Sequence", "ZozuVeradi.Actions.SequenceAction", &Make<SequenceAction>},
     {"SetBrush", "ZozuVeradi.Actions.SetBrushAction", nullptr},
     {"SetColor", "ZozuVeradi.Actions.SetColorAction", nullptr},

@@ -15,7 +15,11 @@
 #include "player/components/ButtonComponent.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/FrameAnimationComponent.h"
+#include "player/components/EngineObjectComponent.h"
+#include "player/components/EngineObjectTemplates.h"
+#include "player/components/GlowMeshComponent.h"
 #include "player/components/KaraokeComponent.h"
+#include "player/components/MaskComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/PlaceholderComponent.h"
@@ -23,6 +27,7 @@
 #include "player/components/ScrollComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/UITextComponent.h"
+#include "player/components/VideoComponent.h"
 
 namespace ZozuVeradi::Components {
 
@@ -38,7 +43,7 @@ struct Kind {
 // Every component kind of the book format, in the order of its table, and what makes it.
 constexpr Kind kKinds[] = {
     {"mesh", "ZozuVeradi.Components.MeshComponent", &ComponentFactory::Add<MeshComponent>},
-    {"glow_mesh", "ZozuVeradi.Components.GlowMeshComponent", nullptr},
+    {"glow_mesh", "ZozuVeradi.Components.GlowMeshComponent", &ComponentFactory::Add<GlowMeshComponent>},
     {"ui_text", "ZozuVeradi.Components.UITextComponent", &ComponentFactory::Add<UITextComponent>},
     {"button", "ZozuVeradi.Components.ButtonComponent", &ComponentFactory::Add<ButtonComponent>},
     {"tapzone", "ZozuVeradi.Components.TapZoneComponent", &ComponentFactory::Add<TapZoneComponent>},
@@ -46,12 +51,12 @@ constexpr Kind kKinds[] = {
     {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
     {"scroll", "ZozuVeradi.Components.ScrollComponent", &ComponentFactory::Add<ScrollComponent>},
     {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},
-    {"video", "ZozuVeradi.Components.VideoComponent", nullptr},
-    {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", nullptr},
+    {"video", "ZozuVeradi.Components.VideoComponent", &ComponentFactory::Add<VideoComponent>},
+    {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", &ComponentFactory::Add<EngineObjectComponent>},
     {"camera", "ZozuVeradi.Components.CameraComponent", &ComponentFactory::Add<CameraComponent>},
     {"audio", "ZozuVeradi.Components.AudioComponent", &ComponentFactory::Add<AudioComponent>},
     {"karaoke", "ZozuVeradi.Components.KaraokeComponent", &ComponentFactory::Add<KaraokeComponent>},
-    {"mask", "ZozuVeradi.Components.MaskComponent", nullptr},
+    {"mask", "ZozuVeradi.Components.MaskComponent", &ComponentFactory::Add<MaskComponent>},
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
     {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", &ComponentFactory::Add<ScrollButtonComponent>},
@@ -85,6 +90,7 @@ void ComponentTypes::RegisterAll() {
                 if (text->isActiveAndEnabled()) text->SetIsExpanded(false);
         };
     }
+    EngineObjectTemplates::RegisterAll();
     if (!PlayerHooks::clearMeshCache) PlayerHooks::clearMeshCache = [] { MeshComponent::ClearCache(); };
 }
 

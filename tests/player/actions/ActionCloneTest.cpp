@@ -13,12 +13,19 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Messages.h"
 #include "player/actions/AudioAction.h"
 #include "player/actions/BaseAction.h"
 #include "player/actions/CounterAction.h"
+#include "player/actions/CustomCompleteAction.h"
+#include "player/actions/DispatcherAction.h"
+#include "player/actions/GlowAction.h"
+#include "player/actions/SenderAction.h"
 #include "player/actions/TapAction.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/FrameAnimationComponent.h"
+#include "player/components/GlowMeshComponent.h"
+#include "player/tree/ComponentFactory.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/player/components/NarrationFixture.h"
 #include "tests/player/PlayerTestAccess.h"
@@ -28,6 +35,9 @@ using ZozuVeradi::ActionFactory;
 using ZozuVeradi::Actions::AudioAction;
 using ZozuVeradi::Actions::BaseAction;
 using ZozuVeradi::Actions::CounterAction;
+using ZozuVeradi::Actions::CustomCompleteAction;
+using ZozuVeradi::Actions::DispatcherAction;
+using ZozuVeradi::Actions::SenderAction;
 using ZozuVeradi::Actions::TapAction;
 
 namespace {
@@ -75,6 +85,15 @@ Value FourFrames() {
     }
     return Table({"frame_animation", Table({"frames", frames})});
 }
+// Takes the send-message case's message on the player's object.
+class CloneMessageSink : public Engine::Behaviour {
+public:
+    std::string got;
+    void CloneProbeMessage(const std::string& s) { got += s; }
+};
+
+const bool g_sinkOpen =
+    Engine::Messages::RegisterOpenToBooks<CloneMessageSink>("CloneProbeMessage", &CloneMessageSink::CloneProbeMessage);
 
 // The table: every real class of the action library. Kinds that are not built yet stand in
 // through the placeholder, which fires "Start" as the base does.
@@ -112,6 +131,16 @@ const std::map<std::string, Case>& Cases() {
         c["Timer"] = Case{{"time", 0.1f}, {"time", 0.2f}, 30, "1 1 0", {}, {}};
         c["Sequence"] = Case{{"loop", true}, {"loop", false}, 1, "2 0 0", {}, {}};
         c["Random"] = Case{{"unique", true}, {"unique", false}, 1, "2 0 0", {}, {}, {{"Random", 2}}};
+        c["Dispatcher"] = Case{{}, {"time", 2.0f}, 1, "1 1 0 active 1", {}, {}, {{"Out", 3}}};
+        c["Sender"] = Case{{"dispatchers", Value::List({2, 3}), "dispatcher", 4}, {"dispatcher", 5}, 1, "1 0 0 ids 2 3 / 4",
+                           {}, {}};
+        c["SendMessage"] = Case{{"method", "CloneProbeMessage", "argument", "hi"}, {"argument", "bye"}, 1, "1 1 0 got hi",
+                                {}, {}};
+        c["CustomComplete"] = Case{{}, {"time", 2.0f}, 1, "1 1 0 active 1", {}, {}};
+        c["Component"] = Case{{"stop_on_complete", true}, {"stop_on_complete", false}, 1, "1 1 0", {}, {}};
+        c["ComponentIn"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
+        // Without an enclosing action its "Complete" entry point has nothing to complete.
+        c["ComponentOut"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
         c["ReceiverMessage"] = Case{{"method", "hello"}, {"method", "bye"}, 1, "1 0 0", {}, {}};
         c["HideShow"] = Case{{"action_type", "hide", "objects", Objects(), "time", 0.05f}, {"action_type", "show"}, 30,
                              "1 1 0 visible 0", {}, {}};
@@ -124,6 +153,14 @@ const std::map<std::string, Case>& Cases() {
                               "1 1 0 at 1 2 3",
                               {},
                               {}};
+        // A pass to the end values, then parked by the completion (the opacity is not parked).
+        c["Glow"] = Case{{"object", 11, "time", 0.1f, "size", Engine::Vector2(0, 3), "opacity", Engine::Vector2(1, 0.5f),
+                          "ease_type", "easeNone", "ease_function", "Power0"},
+                         {"loop", true},
+                         30,
+                         "1 1 0 size 100.00 opacity 0.50",
+                         {},
+                         {}};
         return c;
     }();
     return cases;
@@ -140,6 +177,7 @@ std::vector<std::string> AllKinds() {
 class ActionCloneTest : public NarrationTest, public ::testing::WithParamInterface<std::string> {
 public:
     using NarrationTest::audio;
+    using NarrationTest::playerObject;
     using NarrationTest::NodeOf;
     using NarrationTest::project;
 
@@ -226,6 +264,50 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             auto* frames = t.NodeOf(12)->Get<ZozuVeradi::Components::FrameAnimationComponent>();
             return "frame " + std::to_string(frames ? frames->currentFrame : -2);
+    } else if (kind == "Dispatcher") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Start();
+            static_cast<DispatcherAction&>(a).Dispatch();
+        };
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "active " + std::to_string(static_cast<DispatcherAction&>(a).active);
+        };
+    } else if (kind == "Sender") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            auto& sender = static_cast<SenderAction&>(a);
+            std::string ids = "ids";
+            if (sender.dispatchers)
+                for (int32_t id : *sender.dispatchers) ids += " " + std::to_string(id);
+            return ids + " / " + std::to_string(sender.dispatcher);
+        };
+    } else if (kind == "SendMessage") {
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            auto* sink = t.playerObject->GetComponent<CloneMessageSink>();
+            if (!sink) sink = t.playerObject->AddComponent<CloneMessageSink>();
+            sink->got.clear();
+            a.Start();
+        };
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* sink = t.playerObject->GetComponent<CloneMessageSink>();
+            return "got " + (sink ? sink->got : std::string("nothing"));
+        };
+    } else if (kind == "CustomComplete") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Start();
+            a.Complete();
+        };
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "active " + std::to_string(static_cast<CustomCompleteAction&>(a).isActive);
+        };
+    } else if (kind == "Component") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Start();
+            a.Complete();
+        };
+    } else if (kind == "ComponentOut") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Start();
+            a.InvokeMethod("Complete");
         };
     } else if (kind == "HideShow") {
         c.extra = [](ActionCloneTest& t, BaseAction&) { return "visible " + std::to_string(t.NodeOf(11)->visible); };
@@ -233,6 +315,26 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             ZozuVeradi::BaseBehaviour* parent = t.NodeOf(11)->parent.Get();
             return "parent " + std::to_string(parent ? parent->id : -1);
+        };
+    } else if (kind == "Glow") {
+        // Node 11 gets a glow mesh before the first run.
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            Node* n = t.NodeOf(11);
+            if (!dynamic_cast<ZozuVeradi::Components::GlowMeshComponent*>(n->nodeMesh.Get())) {
+                auto* g = static_cast<ZozuVeradi::Components::GlowMeshComponent*>(
+                    ZozuVeradi::ComponentFactory::Create(*n, "glow_mesh"));
+                g->node = n;
+                g->context = n->Context();
+                g->Initialize(Value::Map({"width", 2.0f, "height", 2.0f}).AsMap());
+                n->components.emplace_back(g);
+            }
+            a.Start();
+        };
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* g = dynamic_cast<ZozuVeradi::Components::GlowMeshComponent*>(t.NodeOf(11)->nodeMesh.Get());
+            if (!g || !g->HasMaterialsClone()) return std::string("no glow");
+            const auto& m = g->MaterialsClone()[0];
+            return "size " + Seconds(m->GetFloat("_Size")) + " opacity " + Seconds(m->GetFloat("_Opacity"));
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
@@ -246,6 +348,7 @@ void AddExtras(const std::string& kind, Case& c) {
 
 TEST_P(ActionCloneTest, CloneHasTheSettingsAndDoesTheSame) {
     const std::string kind = GetParam();
+    ASSERT_TRUE(g_sinkOpen);
     Case c = CaseOf(kind);
     AddExtras(kind, c);
     Clips({{"chime", kChimeSeconds}});

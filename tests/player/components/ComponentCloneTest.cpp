@@ -22,6 +22,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
 #include "engine/text/Font.h"
 #include "player/assets/FontManager.h"
 #include "player/components/AudioComponent.h"
@@ -30,6 +31,10 @@
 #include "player/components/AnchorComponent.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/FrameAnimationComponent.h"
+#include "player/components/EngineObjectComponent.h"
+#include "player/components/EngineObjectTemplates.h"
+#include "player/components/GlowMeshComponent.h"
+#include "player/components/MaskComponent.h"
 #include "player/components/ComponentTypes.h"
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
@@ -333,6 +338,44 @@ const std::map<std::string, Case>& Cases() {
                                              std::to_string(t.transform()->localPosition() == before);
                                   },
                                   "track 0 driven 0 touchable 1 stays 1"};
+        c["glow_mesh"] = Case{WithEntries(Look(2, "page-a"), {"opacity", 0.5f}),
+                              WithEntries(Look(2, "page-a"), {"opacity", 0.25f}),
+                              {},
+                              [](ComponentCloneTest&, BaseComponent& b) {
+                                  auto& g = static_cast<ZozuVeradi::Components::GlowMeshComponent&>(b);
+                                  std::string out = MeshWords(g);
+                                  const auto& m = g.materials.empty() ? nullptr : g.materials[0];
+                                  out += " shader " + std::string(m && m->shader() ? m->shader()->name() : "none");
+                                  out += " parked " + Fixed(m ? m->GetFloat("_Size") : -1.0f);
+                                  return out;
+                              },
+                              "verts 4 alpha 127 order 3 materials 1 drawn 1 shader ZozuVeradi/Glow parked 100.00"};
+        c["video"] = Case{WithEntries(Look(2, "page-a"), {"opacity", 0.5f}),
+                          WithEntries(Look(2, "page-a"), {"opacity", 0.25f}),
+                          {},
+                          [](ComponentCloneTest&, BaseComponent& b) { return MeshWords(static_cast<MeshComponent&>(b)); },
+                          "verts 4 alpha 127 order 3 materials 1 drawn 1"};
+        c["mask"] = Case{Table({"size", Vector2(4, 2)}),
+                         Table({"size", Vector2(2, 2)}),
+                         {},
+                         [](ComponentCloneTest&, BaseComponent& b) {
+                             const Engine::Vector4 r = static_cast<ZozuVeradi::Components::MaskComponent&>(b).ComputeRect();
+                             return "rect " + Fixed(r.x) + " " + Fixed(r.y) + " " + Fixed(r.z) + " " + Fixed(r.w);
+                         },
+                         "rect -2.00 -1.00 2.00 1.00"};
+        c["engine_object"] = Case{Table({"path", ZozuVeradi::Components::EngineObjectTemplates::kSparkle}),
+                                  Table({"path", "Elsewhere"}),
+                                  {},
+                                  [](ComponentCloneTest&, BaseComponent& b) {
+                                      auto& e = static_cast<ZozuVeradi::Components::EngineObjectComponent&>(b);
+                                      Engine::GameObject* copy = e.Instance();
+                                      auto* marker = copy ? copy->GetComponent<ZozuVeradi::Components::LayeredEngineObject>() : nullptr;
+                                      return "placed " + std::to_string(copy != nullptr) + " under host " +
+                                             std::to_string(copy && copy->transform()->parent() == e.transform()) +
+                                             " layers " + std::to_string(marker ? marker->layers.size() : 0) +
+                                             " drawn " + std::to_string(static_cast<bool>(e.meshRenderer));
+                                  },
+                                  "placed 1 under host 1 layers 2 drawn 0"};
         return c;
     }();
     return cases;
