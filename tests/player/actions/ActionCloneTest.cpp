@@ -264,6 +264,7 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             auto* frames = t.NodeOf(12)->Get<ZozuVeradi::Components::FrameAnimationComponent>();
             return "frame " + std::to_string(frames ? frames->currentFrame : -2);
+        };
     } else if (kind == "Dispatcher") {
         c.run = [](ActionCloneTest&, BaseAction& a) {
             a.Start();
