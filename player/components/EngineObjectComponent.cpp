@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "player/EngineObjectRegistry.h"
+#include "player/RenderOrderManager.h"
 #include "player/tree/BookData.h"
 #include "player/tree/EngineObject.h"
 
@@ -25,8 +26,11 @@ void EngineObjectComponent::CreateRenderer() {}
 
 void EngineObjectComponent::Prepare() {
     MeshComponent::Prepare();
-    // Made on a page that already shows: the enable came before the settings.
-    if (isActiveAndEnabled()) Place();
+    // Made on a page that already shows: the enable came before the node and the settings.
+    if (!isActiveAndEnabled()) return;
+    auto* orders = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
+    if (node && orders && !orders->IsRegistered(this)) orders->Register(this);
+    Place();
 }
 
 void EngineObjectComponent::OnEnable() {

@@ -39,6 +39,10 @@ void GlowMeshComponent::Prepare() {
     // First: the pool may report a loaded texture while the mesh registers its materials.
     shaderName = WithScene(glowShader);
     MeshComponent::Prepare();
+    // Made on a page that already shows: the enable came before the materials.
+    if (isActiveAndEnabled())
+        for (const MaterialPtr& m : materials)
+            if (m) Park(*m);
 }
 
 void GlowMeshComponent::Park(Engine::Material& material) {

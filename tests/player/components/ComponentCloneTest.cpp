@@ -45,6 +45,7 @@
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/tree/ComponentFactory.h"
+#include "player/RenderOrderManager.h"
 #include "tests/player/components/NarrationFixture.h"
 
 using namespace narration;
@@ -370,12 +371,14 @@ const std::map<std::string, Case>& Cases() {
                                       auto& e = static_cast<ZozuVeradi::Components::EngineObjectComponent&>(b);
                                       Engine::GameObject* copy = e.Instance();
                                       auto* marker = copy ? copy->GetComponent<ZozuVeradi::Components::LayeredEngineObject>() : nullptr;
+                                      auto* orders = dynamic_cast<ZozuVeradi::RenderOrderManager*>(e.context.renderOrder.Get());
                                       return "placed " + std::to_string(copy != nullptr) + " under host " +
                                              std::to_string(copy && copy->transform()->parent() == e.transform()) +
                                              " layers " + std::to_string(marker ? marker->layers.size() : 0) +
-                                             " drawn " + std::to_string(static_cast<bool>(e.meshRenderer));
+                                             " drawn " + std::to_string(static_cast<bool>(e.meshRenderer)) +
+                                             " ordered " + std::to_string(orders && orders->IsRegistered(&e));
                                   },
-                                  "placed 1 under host 1 layers 2 drawn 0"};
+                                  "placed 1 under host 1 layers 2 drawn 0 ordered 1"};
         return c;
     }();
     return cases;

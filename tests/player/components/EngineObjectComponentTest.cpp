@@ -174,6 +174,20 @@ TEST_F(EngineObjectComponentTest, MissingOrUnknownPathLeavesTheHostEmptyAndSilen
     EXPECT_FLOAT_EQ(HostOf(20)->DefaultOpacity(), 0.5f);
 }
 
+TEST_F(EngineObjectComponentTest, HostMadeOnAShownPagePlacesItsCopyAndTakesPartInTheOrders) {
+    Scene* page = Page("");
+    Node* late = page->CreateChild<Node>(
+        NodeTable(30, Table({"engine_object", Table({"path", "Test/Probe"})}), {"render_order", 5}).AsMap());
+    ASSERT_NE(late, nullptr);
+    auto* host = dynamic_cast<EngineObjectComponent*>(late->Get<MeshComponent>());
+    ASSERT_TRUE(host && host->Instance());
+    EXPECT_TRUE(renderOrder->IsRegistered(host));
+    Frame();
+    auto* marker = host->Instance()->GetComponent<ProbeMarker>();
+    ASSERT_TRUE(marker && !marker->received.empty());
+    EXPECT_EQ(marker->received.back(), host->RendererSortingOrder());
+}
+
 TEST_F(EngineObjectComponentTest, CopyIsDrawnOnTheLayerOfItsScene) {
     Page("Test/Probe", "popup");
     EngineObjectComponent* host = HostOf(11);

@@ -112,6 +112,27 @@ TEST_F(GlowMeshComponentTest, ParkedAtEveryEnableAndByHide) {
     EXPECT_EQ(ParkedWords(*g->materials[0]), kParked);
 }
 
+TEST_F(GlowMeshComponentTest, GlowMadeOnAShownPageStartsParked) {
+    auto pooled = [] {
+        return Table({"vertices", Value::TypedArray(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), "indices",
+                      Value::List({Value::TypedArray(std::vector<int32_t>{0, 1, 2})}), "materials",
+                      Value::List({Table({"key", "glow-a"})})});
+    };
+    Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"glow_mesh", pooled()}))})});
+    Scene* page = project->scenes[0].Get();
+    Show(page);
+    GlowMeshComponent* shown = GlowOf(10);
+    ASSERT_TRUE(shown && !shown->materials.empty());
+    // The shared pool material was left glowing.
+    shown->materials[0]->SetFloat("_Size", 1.0f);
+    Node* late = page->CreateChild<Node>(NodeTable(20, Table({"glow_mesh", pooled()})).AsMap());
+    ASSERT_NE(late, nullptr);
+    auto* g = dynamic_cast<GlowMeshComponent*>(late->Get<MeshComponent>());
+    ASSERT_TRUE(g && !g->materials.empty());
+    ASSERT_EQ(g->materials[0], shown->materials[0]);
+    EXPECT_EQ(ParkedWords(*g->materials[0]), kParked);
+}
+
 TEST_F(GlowMeshComponentTest, GlowWithoutMaterialsHasNothingToPark) {
     Build({SceneTable(1, "scene2d", {NodeTable(10, Table({"glow_mesh", Table({})}))})});
     Show(project->scenes[0].Get());
@@ -144,7 +165,9 @@ TEST_F(GlowMeshComponentTest, AlphaOnlyTextureSwitchesToTheA8Variant) {
         g->materials[0]->SetMainTexture(Engine::Texture2D::Create(2, 2, c.format));
         g->OnTextureChanged(g->materials[0], 0);
         EXPECT_EQ(g->materials[0]->shader()->name(), c.want);
-        if (c.withCopies) EXPECT_EQ(g->MaterialsClone()[0]->shader()->name(), c.want);
+        if (c.withCopies) {
+            EXPECT_EQ(g->MaterialsClone()[0]->shader()->name(), c.want);
+        }
         ++sceneId;
     }
 }
