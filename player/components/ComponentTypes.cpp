@@ -19,6 +19,7 @@
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
+#include "player/components/TimelineComponent.h"
 #include "player/components/UITextComponent.h"
 
 namespace ZozuVeradi::Components {
@@ -50,7 +51,7 @@ constexpr Kind kKinds[] = {
     {"karaoke", "ZozuVeradi.Components.KaraokeComponent", &ComponentFactory::Add<KaraokeComponent>},
     {"mask", "ZozuVeradi.Components.MaskComponent", nullptr},
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
-    {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
+    {"timeline", "ZozuVeradi.Components.TimelineComponent", &ComponentFactory::Add<TimelineComponent>},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
     {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
     {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},

@@ -32,6 +32,7 @@
 #include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
+#include "player/components/TimelineComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/tree/ComponentFactory.h"
@@ -50,6 +51,7 @@ using ZozuVeradi::Components::KaraokeComponent;
 using ZozuVeradi::Components::MeshComponent;
 using ZozuVeradi::Components::PlaceholderComponent;
 using ZozuVeradi::Components::TapZoneComponent;
+using ZozuVeradi::Components::TimelineComponent;
 using ZozuVeradi::Components::UITextComponent;
 
 namespace {
@@ -261,6 +263,25 @@ const std::map<std::string, Case>& Cases() {
                                 return out;
                             },
                             "words 2 current 1"};
+        // Moves its own node: x from 0 to 8 over a second.
+        auto keys = [](float end) {
+            return Table({"timeline", Value::Map({kOriginalNode, Table({"position.x", Value::List({
+                                                  Value::List({"Power0.easeNone", 0.0f, 0.0f}),
+                                                  Value::List({"Power0.easeNone", 1.0f, end})})})})});
+        };
+        c["timeline"] = Case{keys(8.0f),
+                             keys(6.0f),
+                             {},
+                             [](ComponentCloneTest& t, BaseComponent& b) {
+                                 auto& line = static_cast<TimelineComponent&>(b);
+                                 Node* moved = t.NodeOf(kOriginalNode);
+                                 line.SetTime(0.5f);
+                                 const float x = moved->transform()->localPosition().x;
+                                 moved->transform()->SetLocalPosition(Vector3(0, 0, 0));
+                                 return "tracks " + std::to_string(line.timelines.size()) + " total " +
+                                        Fixed(line.TotalTime()) + " x " + Fixed(x);
+                             },
+                             "tracks 1 total 1.00 x 4.00"};
         c["anchor"] = Case{Table({"side", "left", "zoom", 1.0f}),
                            Table({"side", "left", "zoom", 2.0f}),
                            {},
