@@ -17,6 +17,7 @@
 #include "player/actions/BaseAction.h"
 #include "player/actions/CounterAction.h"
 #include "player/actions/TapAction.h"
+#include "player/actions/TimelineControlsAction.h"
 #include "player/components/AudioComponent.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/player/components/NarrationFixture.h"
@@ -28,6 +29,7 @@ using ZozuVeradi::Actions::AudioAction;
 using ZozuVeradi::Actions::BaseAction;
 using ZozuVeradi::Actions::CounterAction;
 using ZozuVeradi::Actions::TapAction;
+using ZozuVeradi::Actions::TimelineControlsAction;
 
 namespace {
 
@@ -53,6 +55,8 @@ struct Case {
     std::function<std::string(ActionCloneTest&, BaseAction&)> extra;
     // Extra relations, (exit, counter) pairs.
     std::vector<std::pair<const char*, int>> exits;
+    // The components of node 11 (none when null).
+    Value targetComponents;
 };
 
 std::string Seconds(float s) {
@@ -101,6 +105,12 @@ const std::map<std::string, Case>& Cases() {
         c["HideShow"] = Case{{"action_type", "hide", "objects", Objects(), "time", 0.05f}, {"action_type", "show"}, 30,
                              "1 1 0 visible 0", {}, {}};
         c["SetParent"] = Case{{"object", 11, "object2", 10}, {"object2", 12}, 1, "1 1 0 parent 10", {}, {}};
+        // Node 11 moves itself to x 5 over a quarter of a second.
+        const Value moves = Table({"timeline", Table({"timeline", Value::Map({11, Table({"position.x", Value::List({
+                                       Value::List({"Power0.easeNone", 0.0f, 0.0f}),
+                                       Value::List({"Power0.easeNone", 0.25f, 5.0f})})})})})});
+        c["TimeLine"] = Case{{"object", 11, "speed", 0.5f}, {"speed", 2.0f}, 40, "1 1 0 at 5", {}, {}, {}, moves};
+        c["TimeLinePlayer"] = Case{{"object", 11}, {"object", 10}, 1, "1 0 0 timeline 1", {}, {}, {}, moves};
         c["Transform"] = Case{{"transform_type", "position", "objects", Objects(), "time", 0.05f, "target_vector",
                                Engine::Vector3(1, 2, 3), "is_local", true, "ease_type", "easeNone", "ease_function",
                                "Power0"},
@@ -151,7 +161,8 @@ public:
         for (int id : {2, 3, 4}) actions.AsList()->push_back(Value::Map({"type", "Counter", "id", id}));
         actions.AsList()->push_back(Value::Map({"type", "Audio", "id", 6, "audio", Table({"key", "chime"})}));
         Value scene = Value::Map({"id", 100, "type", "scene2d", "nodes",
-                                  Value::List({NodeTable(10, Table({})), NodeTable(11, Table({})),
+                                  Value::List({NodeTable(10, Table({})),
+                                               NodeTable(11, c.targetComponents.IsNull() ? Table({}) : c.targetComponents),
                                                NodeTable(12, Table({}))}),
                                   "actions", actions});
         Build({scene});
@@ -213,6 +224,16 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             ZozuVeradi::BaseBehaviour* parent = t.NodeOf(11)->parent.Get();
             return "parent " + std::to_string(parent ? parent->id : -1);
+        };
+    } else if (kind == "TimeLine") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "at %g", t.NodeOf(11)->transform()->localPosition().x);
+            return std::string(buf);
+        };
+    } else if (kind == "TimeLinePlayer") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "timeline " + std::to_string(static_cast<bool>(static_cast<TimelineControlsAction&>(a).timeline));
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
