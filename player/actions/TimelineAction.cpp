@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -63,11 +62,12 @@ bool TimelineAction::Play(Components::TimelineComponent& component) {
     }
     isPlaying = true;
 
-    int64_t from = fromFrame;
-    int64_t to = toFrame;
+    // Wide enough for any frame number and for the whole seconds of any float length.
+    double from = fromFrame;
+    double to = toFrame;
     if (from == 0 && to == 0) {
-        to = component.IsSWF() ? static_cast<int64_t>(component.FramesCount()) - 1
-                               : static_cast<int64_t>(std::ceil(static_cast<double>(component.TotalTime())));
+        to = component.IsSWF() ? static_cast<double>(component.FramesCount()) - 1.0
+                               : std::ceil(static_cast<double>(component.TotalTime()));
     }
     Tween::Stop(Tween::Key(&component), kTweenTag);
 
@@ -75,32 +75,37 @@ bool TimelineAction::Play(Components::TimelineComponent& component) {
     std::shared_ptr<Tween::TweenValue> run;
     if (component.IsSWF()) {
         const float rate = component.FrameRate();
-        const double duration = (static_cast<double>(std::llabs(to - from)) + 1.0) / rate / speed;
+        const double duration = (std::fabs(to - from) + 1.0) / rate / speed;
         // The component refuses such animations; a run that never ends is not started either.
         if (!(rate > 0.0f) || !std::isfinite(duration)) {
             Engine::Log::Error("TimeLine: the animation's frame rate is not above 0; nothing is played");
             isPlaying = false;
             return false;
         }
-        const int64_t lo = std::min(from, to);
-        const int64_t hi = std::max(from, to);
-        component.SetFrame(static_cast<int32_t>(std::min<int64_t>(from, INT32_MAX)));
+        const double lo = std::min(from, to);
+        const double hi = std::max(from, to);
+        component.SetFrame(static_cast<int32_t>(from));
         run = Tween::Value(static_cast<float>(duration));
         run->From(from < to ? 0.0f : 1.0f).To(from < to ? 1.0f : 0.0f);
         run->OnUpdate([line, lo, hi](float value) {
             Components::TimelineComponent* c = line.Get();
             if (!c) return;
-            const double f = std::floor(static_cast<double>(hi - lo + 1) * value + static_cast<double>(lo));
-            const double frame = std::clamp(f, static_cast<double>(lo), static_cast<double>(hi));
-            c->SetFrame(static_cast<int32_t>(std::min(frame, static_cast<double>(INT32_MAX))));
+            const double frame = std::clamp(std::floor((hi - lo + 1.0) * value + lo), lo, hi);
+            c->SetFrame(static_cast<int32_t>(frame));
         });
     } else {
         // Keyframe runs always go forward.
         const double total = component.TotalTime();
-        const float start = static_cast<float>(std::clamp(static_cast<double>(std::min(from, to)), 0.0, total));
-        const float end = static_cast<float>(std::clamp(static_cast<double>(std::max(from, to)), 0.0, total));
+        const float start = static_cast<float>(std::clamp(std::min(from, to), 0.0, total));
+        const float end = static_cast<float>(std::clamp(std::max(from, to), 0.0, total));
+        const float duration = (end - start) / speed;
+        if (!std::isfinite(duration)) {
+            Engine::Log::Error("TimeLine: the stretch is too long to play at this speed; nothing is played");
+            isPlaying = false;
+            return false;
+        }
         component.SetTime(start);
-        run = Tween::Value((end - start) / speed);
+        run = Tween::Value(duration);
         run->From(start).To(end);
         run->OnUpdate([line](float value) {
             if (Components::TimelineComponent* c = line.Get()) c->SetTime(value);

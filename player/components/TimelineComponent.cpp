@@ -189,6 +189,11 @@ std::unique_ptr<TimelineComponent::SwfData> TimelineComponent::SwfData::Build(co
         Engine::Log::Error("Timeline: the animation's frame rate is not above 0; it is not played");
         return nullptr;
     }
+    // A rate so small that the length overflows would play for ever all the same.
+    if (!std::isfinite(static_cast<float>(frames) / rate)) {
+        Engine::Log::Error("Timeline: the animation's frame rate is too small for its length; it is not played");
+        return nullptr;
+    }
 
     auto data = std::make_unique<SwfData>();
     data->framesCount = frames;

@@ -252,6 +252,16 @@ TEST_F(TimelineActionTest, AFrameRateOfZeroNeverStartsARunThatDoesNotEnd) {
     }
 }
 
+TEST_F(TimelineActionTest, AStretchTooLongForItsSpeedIsNotPlayed) {
+    // 3e38 s at the slowest speed would be a run without end.
+    KeyPage(3e38f, {Timeline(1, {"speed", 0.0f})});
+    Action()->Start();
+    EXPECT_FALSE(Action()->isPlaying);
+    EXPECT_FALSE(Action()->tween);
+    EXPECT_EQ(Take(), (Journal{"start 3"}));
+    EXPECT_TRUE(log.Contains("too long", Engine::LogLevel::Error));
+}
+
 TEST_F(TimelineActionTest, AZeroLengthRunCompletesOnTheNextFrameAfterItsStart) {
     KeyPage(2.0f, {Timeline(1, {"from", 1, "to", 1})});
     Action()->Start();

@@ -515,7 +515,8 @@ TEST_F(SwfTimelineTest, AnimationsWithoutFramesOrFrameRateAreRefused) {
         Value rate;
     };
     const Case cases[] = {{24, 0.0f}, {24, -12.0f}, {24, std::numeric_limits<float>::quiet_NaN()},
-                          {24, std::numeric_limits<float>::infinity()}, {0, 12.0f}, {-5, 12.0f}, {Value(), 12.0f},
+                          {24, std::numeric_limits<float>::infinity()},
+                          {24, std::numeric_limits<float>::denorm_min()}, {0, 12.0f}, {-5, 12.0f}, {Value(), 12.0f},
                           {24, "fast"}};
     for (const Case& c : cases) {
         TimelineComponent* t = SwfPage(Swf(24, 12.0f, {Character(7, {Value::List({FrameAt({})})})}));
