@@ -28,6 +28,8 @@
 #include "player/actions/SequenceAction.h"
 #include "player/actions/SetParentAction.h"
 #include "player/actions/TapAction.h"
+#include "player/actions/TimelineAction.h"
+#include "player/actions/TimelineControlsAction.h"
 #include "player/actions/TimerAction.h"
 #include "player/actions/TransformAction.h"
 #include "player/actions/TunnelAction.h"
@@ -106,8 +108,8 @@ constexpr Kind kKinds[] = {
     {"SceneAction", "ZozuVeradi.Actions.SceneAction", nullptr},
     {"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction", nullptr},
     {"TapTween", "ZozuVeradi.Actions.TapAction", &Make<TapAction>},
-    {"TimeLine", "ZozuVeradi.Actions.TimelineAction", nullptr},
-    {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", nullptr},
+    {"TimeLine", "ZozuVeradi.Actions.TimelineAction", &Make<TimelineAction>},
+    {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", &Make<TimelineControlsAction>},
     {"ToolTip", "ZozuVeradi.Actions.HintAction", nullptr},
     {"Url", "ZozuVeradi.Actions.OpenURL", nullptr},
 };

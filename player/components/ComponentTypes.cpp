@@ -26,6 +26,7 @@
 #include "player/components/ScrollButtonComponent.h"
 #include "player/components/ScrollComponent.h"
 #include "player/components/TapZoneComponent.h"
+#include "player/components/TimelineComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/components/VideoComponent.h"
 
@@ -60,6 +61,8 @@ constexpr Kind kKinds[] = {
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
     {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", &ComponentFactory::Add<ScrollButtonComponent>},
+    {"timeline", "ZozuVeradi.Components.TimelineComponent", &ComponentFactory::Add<TimelineComponent>},
+    {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
     {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
     {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
 };

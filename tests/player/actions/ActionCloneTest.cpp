@@ -22,6 +22,7 @@
 #include "player/actions/GlowAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/TapAction.h"
+#include "player/actions/TimelineControlsAction.h"
 #include "player/components/AudioComponent.h"
 #include "player/components/FrameAnimationComponent.h"
 #include "player/components/GlowMeshComponent.h"
@@ -39,6 +40,7 @@ using ZozuVeradi::Actions::CustomCompleteAction;
 using ZozuVeradi::Actions::DispatcherAction;
 using ZozuVeradi::Actions::SenderAction;
 using ZozuVeradi::Actions::TapAction;
+using ZozuVeradi::Actions::TimelineControlsAction;
 
 namespace {
 
@@ -65,6 +67,8 @@ struct Case {
     std::function<std::string(ActionCloneTest&, BaseAction&)> extra;
     // Extra relations, (exit, counter) pairs.
     std::vector<std::pair<const char*, int>> exits;
+    // The components of node 11 (none when null).
+    Value targetComponents;
 };
 
 std::string Seconds(float s) {
@@ -145,6 +149,12 @@ const std::map<std::string, Case>& Cases() {
         c["HideShow"] = Case{{"action_type", "hide", "objects", Objects(), "time", 0.05f}, {"action_type", "show"}, 30,
                              "1 1 0 visible 0", {}, {}};
         c["SetParent"] = Case{{"object", 11, "object2", 10}, {"object2", 12}, 1, "1 1 0 parent 10", {}, {}};
+        // Node 11 moves itself to x 5 over a quarter of a second.
+        const Value moves = Table({"timeline", Table({"timeline", Value::Map({11, Table({"position.x", Value::List({
+                                       Value::List({"Power0.easeNone", 0.0f, 0.0f}),
+                                       Value::List({"Power0.easeNone", 0.25f, 5.0f})})})})})});
+        c["TimeLine"] = Case{{"object", 11, "speed", 0.5f}, {"speed", 2.0f}, 40, "1 1 0 at 5", {}, {}, {}, moves};
+        c["TimeLinePlayer"] = Case{{"object", 11}, {"object", 10}, 1, "1 0 0 timeline 1", {}, {}, {}, moves};
         c["Transform"] = Case{{"transform_type", "position", "objects", Objects(), "time", 0.05f, "target_vector",
                                Engine::Vector3(1, 2, 3), "is_local", true, "ease_type", "easeNone", "ease_function",
                                "Power0"},
@@ -206,6 +216,9 @@ public:
         Value scene = Value::Map({"id", 100, "type", "scene2d", "nodes",
                                   Value::List({NodeTable(10, Table({})), NodeTable(11, Table({})),
                                                NodeTable(12, FourFrames())}),
+                                  Value::List({NodeTable(10, Table({})),
+                                               NodeTable(11, c.targetComponents.IsNull() ? Table({}) : c.targetComponents),
+                                               NodeTable(12, Table({}))}),
                                   "actions", actions});
         Build({scene});
         Scene* s = SceneOf(100);
@@ -336,6 +349,15 @@ void AddExtras(const std::string& kind, Case& c) {
             if (!g || !g->HasMaterialsClone()) return std::string("no glow");
             const auto& m = g->MaterialsClone()[0];
             return "size " + Seconds(m->GetFloat("_Size")) + " opacity " + Seconds(m->GetFloat("_Opacity"));
+    } else if (kind == "TimeLine") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "at %g", t.NodeOf(11)->transform()->localPosition().x);
+            return std::string(buf);
+        };
+    } else if (kind == "TimeLinePlayer") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "timeline " + std::to_string(static_cast<bool>(static_cast<TimelineControlsAction&>(a).timeline));
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {

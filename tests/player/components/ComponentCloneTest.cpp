@@ -42,6 +42,7 @@
 #include "player/components/ScrollButtonComponent.h"
 #include "player/components/ScrollComponent.h"
 #include "player/components/TapZoneComponent.h"
+#include "player/components/TimelineComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/tree/ComponentFactory.h"
@@ -64,6 +65,7 @@ using ZozuVeradi::Components::PlaceholderComponent;
 using ZozuVeradi::Components::ScrollButtonComponent;
 using ZozuVeradi::Components::ScrollComponent;
 using ZozuVeradi::Components::TapZoneComponent;
+using ZozuVeradi::Components::TimelineComponent;
 using ZozuVeradi::Components::UITextComponent;
 
 namespace {
@@ -294,6 +296,25 @@ const std::map<std::string, Case>& Cases() {
                                     },
                                     "frames 3 shown 1 size 4.00 stepped 6.00 verts 4 alpha 255 order 3 materials 1 drawn 1 "
                                     "collider 12"};
+        // Moves its own node: x from 0 to 8 over a second.
+        auto keys = [](float end) {
+            return Table({"timeline", Value::Map({kOriginalNode, Table({"position.x", Value::List({
+                                                  Value::List({"Power0.easeNone", 0.0f, 0.0f}),
+                                                  Value::List({"Power0.easeNone", 1.0f, end})})})})});
+        };
+        c["timeline"] = Case{keys(8.0f),
+                             keys(6.0f),
+                             {},
+                             [](ComponentCloneTest& t, BaseComponent& b) {
+                                 auto& line = static_cast<TimelineComponent&>(b);
+                                 Node* moved = t.NodeOf(kOriginalNode);
+                                 line.SetTime(0.5f);
+                                 const float x = moved->transform()->localPosition().x;
+                                 moved->transform()->SetLocalPosition(Vector3(0, 0, 0));
+                                 return "tracks " + std::to_string(line.timelines.size()) + " total " +
+                                        Fixed(line.TotalTime()) + " x " + Fixed(x);
+                             },
+                             "tracks 1 total 1.00 x 4.00"};
         c["anchor"] = Case{Table({"side", "left", "zoom", 1.0f}),
                            Table({"side", "left", "zoom", 2.0f}),
                            {},
