@@ -18,6 +18,7 @@
 #include "player/components/MeshComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/PlaceholderComponent.h"
+#include "player/components/SplineComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/UITextComponent.h"
 
@@ -53,7 +54,7 @@ constexpr Kind kKinds[] = {
     {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
     {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
-    {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
+    {"spline", "ZozuVeradi.Components.SplineComponent", &ComponentFactory::Add<SplineComponent>},
 };
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
+#include "player/components/SplineComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
@@ -274,6 +275,18 @@ const std::map<std::string, Case>& Cases() {
                                       " at " + Fixed(p.x) + " " + Fixed(p.y);
                            },
                            "left zoom 1.00 safe 0 at 6.50 0.00"};
+        c["spline"] = Case{Table({"points", Vec3s({Vector3(0, 0, 0), Vector3(10, 0, 0)}), "smooth", 2}),
+                           Table({"points", Vec3s({Vector3(0, 0, 0), Vector3(10, 0, 0)}), "smooth", 3}),
+                           {},
+                           [](ComponentCloneTest&, BaseComponent& b) {
+                               auto& s = static_cast<ZozuVeradi::Components::SplineComponent&>(b);
+                               // The copy builds its own samples from the settings it took.
+                               const Vector3 mid = s.points.size() > 2 ? s.points[2] : Vector3(-1, -1, -1);
+                               return "samples " + std::to_string(s.points.size()) + " total " +
+                                      Fixed(s.totalLength) + " mid " + Fixed(mid.x) + " at 1/2 " +
+                                      Fixed(s.LengthToIndex(5.0f));
+                           },
+                           "samples 5 total 10.00 mid 5.00 at 1/2 0.40"};
         return c;
     }();
     return cases;
