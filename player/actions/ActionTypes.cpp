@@ -12,8 +12,10 @@
 #include "player/actions/CounterAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
+#include "player/actions/HintAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
+#include "player/actions/MoveByPathAction.h"
 #include "player/actions/PlaceholderAction.h"
 #include "player/actions/RandomAction.h"
 #include "player/actions/SequenceAction.h"
@@ -91,7 +93,7 @@ constexpr Kind kKinds[] = {
     {"Video", "ZozuVeradi.Actions.VideoAction", nullptr},
     {"Volume", "ZozuVeradi.Actions.VolumeAction", &Make<VolumeAction>},
     {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction", nullptr},
-    {"Move", "ZozuVeradi.Actions.MoveByPathAction", nullptr},
+    {"Move", "ZozuVeradi.Actions.MoveByPathAction", &Make<MoveByPathAction>},
     {"Particle", "ZozuVeradi.Actions.ParticlesAction", nullptr},
     {"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction", &Make<MessageReceiverAction>},
     {"SceneAction", "ZozuVeradi.Actions.SceneAction", nullptr},
@@ -99,7 +101,7 @@ constexpr Kind kKinds[] = {
     {"TapTween", "ZozuVeradi.Actions.TapAction", &Make<TapAction>},
     {"TimeLine", "ZozuVeradi.Actions.TimelineAction", nullptr},
     {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", nullptr},
-    {"ToolTip", "ZozuVeradi.Actions.HintAction", nullptr},
+    {"ToolTip", "ZozuVeradi.Actions.HintAction", &Make<HintAction>},
     {"Url", "ZozuVeradi.Actions.OpenURL", nullptr},
 };
 
