@@ -19,8 +19,10 @@
 #include "player/actions/GlowAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
+#include "player/actions/HintAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
+#include "player/actions/MoveByPathAction.h"
 #include "player/actions/PlaceholderAction.h"
 #include "player/actions/RandomAction.h"
 #include "player/actions/SendMessageAction.h"
@@ -102,7 +104,7 @@ constexpr Kind kKinds[] = {
     {"Video", "ZozuVeradi.Actions.VideoAction", nullptr},
     {"Volume", "ZozuVeradi.Actions.VolumeAction", &Make<VolumeAction>},
     {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction", nullptr},
-    {"Move", "ZozuVeradi.Actions.MoveByPathAction", nullptr},
+    {"Move", "ZozuVeradi.Actions.MoveByPathAction", &Make<MoveByPathAction>},
     {"Particle", "ZozuVeradi.Actions.ParticlesAction", nullptr},
     {"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction", &Make<MessageReceiverAction>},
     {"SceneAction", "ZozuVeradi.Actions.SceneAction", nullptr},
@@ -111,6 +113,9 @@ constexpr Kind kKinds[] = {
     {"TimeLine", "ZozuVeradi.Actions.TimelineAction", &Make<TimelineAction>},
     {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", &Make<TimelineControlsAction>},
     {"ToolTip", "ZozuVeradi.Actions.HintAction", nullptr},
+    {"TimeLine", "ZozuVeradi.Actions.TimelineAction", nullptr},
+    {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", nullptr},
+    {"ToolTip", "ZozuVeradi.Actions.HintAction", &Make<HintAction>},
     {"Url", "ZozuVeradi.Actions.OpenURL", nullptr},
 };
 

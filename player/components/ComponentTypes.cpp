@@ -25,6 +25,7 @@
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/ScrollButtonComponent.h"
 #include "player/components/ScrollComponent.h"
+#include "player/components/SplineComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/TimelineComponent.h"
 #include "player/components/UITextComponent.h"
@@ -64,7 +65,7 @@ constexpr Kind kKinds[] = {
     {"timeline", "ZozuVeradi.Components.TimelineComponent", &ComponentFactory::Add<TimelineComponent>},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
     {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
-    {"spline", "ZozuVeradi.Components.SplineComponent", nullptr},
+    {"spline", "ZozuVeradi.Components.SplineComponent", &ComponentFactory::Add<SplineComponent>},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "player/actions/DispatcherAction.h"
 #include "player/actions/GlowAction.h"
 #include "player/actions/SenderAction.h"
+#include "player/actions/HintAction.h"
 #include "player/actions/TapAction.h"
 #include "player/actions/TimelineControlsAction.h"
 #include "player/components/AudioComponent.h"
@@ -171,6 +172,19 @@ const std::map<std::string, Case>& Cases() {
                          "1 1 0 size 100.00 opacity 0.50",
                          {},
                          {}};
+        // None of the listed nodes has a path: the chain ends at once.
+        c["Move"] = Case{{"object", 11, "objects", Objects(), "time", 0.1f}, {"pingpong", true}, 1, "1 1 0", {}, {}};
+        // Without a HUD there is no box, but the time still runs out.
+        c["ToolTip"] = Case{{"text", "hi", "time", 0.1f, "position", "bottom"},
+                            {"position", "top"},
+                            30,
+                            "1 1 0 text hi bottom 1",
+                            {},
+                            [](ActionCloneTest&, BaseAction& a) {
+                                auto& tip = static_cast<ZozuVeradi::Actions::HintAction&>(a);
+                                return "text " + tip.text + " bottom " +
+                                       std::to_string(tip.position == ZozuVeradi::Hint::Position::Bottom);
+                            }};
         return c;
     }();
     return cases;

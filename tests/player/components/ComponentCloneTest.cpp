@@ -41,6 +41,7 @@
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/ScrollButtonComponent.h"
 #include "player/components/ScrollComponent.h"
+#include "player/components/SplineComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/TimelineComponent.h"
 #include "player/components/PagesPanelComponent.h"
@@ -400,6 +401,18 @@ const std::map<std::string, Case>& Cases() {
                                              " ordered " + std::to_string(orders && orders->IsRegistered(&e));
                                   },
                                   "placed 1 under host 1 layers 2 drawn 0 ordered 1"};
+        c["spline"] = Case{Table({"points", Vec3s({Vector3(0, 0, 0), Vector3(10, 0, 0)}), "smooth", 2}),
+                           Table({"points", Vec3s({Vector3(0, 0, 0), Vector3(10, 0, 0)}), "smooth", 3}),
+                           {},
+                           [](ComponentCloneTest&, BaseComponent& b) {
+                               auto& s = static_cast<ZozuVeradi::Components::SplineComponent&>(b);
+                               // The copy builds its own samples from the settings it took.
+                               const Vector3 mid = s.points.size() > 2 ? s.points[2] : Vector3(-1, -1, -1);
+                               return "samples " + std::to_string(s.points.size()) + " total " +
+                                      Fixed(s.totalLength) + " mid " + Fixed(mid.x) + " at 1/2 " +
+                                      Fixed(s.LengthToIndex(5.0f));
+                           },
+                           "samples 5 total 10.00 mid 5.00 at 1/2 0.40"};
         return c;
     }();
     return cases;
