@@ -112,9 +112,6 @@ constexpr Kind kKinds[] = {
     {"TapTween", "ZozuVeradi.Actions.TapAction", &Make<TapAction>},
     {"TimeLine", "ZozuVeradi.Actions.TimelineAction", &Make<TimelineAction>},
     {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", &Make<TimelineControlsAction>},
-    {"ToolTip", "ZozuVeradi.Actions.HintAction", nullptr},
-    {"TimeLine", "ZozuVeradi.Actions.TimelineAction", nullptr},
-    {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", nullptr},
     {"ToolTip", "ZozuVeradi.Actions.HintAction", &Make<HintAction>},
     {"Url", "ZozuVeradi.Actions.OpenURL", nullptr},
 };

@@ -60,10 +60,8 @@ constexpr Kind kKinds[] = {
     {"karaoke", "ZozuVeradi.Components.KaraokeComponent", &ComponentFactory::Add<KaraokeComponent>},
     {"mask", "ZozuVeradi.Components.MaskComponent", &ComponentFactory::Add<MaskComponent>},
     {"maze_component", "ZozuVeradi.Components.MazeComponent", nullptr},
-    {"timeline", "ZozuVeradi.Components.TimelineComponent", nullptr},
     {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", &ComponentFactory::Add<ScrollButtonComponent>},
     {"timeline", "ZozuVeradi.Components.TimelineComponent", &ComponentFactory::Add<TimelineComponent>},
-    {"scroll_button", "ZozuVeradi.Components.ScrollButtonComponent", nullptr},
     {"anchor", "ZozuVeradi.Components.AnchorComponent", &ComponentFactory::Add<AnchorComponent>},
     {"spline", "ZozuVeradi.Components.SplineComponent", &ComponentFactory::Add<SplineComponent>},
 };
