@@ -228,11 +228,9 @@ public:
         for (int id : {2, 3, 4}) actions.AsList()->push_back(Value::Map({"type", "Counter", "id", id}));
         actions.AsList()->push_back(Value::Map({"type", "Audio", "id", 6, "audio", Table({"key", "chime"})}));
         Value scene = Value::Map({"id", 100, "type", "scene2d", "nodes",
-                                  Value::List({NodeTable(10, Table({})), NodeTable(11, Table({})),
-                                               NodeTable(12, FourFrames())}),
                                   Value::List({NodeTable(10, Table({})),
                                                NodeTable(11, c.targetComponents.IsNull() ? Table({}) : c.targetComponents),
-                                               NodeTable(12, Table({}))}),
+                                               NodeTable(12, FourFrames())}),
                                   "actions", actions});
         Build({scene});
         Scene* s = SceneOf(100);
@@ -363,6 +361,7 @@ void AddExtras(const std::string& kind, Case& c) {
             if (!g || !g->HasMaterialsClone()) return std::string("no glow");
             const auto& m = g->MaterialsClone()[0];
             return "size " + Seconds(m->GetFloat("_Size")) + " opacity " + Seconds(m->GetFloat("_Opacity"));
+        };
     } else if (kind == "TimeLine") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             char buf[32];
