@@ -73,6 +73,26 @@ convert "$tmp/sky.png" -draw "fill #ff5a3c stroke none circle 500,250 500,200" -
   -draw "fill #24496e stroke none polygon 100,150 220,80 340,150" \
   -draw "fill #1d3550 rectangle 180,200 260,290" -strip "$out/page5.png"
 
+# The harbour: a pier on the right, hills behind the sea; the lighthouse is a sprite of its own.
+sky '#8fd3ff' '#eaf8ff'
+convert "$tmp/sky.png" -draw "fill #7fb77e stroke none ellipse 120,300 200,60 180,360 ellipse 420,305 160,40 180,360" \
+  -draw "$(sea)" -draw "fill #8a5a32 stroke #5a3a1a stroke-width 2 rectangle 470,276 640,290" \
+  -draw "stroke #5a3a1a stroke-width 6 line 490,290 490,345 line 540,290 540,345 line 590,290 590,345" \
+  -draw "$(cloud 60 60)" -strip "$out/harbour.png"
+
+# The lamp room of the lighthouse: a wooden wall, a window onto the night sea (the view is a
+# picture of its own, clipped by the window) and the keeper's desk.
+convert -size ${W}x${H} gradient:'#d8a878'-'#b07848' \
+  -draw "fill #f0d8a8 stroke #6a4020 stroke-width 10 rectangle 40,60 300,250" \
+  -draw "fill #1a2a50 stroke none rectangle 50,70 290,240" \
+  -draw "fill #7a4a28 stroke #4a2a10 stroke-width 3 rectangle 20,250 320,270" \
+  -draw "fill #8a5a32 stroke #4a2a10 stroke-width 3 rectangle 330,280 620,300 rectangle 350,300 370,360 rectangle 580,300 600,360" \
+  -strip "$out/lamp-room.png"
+convert -size 320x200 gradient:'#0a1230'-'#24406e' \
+  -draw "fill #fff6c8 stroke none circle 250,50 250,28" \
+  -draw "fill white circle 40,30 41,31 circle 90,60 91,61 circle 150,25 151,26 circle 200,80 201,81 circle 300,110 301,111" \
+  -draw "fill #16305a rectangle 0,150 320,200 fill #3a68a8 rectangle 0,150 320,154" -strip "$out/night-sea.png"
+
 # Sprites, each on a transparent canvas.
 convert -size 128x216 xc:none -draw "$(kite 64 56 48 '#ff7b39')" -strip "$out/kite.png"
 convert -size 160x72 xc:none -draw "$(cloud 32 40)" -strip "$out/cloud.png"
@@ -90,6 +110,41 @@ convert -size 128x96 xc:none \
   -draw "fill #222222 stroke none circle 53,35 53,31 circle 77,35 77,31" -strip "$out/crab.png"
 convert -size 72x72 xc:none \
   -draw "fill #fff3b0 stroke #d6a92c stroke-width 3 polygon 36,4 45,26 68,27 50,42 57,66 36,52 15,66 22,42 4,27 27,26" -strip "$out/star.png"
+
+# The lighthouse, red and white, with its lamp room on top; the glow is a soft white disc.
+convert -size 96x220 xc:none \
+  -draw "fill #f4f4f4 stroke #5a3a1a stroke-width 3 polygon 28,210 68,210 60,60 36,60" \
+  -draw "fill #e8412c stroke none polygon 30,190 66,190 64,160 32,160 polygon 34,130 62,130 61,105 35,105 polygon 36,82 60,82 60,62 36,62" \
+  -draw "fill #ffe27a stroke #5a3a1a stroke-width 3 rectangle 32,30 64,60" \
+  -draw "fill #e8412c stroke #5a3a1a stroke-width 3 polygon 26,30 70,30 48,6" -strip "$out/lighthouse.png"
+convert -size 128x128 radial-gradient:'#ffffff'-'#ffffff00' -strip "$out/glow.png"
+# A sailing boat for the harbour's timeline.
+convert -size 140x110 xc:none \
+  -draw "fill #8a5a32 stroke #5a3a1a stroke-width 3 polygon 10,80 130,80 112,104 28,104" \
+  -draw "stroke #5a3a1a stroke-width 4 line 70,80 70,8" \
+  -draw "fill #fff6e0 stroke #5a3a1a stroke-width 2 polygon 74,10 74,74 124,74 polygon 66,16 66,74 22,74" -strip "$out/boat.png"
+# The crab waving, four frames side by side: claws low, half up, up, half up.
+for f in 0 1 2 3; do
+  case $f in 0) dy=0 ;; 1|3) dy=8 ;; 2) dy=16 ;; esac
+  convert -size 128x96 xc:none \
+    -draw "fill #e8412c stroke #8a1e10 stroke-width 3 ellipse 64,60 34,22 0,360" \
+    -draw "fill #e8412c stroke #8a1e10 stroke-width 3 circle 20,$((30 - dy)) 20,$((16 - dy)) circle 108,$((30 - dy)) 108,$((16 - dy))" \
+    -draw "stroke #8a1e10 stroke-width 4 line 30,$((44 - dy)) 40,52 line 98,$((44 - dy)) 88,52 line 34,70 14,84 line 94,70 114,84" \
+    -draw "fill white stroke #222222 stroke-width 2 circle 52,34 52,26 circle 76,34 76,26" \
+    -draw "fill #222222 stroke none circle 53,35 53,31 circle 77,35 77,31" "$tmp/crab-$f.png"
+done
+convert "$tmp/crab-0.png" "$tmp/crab-1.png" "$tmp/crab-2.png" "$tmp/crab-3.png" +append -strip "$out/crab-wave.png"
+# The harbour's play bar: play, pause and stop, the bar and its knob.
+round() { echo "fill $1 stroke #24496e stroke-width 4 circle 32,32 32,4"; }
+convert -size 64x64 xc:none -draw "$(round '#7fd37f')" -draw "fill #24496e stroke none polygon 24,18 46,32 24,46" -strip "$out/button-play.png"
+convert -size 64x64 xc:none -draw "$(round '#ffd23c')" -draw "fill #24496e stroke none rectangle 22,18 29,46 rectangle 35,18 42,46" -strip "$out/button-pause.png"
+convert -size 64x64 xc:none -draw "$(round '#ff8a7a')" -draw "fill #24496e stroke none rectangle 21,21 43,43" -strip "$out/button-stop.png"
+convert -size 320x24 xc:none -draw "fill #fff6d0 stroke #24496e stroke-width 3 roundrectangle 2,6 318,18 6,6" -strip "$out/timeline-bar.png"
+convert -size 40x40 xc:none -draw "fill #4a90d9 stroke #24496e stroke-width 3 circle 20,20 20,4" -strip "$out/timeline-knob.png"
+# The keeper's log scrolls beside its track and thumb.
+convert -size 24x200 xc:none -draw "fill #f0d8a8 stroke #6a4020 stroke-width 2 roundrectangle 6,2 18,198 6,6" -strip "$out/scroll-track.png"
+convert -size 32x48 xc:none -draw "fill #6a4020 stroke #3a2010 stroke-width 2 roundrectangle 2,2 30,46 10,10" -strip "$out/scroll-thumb.png"
+convert -size 360x260 xc:none -draw "fill #fff6e0 stroke #6a4020 stroke-width 4 roundrectangle 2,2 358,258 16,16" -strip "$out/log-paper.png"
 
 # Buttons: round arrows, home, the two reading modes of the cover and reading again.
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
@@ -127,6 +182,8 @@ thumbnail 10 page1 kite:320:225 shell:470:322
 thumbnail 11 page2 kite:180:230 cloud:440:140
 thumbnail 12 page3 kite:280:190 gull:430:140 gull:490:195
 thumbnail 13 page4 kite:330:200 cloud:460:140
+thumbnail 15 harbour lighthouse:560:150 boat:200:290 gull:300:120
+thumbnail 16 lamp-room log-paper:470:150
 thumbnail 14 page5 kite:190:225 star:470:140 star:380:150
 
 # The frame drawn over every thumbnail: a rounded white border, clear inside; its corners take
@@ -156,6 +213,8 @@ say page1-audio Nori the little kite lived in a blue shed by the sea.
 say page2-audio One morning the wind knocked on the door. Whoosh! Come out and play!
 say page3-audio Up flew Nori, over the red roofs and past the busy gulls.
 say page4-audio Higher and higher she went, until the clouds tickled her tail.
+say harbour-audio Down at the harbour, the lighthouse winked and a gull showed Nori the boats.
+say lamp-room-audio In the lamp room the keeper wrote his log, while Nori watched the night sea.
 say page5-audio When the sun went down, the wind carried Nori home to sleep. The end.
 printf '\n}\n' >>"$timings"
 

@@ -72,6 +72,8 @@ SPRITE_SIZES = {  # picture pixels
     "shell": (96, 80),
     "crab": (128, 96),
     "star": (72, 72),
+    "lighthouse": (96, 220),
+    "boat": (140, 110),
 }
 
 
@@ -323,7 +325,7 @@ page4 = page(13, "Page 4", [
     move(1354, [1304], (-2.0, 0.0, 0.0), 0.9),
 ])
 
-page5 = page(14, "Page 5", [
+page5 = page(14, "Page 7", [
     camera(1400), picture(1401, "page5"),
     narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
                   TEXT_Y, 6),
@@ -342,6 +344,157 @@ page5 = page(14, "Page 5", [
     *reveal_on_third(1453, 1454, 1455, 1406),
 ])
 
+
+# ---- The harbour: things that move by themselves or when tapped ----
+
+def frames_of_strip(key, w, h, count):
+    """A frame animation whose frames are the equal cells, left to right, of one picture strip."""
+    frames = []
+    for i in range(count):
+        verts, uvs = rect(-w / 2, -h / 2, w / 2, h / 2, i / count, 0.0, (i + 1) / count, 1.0)
+        frames.append({"materials": [{"key": key}], "vertices": {"$vec3[]": verts}, "uv0": {"$vec2[]": uvs},
+                       "indices": [{"$int[]": [0, 1, 2, 0, 2, 3]}]})
+    return {"frames": frames, "default_frame": 0}
+
+
+def keys(*points, ease="Sine.easeInOut"):
+    """Keyframes [ease, time, value] of one animated property."""
+    return [[ease, t, v] for t, v in points]
+
+
+def play_bar(node_id, position):
+    """The play, pause and stop buttons and the progress line of a timeline's player."""
+    def part(i, name, key, w, h, x, visible=True, order=12):
+        node = {"id": node_id + i, "name": name, "position": vec3(x, 0.0, -0.3), "render_order": order,
+                "components": {"mesh": quad(w, h, key)}}
+        if not visible:
+            node["visible"] = False
+        return node
+    bar_x = 3.2
+    return {
+        "id": node_id, "name": "PlayBar", "position": position, "timeline_controls": True,
+        "nodes": [
+            part(1, "PlayButton", "button-play", 1.1, 1.1, 0.0),
+            part(2, "PauseButton", "button-pause", 1.1, 1.1, 0.0, visible=False),
+            part(3, "StopButton", "button-stop", 1.1, 1.1, 1.3),
+            {"id": node_id + 4, "name": "ProgressBar", "position": vec3(bar_x, 0.0, 0.0),
+             "points": [vec3(-1.6, 0.0, 0.0), vec3(1.6, 0.0, 0.0)]},
+            {"id": node_id + 5, "name": "ProgressStateMask", "position": vec3(bar_x, 0.0, 0.0), "nodes": [
+                part(6, "ProgressHandler", "timeline-bar", 3.6, 0.3, 0.0, order=12),
+                {**part(7, "ProgressButton", "timeline-knob", 0.55, 0.55, -1.6, order=13)},
+            ]},
+        ],
+    }
+
+
+def glow(node_id, x, y, size):
+    return {"id": node_id, "name": "Glow", "position": at_pixel(x, y, -0.06), "render_order": 2,
+            "components": {"glow_mesh": {**quad(size, size, "glow"), "shader": "Glow"}}}
+
+
+def sparkles(node_id, x, y):
+    """A burst of little stars, fired by a particles action."""
+    return {"id": node_id, "name": "Sparkles", "position": at_pixel(x, y, -0.3), "render_order": 14,
+            "components": {"particles": {
+                "shots": True, "count": 40, "rate": 1, "emitter_type": "SphereZone", "sphere_radius": 0.3,
+                "impulse": 2.5, "life_time": vec2(0.6, 1.2), "rotation": vec2(0, 360), "life_rotation": vec2(-90, 90),
+                "life_size": vec2(0.35, 0.05), "life_opacity": vec2(0.1, 0.5), "acceleration": vec3(0.0, -2.0, 0.0),
+                "life_color": [color([255, 246, 176, 255]), color([255, 160, 60, 255])], "blending": "additive"}}}
+
+
+def path(node_id, points, closed=True):
+    """An invisible path through points (picture pixels), followed by a move action."""
+    return {"id": node_id, "name": "Path", "position": vec3(0.0, 0.0, 0.0),
+            "components": {"spline": {"points": {"$vec3[]": [[round(x * PX - 8.0, 3), round(4.5 - y * PX, 3), -0.05]
+                                                              for x, y in points]},
+                                      "smooth": 12, "closed": closed}}}
+
+
+harbour = page(15, "Page 5", [
+    camera(1500), picture(1501, "harbour"),
+    narrated_text(1502, "Down at the harbour, the lighthouse winked and a gull showed Nori the boats.",
+                  "harbour-audio", TEXT_Y, 6),
+    glow(1503, 560, 85, 3.2),
+    sprite(1504, "Lighthouse", "lighthouse", 560, 150, 3),
+    sparkles(1505, 560, 85),
+    sprite(1506, "Boat", "boat", 200, 290, 4),
+    # The boat's trip across the harbour and back, rocking; the play bar plays it.
+    {"id": 1507, "name": "BoatTrip", "components": {"timeline": {"timeline": {"$map": [[
+        1506, {"position.x": keys((0, -3.0), (3, 1.0), (6, -3.0)),
+                 "rotation.z": keys((0, 0.0), (0.75, 0.12), (1.5, -0.12), (2.25, 0.12), (3, 0.0),
+                                    (3.75, -0.12), (4.5, 0.12), (5.25, -0.12), (6, 0.0))}]]}}}},
+    play_bar(1510, vec3(-6.9, -3.7, 0.0)),
+    sprite(1520, "Gull", "gull", 300, 120, 5),
+    path(1521, [(120, 120), (300, 70), (470, 110), (330, 170)]),
+    {"id": 1522, "name": "Crab", "position": at_pixel(420, 322, -0.05), "render_order": 6,
+     "components": {"frame_animation": frames_of_strip("crab-wave", 128 * PX, 96 * PX, 4)}},
+], [
+    karaoke(1550, 1502),
+    {"id": 1551, "type": "TimeLinePlayer", "object": 1507, "autostart": True},
+    {"id": 1552, "type": "Move", "object": 1520, "objects": [1521], "time": 7.0, "loop": True, "autostart": True},
+    {"id": 1553, "type": "Animate", "object": 1522, "time": 0.12, "loop": True, "interval": 0.8, "autostart": True},
+    # Tapping the lighthouse makes its lamp glow and throws sparkles.
+    tap(1554, [1504], "chime", [relation(1555, "Start", "Start"), relation(1556, "Start", "Start")]),
+    {"id": 1555, "type": "Glow", "object": 1503, "time": 0.6, "ping_pong": True, "size": vec2(0.0, 0.45),
+     "center": vec2(0.5, 0.5), "power": vec2(1.0, 2.0), "opacity": vec2(0.0, 1.0),
+     "ease_type": "easeInOut", "ease_function": "Sine"},
+    {"id": 1556, "type": "Particle", "object": 1505, "time": 1.0},
+    # The boat says where it is going when tapped.
+    tap(1557, [1506], "pop", [relation(1558, "Start", "Start")]),
+    {"id": 1558, "type": "ToolTip", "text": "Off to the lighthouse!", "time": 2.0, "position": "bottom",
+     "size": 28, "color": color([255, 246, 208, 255]), "has_border": True},
+])
+
+# ---- The lamp room: a window onto the night and the keeper's log ----
+
+LOG_TEXT = ("Keeper's log. Monday: calm sea, three boats home before dark. Tuesday: fog in the "
+            "morning, the horn sounded twice. Wednesday: a kite came to visit, carried by the wind. "
+            "She was red and orange and very brave. Thursday: the gulls argued about fish all day. "
+            "Friday: I polished the lamp until it shone like a little sun. Saturday: stars, "
+            "stars and more stars. Sunday: rest.")
+
+
+def clipped(node):
+    for component in node["components"].values():
+        component["clipping"] = True
+    return node
+
+
+lamp_room = page(16, "Page 6", [
+    camera(1600), picture(1601, "lamp-room"),
+    narrated_text(1602, "In the lamp room the keeper wrote his log, while Nori watched the night sea.",
+                  "lamp-room-audio", TEXT_Y, 6),
+    # The window: what lies behind it shows only inside its frame.
+    {"id": 1603, "name": "Window", "position": at_pixel(170, 155, -0.02), "render_order": 1,
+     "components": {"mask": {"size": vec2(240 * PX, 170 * PX)}},
+     "nodes": [
+         clipped({"id": 1604, "name": "NightSea", "position": vec3(0.4, 0.3, 0.0), "render_order": 1,
+                  "components": {"mesh": quad(320 * PX, 200 * PX, "night-sea")}}),
+         clipped({"id": 1605, "name": "Gull", "position": vec3(0.0, 0.0, -0.01), "render_order": 2,
+                  "components": {"mesh": quad(96 * PX, 40 * PX, "gull")}}),
+     ]},
+    path(1606, [(-40, 120), (170, 100), (380, 140), (170, 180)]),
+    {"id": 1607, "name": "Paper", "position": at_pixel(470, 160, -0.04), "render_order": 2,
+     "components": {"mesh": quad(360 * PX, 260 * PX, "log-paper")}},
+    {"id": 1608, "name": "Log", "position": at_pixel(460, 160, -0.1), "render_order": 10,
+     "components": {"ui_text": {"content": {"default": LOG_TEXT}, "font_size": 6, "size": vec2(190, 140),
+                                "text_align": "UpperLeft", "color": color(INK)}},
+     "nodes": [
+         {"id": 1609, "name": "Track", "position": vec3(4.35, 0.0, -0.01), "render_order": 11,
+          "components": {"scroll": {**quad(24 * PX, 200 * PX, "scroll-track"), "type": "UIScrollPanel",
+                                    "width": 24 * PX, "height": 200 * PX}},
+          "nodes": [
+              {"id": 1610, "name": "Thumb", "position": vec3(0.0, 2.5, -0.01), "render_order": 12,
+               "components": {"scroll": {**quad(32 * PX, 48 * PX, "scroll-thumb"), "type": "UIScrollButton",
+                                         "width": 32 * PX, "height": 48 * PX},
+                              "scroll_button": {}}},
+          ]},
+     ]},
+], [
+    karaoke(1650, 1602),
+    {"id": 1651, "type": "Move", "object": 1605, "objects": [1606], "time": 8.0, "loop": True, "autostart": True},
+])
+
 files = sorted(os.listdir(os.path.join(HERE, "files")))
 
 book = {
@@ -354,7 +507,7 @@ book = {
     "files": files,
     "groups": {},
     "settings": {},
-    "scenes": [cover, hud, page1, page2, page3, page4, page5],
+    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, page5],
 }
 
 with open(os.path.join(HERE, "book.json"), "w", encoding="utf-8") as f:
