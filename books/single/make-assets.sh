@@ -83,10 +83,10 @@ convert "$tmp/sky.png" -draw "fill #7fb77e stroke none ellipse 120,300 200,60 18
 # The lamp room of the lighthouse: a wooden wall, a window onto the night sea (the view is a
 # picture of its own, clipped by the window) and the keeper's desk.
 convert -size ${W}x${H} gradient:'#d8a878'-'#b07848' \
-  -draw "fill #f0d8a8 stroke #6a4020 stroke-width 10 rectangle 40,60 300,250" \
-  -draw "fill #1a2a50 stroke none rectangle 50,70 290,240" \
-  -draw "fill #7a4a28 stroke #4a2a10 stroke-width 3 rectangle 20,250 320,270" \
-  -draw "fill #8a5a32 stroke #4a2a10 stroke-width 3 rectangle 330,280 620,300 rectangle 350,300 370,360 rectangle 580,300 600,360" \
+  -draw "fill #f0d8a8 stroke #6a4020 stroke-width 10 rectangle 30,110 290,290" \
+  -draw "fill #1a2a50 stroke none rectangle 40,120 280,280" \
+  -draw "fill #7a4a28 stroke #4a2a10 stroke-width 3 rectangle 10,290 310,306" \
+  -draw "fill #8a5a32 stroke #4a2a10 stroke-width 3 rectangle 320,300 630,316 rectangle 340,316 358,360 rectangle 592,316 610,360" \
   -strip "$out/lamp-room.png"
 convert -size 320x200 gradient:'#0a1230'-'#24406e' \
   -draw "fill #fff6c8 stroke none circle 250,50 250,28" \
@@ -142,9 +142,9 @@ convert -size 64x64 xc:none -draw "$(round '#ff8a7a')" -draw "fill #24496e strok
 convert -size 320x24 xc:none -draw "fill #fff6d0 stroke #24496e stroke-width 3 roundrectangle 2,6 318,18 6,6" -strip "$out/timeline-bar.png"
 convert -size 40x40 xc:none -draw "fill #4a90d9 stroke #24496e stroke-width 3 circle 20,20 20,4" -strip "$out/timeline-knob.png"
 # The keeper's log scrolls beside its track and thumb.
-convert -size 24x200 xc:none -draw "fill #f0d8a8 stroke #6a4020 stroke-width 2 roundrectangle 6,2 18,198 6,6" -strip "$out/scroll-track.png"
-convert -size 32x48 xc:none -draw "fill #6a4020 stroke #3a2010 stroke-width 2 roundrectangle 2,2 30,46 10,10" -strip "$out/scroll-thumb.png"
-convert -size 360x260 xc:none -draw "fill #fff6e0 stroke #6a4020 stroke-width 4 roundrectangle 2,2 358,258 16,16" -strip "$out/log-paper.png"
+convert -size 16x160 xc:none -draw "fill #f0d8a8 stroke #6a4020 stroke-width 2 roundrectangle 3,2 13,158 5,5" -strip "$out/scroll-track.png"
+convert -size 20x32 xc:none -draw "fill #6a4020 stroke #3a2010 stroke-width 2 roundrectangle 2,2 18,30 7,7" -strip "$out/scroll-thumb.png"
+convert -size 280x190 xc:none -draw "fill #fff6e0 stroke #6a4020 stroke-width 4 roundrectangle 2,2 278,188 14,14" -strip "$out/log-paper.png"
 
 # Buttons: round arrows, home, the two reading modes of the cover and reading again.
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
@@ -182,8 +182,8 @@ thumbnail 10 page1 kite:320:225 shell:470:322
 thumbnail 11 page2 kite:180:230 cloud:440:140
 thumbnail 12 page3 kite:280:190 gull:430:140 gull:490:195
 thumbnail 13 page4 kite:330:200 cloud:460:140
-thumbnail 15 harbour lighthouse:560:150 boat:200:290 gull:300:120
-thumbnail 16 lamp-room log-paper:470:150
+thumbnail 15 harbour lighthouse:520:166 boat:200:290 gull:300:120
+thumbnail 16 lamp-room log-paper:475:205
 thumbnail 14 page5 kite:190:225 star:470:140 star:380:150
 
 # The frame drawn over every thumbnail: a rounded white border, clear inside; its corners take
