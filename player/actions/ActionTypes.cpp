@@ -8,16 +8,20 @@
 
 #include "player/tree/ActionFactory.h"
 #include "player/actions/AudioAction.h"
+#include "player/actions/CheckDirectionAction.h"
 #include "player/actions/ConditionAction.h"
 #include "player/actions/CounterAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
+#include "player/actions/InstantiateAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/PlaceholderAction.h"
 #include "player/actions/RandomAction.h"
+#include "player/actions/ScreenTapAction.h"
 #include "player/actions/SequenceAction.h"
 #include "player/actions/SetParentAction.h"
+#include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
 #include "player/actions/TimerAction.h"
 #include "player/actions/TransformAction.h"
@@ -48,7 +52,7 @@ constexpr Kind kKinds[] = {
     {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
     {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},
     {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", nullptr},
-    {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", nullptr},
+    {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", &Make<CheckDirectionAction>},
     {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
     {"Component", "ZozuVeradi.Actions.ComponentAction", nullptr},
     {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction", nullptr},
@@ -63,7 +67,7 @@ constexpr Kind kKinds[] = {
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
     {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
-    {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", nullptr},
+    {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", &Make<InstantiateAction>},
     {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction", nullptr},
     {"Karaoke", "ZozuVeradi.Actions.KaraokeAction", &Make<KaraokeAction>},
     {"MazeOnCollision", "ZozuVeradi.Actions.MazeOnCollisionAction", nullptr},
@@ -75,14 +79,14 @@ constexpr Kind kKinds[] = {
     {"Random", "ZozuVeradi.Actions.RandomAction", &Make<RandomAction>},
     {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction", nullptr},
     {"Scenario", "ZozuVeradi.Actions.ScenarioAction", nullptr},
-    {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", nullptr},
+    {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", &Make<ScreenTapAction>},
     {"SendMessage", "ZozuVeradi.Actions.SendMessageAction", nullptr},
     {"Sender", "ZozuVeradi.Actions.SenderAction", nullptr},
     {"Sequence", "ZozuVeradi.Actions.SequenceAction", &Make<SequenceAction>},
     {"SetBrush", "ZozuVeradi.Actions.SetBrushAction", nullptr},
     {"SetColor", "ZozuVeradi.Actions.SetColorAction", nullptr},
     {"SetParent", "ZozuVeradi.Actions.SetParentAction", &Make<SetParentAction>},
-    {"Swipe", "ZozuVeradi.Actions.SwipeAction", nullptr},
+    {"Swipe", "ZozuVeradi.Actions.SwipeAction", &Make<SwipeAction>},
     {"Timer", "ZozuVeradi.Actions.TimerAction", &Make<TimerAction>},
     {"Transform", "ZozuVeradi.Actions.TransformAction", &Make<TransformAction>},
     {"Trigger", "ZozuVeradi.Actions.TriggerAction", nullptr},
