@@ -16,6 +16,9 @@
 #include "player/actions/AudioAction.h"
 #include "player/actions/BaseAction.h"
 #include "player/actions/CounterAction.h"
+#include "player/actions/InstantiateAction.h"
+#include "player/actions/ScreenTapAction.h"
+#include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
 #include "player/components/AudioComponent.h"
 #include "player/tree/ActionFactory.h"
@@ -27,6 +30,9 @@ using ZozuVeradi::ActionFactory;
 using ZozuVeradi::Actions::AudioAction;
 using ZozuVeradi::Actions::BaseAction;
 using ZozuVeradi::Actions::CounterAction;
+using ZozuVeradi::Actions::InstantiateAction;
+using ZozuVeradi::Actions::ScreenTapAction;
+using ZozuVeradi::Actions::SwipeAction;
 using ZozuVeradi::Actions::TapAction;
 
 namespace {
@@ -109,6 +115,12 @@ const std::map<std::string, Case>& Cases() {
                               "1 1 0 at 1 2 3",
                               {},
                               {}};
+        // Armed by its start, which fires nothing.
+        c["Swipe"] = Case{{}, {"time", 2.0f}, 1, "0 0 0 armed 1", {}, {}};
+        // Started twice with node 11 moved right in between.
+        c["CheckDirection"] = Case{{"object", 11}, {"object", 10}, 1, "1 1 0", {}, {}, {{"Right", 3}}};
+        c["ScreenTap"] = Case{{}, {"time", 2.0f}, 1, "1 0 0 active 1", {}, {}};
+        c["Instantiate"] = Case{{"object", 11}, {"unique", true}, 1, "1 0 0 copies 1 at 1 2 3", {}, {}};
         return c;
     }();
     return cases;
@@ -213,6 +225,37 @@ void AddExtras(const std::string& kind, Case& c) {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
             ZozuVeradi::BaseBehaviour* parent = t.NodeOf(11)->parent.Get();
             return "parent " + std::to_string(parent ? parent->id : -1);
+        };
+    } else if (kind == "Swipe") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "armed " + std::to_string(static_cast<SwipeAction&>(a).IsActive());
+        };
+    } else if (kind == "CheckDirection") {
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            a.Start();
+            Engine::Transform* node = t.NodeOf(11)->transform();
+            node->SetPosition(node->position() + Engine::Vector3(1, 0, 0));
+            a.Start();
+        };
+    } else if (kind == "ScreenTap") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "active " + std::to_string(static_cast<ScreenTapAction&>(a).isActive);
+        };
+    } else if (kind == "Instantiate") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Start();
+            static_cast<InstantiateAction&>(a).Instantiate({1, 2, 3});
+        };
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            const auto live = static_cast<InstantiateAction&>(a).LiveObjects();
+            std::string out = "copies " + std::to_string(live.size());
+            if (!live.empty() && live.front()->node) {
+                const Engine::Vector3 p = live.front()->node->transform()->position();
+                char buf[64];
+                std::snprintf(buf, sizeof buf, " at %g %g %g", p.x, p.y, p.z);
+                out += buf;
+            }
+            return out;
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
