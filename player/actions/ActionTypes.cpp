@@ -12,6 +12,7 @@
 #include "player/actions/ComponentAction.h"
 #include "player/actions/ComponentInAction.h"
 #include "player/actions/ComponentOutAction.h"
+#include "player/actions/CheckDirectionAction.h"
 #include "player/actions/ConditionAction.h"
 #include "player/actions/CounterAction.h"
 #include "player/actions/CustomCompleteAction.h"
@@ -20,6 +21,7 @@
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
 #include "player/actions/HintAction.h"
+#include "player/actions/InstantiateAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/MoveByPathAction.h"
@@ -27,8 +29,10 @@
 #include "player/actions/RandomAction.h"
 #include "player/actions/SendMessageAction.h"
 #include "player/actions/SenderAction.h"
+#include "player/actions/ScreenTapAction.h"
 #include "player/actions/SequenceAction.h"
 #include "player/actions/SetParentAction.h"
+#include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
 #include "player/actions/TimelineAction.h"
 #include "player/actions/TimelineControlsAction.h"
@@ -61,7 +65,7 @@ constexpr Kind kKinds[] = {
     {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
     {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},
     {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", nullptr},
-    {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", nullptr},
+    {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", &Make<CheckDirectionAction>},
     {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
     {"Component", "ZozuVeradi.Actions.ComponentAction", &Make<ComponentAction>},
     {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction", &Make<ComponentInAction>},
@@ -76,7 +80,7 @@ constexpr Kind kKinds[] = {
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
     {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
-    {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", nullptr},
+    {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", &Make<InstantiateAction>},
     {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction", nullptr},
     {"Karaoke", "ZozuVeradi.Actions.KaraokeAction", &Make<KaraokeAction>},
     {"MazeOnCollision", "ZozuVeradi.Actions.MazeOnCollisionAction", nullptr},
@@ -88,14 +92,14 @@ constexpr Kind kKinds[] = {
     {"Random", "ZozuVeradi.Actions.RandomAction", &Make<RandomAction>},
     {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction", nullptr},
     {"Scenario", "ZozuVeradi.Actions.ScenarioAction", nullptr},
-    {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", nullptr},
     {"SendMessage", "ZozuVeradi.Actions.SendMessageAction", &Make<SendMessageAction>},
     {"Sender", "ZozuVeradi.Actions.SenderAction", &Make<SenderAction>},
+    {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", &Make<ScreenTapAction>},
     {"Sequence", "ZozuVeradi.Actions.SequenceAction", &Make<SequenceAction>},
     {"SetBrush", "ZozuVeradi.Actions.SetBrushAction", nullptr},
     {"SetColor", "ZozuVeradi.Actions.SetColorAction", nullptr},
     {"SetParent", "ZozuVeradi.Actions.SetParentAction", &Make<SetParentAction>},
-    {"Swipe", "ZozuVeradi.Actions.SwipeAction", nullptr},
+    {"Swipe", "ZozuVeradi.Actions.SwipeAction", &Make<SwipeAction>},
     {"Timer", "ZozuVeradi.Actions.TimerAction", &Make<TimerAction>},
     {"Transform", "ZozuVeradi.Actions.TransformAction", &Make<TransformAction>},
     {"Trigger", "ZozuVeradi.Actions.TriggerAction", nullptr},

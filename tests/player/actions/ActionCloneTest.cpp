@@ -22,6 +22,9 @@
 #include "player/actions/GlowAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/HintAction.h"
+#include "player/actions/InstantiateAction.h"
+#include "player/actions/ScreenTapAction.h"
+#include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
 #include "player/actions/TimelineControlsAction.h"
 #include "player/components/AudioComponent.h"
@@ -40,6 +43,9 @@ using ZozuVeradi::Actions::CounterAction;
 using ZozuVeradi::Actions::CustomCompleteAction;
 using ZozuVeradi::Actions::DispatcherAction;
 using ZozuVeradi::Actions::SenderAction;
+using ZozuVeradi::Actions::InstantiateAction;
+using ZozuVeradi::Actions::ScreenTapAction;
+using ZozuVeradi::Actions::SwipeAction;
 using ZozuVeradi::Actions::TapAction;
 using ZozuVeradi::Actions::TimelineControlsAction;
 
@@ -185,6 +191,12 @@ const std::map<std::string, Case>& Cases() {
                                 return "text " + tip.text + " bottom " +
                                        std::to_string(tip.position == ZozuVeradi::Hint::Position::Bottom);
                             }};
+        // Armed by its start, which fires nothing.
+        c["Swipe"] = Case{{}, {"time", 2.0f}, 1, "0 0 0 armed 1", {}, {}};
+        // Started twice with node 11 moved right in between.
+        c["CheckDirection"] = Case{{"object", 11}, {"object", 10}, 1, "1 1 0", {}, {}, {{"Right", 3}}};
+        c["ScreenTap"] = Case{{}, {"time", 2.0f}, 1, "1 0 0 active 1", {}, {}};
+        c["Instantiate"] = Case{{"object", 11}, {"unique", true}, 1, "1 0 0 copies 1 at 1 2 3", {}, {}};
         return c;
     }();
     return cases;
@@ -371,6 +383,37 @@ void AddExtras(const std::string& kind, Case& c) {
     } else if (kind == "TimeLinePlayer") {
         c.extra = [](ActionCloneTest&, BaseAction& a) {
             return "timeline " + std::to_string(static_cast<bool>(static_cast<TimelineControlsAction&>(a).timeline));
+        };
+    } else if (kind == "Swipe") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "armed " + std::to_string(static_cast<SwipeAction&>(a).IsActive());
+        };
+    } else if (kind == "CheckDirection") {
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            a.Start();
+            Engine::Transform* node = t.NodeOf(11)->transform();
+            node->SetPosition(node->position() + Engine::Vector3(1, 0, 0));
+            a.Start();
+        };
+    } else if (kind == "ScreenTap") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "active " + std::to_string(static_cast<ScreenTapAction&>(a).isActive);
+        };
+    } else if (kind == "Instantiate") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Start();
+            static_cast<InstantiateAction&>(a).Instantiate({1, 2, 3});
+        };
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            const auto live = static_cast<InstantiateAction&>(a).LiveObjects();
+            std::string out = "copies " + std::to_string(live.size());
+            if (!live.empty() && live.front()->node) {
+                const Engine::Vector3 p = live.front()->node->transform()->position();
+                char buf[64];
+                std::snprintf(buf, sizeof buf, " at %g %g %g", p.x, p.y, p.z);
+                out += buf;
+            }
+            return out;
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
