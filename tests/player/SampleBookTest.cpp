@@ -62,6 +62,8 @@ constexpr int kReadAgain = 1407;
 constexpr int kCover = 1;
 constexpr int kFirstPage = 10;
 constexpr int kLastPage = 14;
+// The pages in reading order: the harbour (15) and the lamp room (16) come before the last page.
+constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 14};
 constexpr int kPage1Words = 12;
 
 class SampleBookTest : public booktest::PackagedBookTest {
@@ -111,11 +113,19 @@ class SampleBookTest : public booktest::PackagedBookTest {
     Engine::EventSystem::current()->RaycastAll(data, hits);
     return hits.empty() ? nullptr : hits.front().gameObject.Get();
   }
+  static int PageIndex(int sceneId) {
+    for (std::size_t i = 0; i < std::size(kPages); ++i)
+      if (kPages[i] == sceneId) return static_cast<int>(i);
+    return -1;
+  }
+  // Turns forward with the next button, one page at a time, until the page `sceneId` shows.
   void TurnTo(int sceneId) {
-    while (Current() && Current()->id < sceneId) {
+    const int goal = PageIndex(sceneId);
+    ASSERT_GE(goal, 0) << "scene " << sceneId << " is no page";
+    while (Current() && PageIndex(Current()->id) >= 0 && PageIndex(Current()->id) < goal) {
       const int from = Current()->id;
       Tap(kNextButton);
-      ASSERT_TRUE(SwitchedTo(from + 1)) << "next does not turn page " << from;
+      ASSERT_TRUE(SwitchedTo(kPages[PageIndex(from) + 1])) << "next does not turn page " << from;
     }
   }
   // Buttons take no clicks while the player or its asset manager loads (pictures and sounds are
@@ -328,7 +338,7 @@ TEST_F(SampleBookTest, EveryTappableObjectTakesATapAtItsCentre) {
   checkScene();
   Tap(kReadMyself);
   ASSERT_TRUE(SwitchedTo(kFirstPage));
-  for (int page = kFirstPage; page <= kLastPage; ++page) {
+  for (int page : kPages) {
     ASSERT_NO_FATAL_FAILURE(TurnTo(page));
     checkScene();
   }
@@ -434,9 +444,9 @@ TEST_F(SampleBookTest, DraggingTheDrawerUpOpensItAndATappedThumbnailOpensItsPage
   EXPECT_EQ(Current()->id, kFirstPage) << "the drag turned the page";
 
   // One thumbnail a page, shown on the screen once the drawer is open.
-  for (int scene = kFirstPage; scene <= kLastPage; ++scene) ASSERT_TRUE(Thumbnail(scene)) << "no thumbnail of scene " << scene;
+  for (int scene : kPages) ASSERT_TRUE(Thumbnail(scene)) << "no thumbnail of scene " << scene;
   ASSERT_TRUE(Strip());
-  EXPECT_EQ(Strip()->items.size(), size_t(kLastPage - kFirstPage + 1));
+  EXPECT_EQ(Strip()->items.size(), std::size(kPages));
   EXPECT_EQ(Highlighted(), std::vector<int>{kFirstPage}) << "the current page's thumbnail is not the one highlighted";
   Engine::GameObject* third = Thumbnail(kFirstPage + 2);
   const Vector2 at = HudScreenOf(third->transform()->position());
