@@ -474,6 +474,9 @@ lamp_room = page(16, "Page 6", [
                   "components": {"mesh": quad(96 * PX, 40 * PX, "gull")}}),
      ]},
     path(1606, [(-60, 170), (160, 150), (380, 190), (160, 240)]),
+    # The keeper's lamp on the desk: an object the app makes itself.
+    {"id": 1611, "name": "Lamp", "position": at_pixel(600, 282, -0.08), "render_order": 9,
+     "components": {"engine_object": {"path": "Sparkle"}}},
     {"id": 1607, "name": "Paper", "position": at_pixel(475, 205, -0.04), "render_order": 2,
      "components": {"mesh": quad(280 * PX, 190 * PX, "log-paper")}},
     {"id": 1608, "name": "Log", "position": at_pixel(467, 205, -0.1), "render_order": 10,
@@ -493,6 +496,10 @@ lamp_room = page(16, "Page 6", [
 ], [
     karaoke(1650, 1602),
     {"id": 1651, "type": "Move", "object": 1605, "objects": [1606], "time": 8.0, "loop": True, "autostart": True},
+    # A tap on the night wishes it good night.
+    tap(1652, [1604], "chime", [relation(1653, "Start", "Start")]),
+    {"id": 1653, "type": "ToolTip", "text": "Good night, sea!", "time": 2.0, "position": "bottom",
+     "size": 28, "color": color([255, 246, 208, 255]), "has_border": True},
 ])
 
 files = sorted(os.listdir(os.path.join(HERE, "files")))
