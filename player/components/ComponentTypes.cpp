@@ -17,6 +17,7 @@
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PagesPanelComponent.h"
+#include "player/components/ParticlesComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/UITextComponent.h"
@@ -40,7 +41,7 @@ constexpr Kind kKinds[] = {
     {"button", "ZozuVeradi.Components.ButtonComponent", &ComponentFactory::Add<ButtonComponent>},
     {"tapzone", "ZozuVeradi.Components.TapZoneComponent", &ComponentFactory::Add<TapZoneComponent>},
     {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", nullptr},
-    {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
+    {"particles", "ZozuVeradi.Components.ParticlesComponent", &ComponentFactory::Add<ParticlesComponent>},
     {"scroll", "ZozuVeradi.Components.ScrollComponent", nullptr},
     {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},
     {"video", "ZozuVeradi.Components.VideoComponent", nullptr},

@@ -31,6 +31,9 @@
 #include "player/components/KaraokeComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PlaceholderComponent.h"
+#include "player/components/ParticlesComponent.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/PagesPanelComponent.h"
 #include "player/components/UITextComponent.h"
@@ -274,6 +277,25 @@ const std::map<std::string, Case>& Cases() {
                                       " at " + Fixed(p.x) + " " + Fixed(p.y);
                            },
                            "left zoom 1.00 safe 0 at 6.50 0.00"};
+        c["particles"] = Case{Table({"count", 5, "shots", true, "rate", 2.0f, "life_time", Vector2(1, 1)}),
+                              Table({"count", 6, "shots", true, "rate", 2.0f, "life_time", Vector2(1, 1)}),
+                              {},
+                              [](ComponentCloneTest& t, BaseComponent& b) {
+                                  auto& p = static_cast<ZozuVeradi::Components::ParticlesComponent&>(b);
+                                  Engine::ParticleSystem* ps = p.particleSystem.Get();
+                                  Engine::ParticleSystemRenderer* r = p.particleRenderer.Get();
+                                  if (!ps || !r) return std::string("no particle system");
+                                  p.Play(0.0f);
+                                  t.Step();
+                                  std::string out = "live " + std::to_string(ps->particleCount()) + " max " +
+                                                    std::to_string(ps->main.maxParticles) + " materials " +
+                                                    std::to_string(r->sharedMaterials().size()) + " drawn " +
+                                                    std::to_string(r->enabled());
+                                  p.Stop();
+                                  ps->Clear();
+                                  return out;
+                              },
+                              "live 5 max 10 materials 1 drawn 1"};
         return c;
     }();
     return cases;
