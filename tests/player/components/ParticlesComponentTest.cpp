@@ -13,7 +13,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "foundation/tween/Tween.h"
 #include "player/QualityManager.h"
+#include "player/switch/IFlipBook.h"
 #include "player/components/ParticlesComponent.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/components/PageComponentFixture.h"
@@ -282,14 +284,25 @@ TEST_F(ParticlesComponentTest, ShotsAtNoTimeApartComeOneAFrame) {
     ParticlesComponent* p = Make(Table({"shots", true, "rate", 0, "count", 2, "life_time", Vector2(0, 0)}));
     ASSERT_NE(p, nullptr);
     EXPECT_FLOAT_EQ(p->shotsStep, 0.0f);
+    // Unlimited bursts no time apart: each waits for the next frame instead of recursing.
     p->Play(0.0f);
+    EXPECT_TRUE(Tween::IsRunning(Tween::Key(p)));
     for (int i = 0; i < 5; ++i) Frame();
-    // Unlimited bursts a frame apart, never recursing within one; Stop ends them.
+    EXPECT_TRUE(Tween::IsRunning(Tween::Key(p)));
     p->Stop();
-    const int before = p->particleSystem->particleCount();
     Frame();
+    EXPECT_FALSE(Tween::IsRunning(Tween::Key(p)));
+
+    // Three bursts no time apart end, and complete, a frame after the last.
+    Engine::Destroy(project->gameObject());
     Frame();
-    EXPECT_LE(p->particleSystem->particleCount(), before);
+    ParticlesComponent* three = Make(Table({"shots", true, "rate", 3, "count", 2, "life_time", Vector2(0, 0)}));
+    int completes = 0;
+    three->Play(0.0f, [&] { ++completes; });
+    EXPECT_EQ(completes, 0);
+    for (int i = 0; i < 6; ++i) Frame();
+    EXPECT_EQ(completes, 1);
+    EXPECT_FALSE(Tween::IsRunning(Tween::Key(three)));
 }
 
 TEST_F(ParticlesComponentTest, PauseFreezesTheCompletionButNotTheParticles) {
@@ -500,6 +513,80 @@ TEST_F(ParticlesComponentTest, SortingOrderReachesTheParticleRenderer) {
     p->SetRendererSortingOrder(31000);
     EXPECT_EQ(p->particleRenderer->sortingOrder(), 31000);
     EXPECT_EQ(p->RendererSortingOrder(), 31000);
+}
+
+namespace {
+
+// The 3D book as the particles see it: only its ray camera.
+class CameraOnlyBook : public Engine::Behaviour, public ZozuVeradi::IFlipBook {
+public:
+    using Mat = std::shared_ptr<Engine::Material>;
+    using Tex = std::shared_ptr<Engine::Texture>;
+    void SetPlayer(ZozuVeradi::Player*) override {}
+    void SetRaycasterScene(ZozuVeradi::Scene*) override {}
+    bool processing() const override { return false; }
+    Mat defaultLeftPage() const override { return nullptr; }
+    Mat defaultRightPage() const override { return nullptr; }
+    void OpenBook(int, Mat, Mat, std::function<void()>) override {}
+    void FlipPage(int, FlipSide, Mat, Mat, Mat, Mat, std::function<void()>) override {}
+    void SetLeftPage(Mat) override {}
+    void SetRightPage(Mat) override {}
+    void UpdatePages() override {}
+    void CompleteFlippingByHand() override {}
+    Engine::Camera* RayCamera() const override { return rayCamera.Get(); }
+    void SetCameraTarget(const Vector3&, const Engine::Quaternion&) override {}
+    void RaiseFreezeMoveByHand() override {}
+    void LowerFreezeMoveByHand() override {}
+    int FreezeMoveByHand() const override { return 0; }
+    void RaiseCameraMoving() override {}
+    void LowerCameraMoving() override {}
+    int CameraMoving() const override { return 0; }
+    void SetCoverLeft(Tex) override {}
+    void SetCoverRight(Tex) override {}
+    void SetCoverInsideLeft(Tex) override {}
+    void SetCoverInsideRight(Tex) override {}
+    void SetCoverBinding(Tex) override {}
+    void SetPageSide(Tex) override {}
+    void SetBackground(Tex) override {}
+    void SetTable(Tex) override {}
+    void SetFloor(Tex) override {}
+
+    Engine::Ref<Engine::Camera> rayCamera;
+};
+
+}  // namespace
+
+TEST_F(ParticlesComponentTest, ParticlesFaceTheBookCameraOn3DPages) {
+    auto* book = playerObject->AddComponent<CameraOnlyBook>();
+    auto* camObject = Engine::GameObject::Create("ray camera");
+    book->rayCamera = camObject->AddComponent<Engine::Camera>();
+    camObject->transform()->SetPosition({0, 0, -10});
+    camObject->transform()->SetEulerAngles({20, 30, 0});
+    ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, Engine::Ref<ZozuVeradi::IFlipBook>(book));
+    ParticlesComponent* p = Make(Table({"rate", 20, "count", 50, "rotation", Vector2(10, 20)}), "scene3d");
+    ASSERT_NE(p, nullptr);
+    // Turned about the vertical axis, yet on a 3D page no extra half turn.
+    p->transform()->SetEulerAngles({0, 180, 0});
+    p->Play(0.0f);
+    Frame();
+    const Engine::Quaternion turn = camObject->transform()->rotation();
+    ASSERT_EQ(p->mesh->vertexCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p->mesh->vertices()[i], turn * p->verticesOriginal[i]) << i;
+    const Vector3 axis = -(camObject->transform()->position() - p->transform()->position()).normalized();
+    const auto live = Live(*p);
+    ASSERT_FALSE(live.empty());
+    for (const Engine::Particle& q : live) {
+        EXPECT_EQ(q.axisOfRotation, axis);
+        EXPECT_LE(q.rotation, 20.0f + 1e-3f);
+    }
+    // The mesh is turned again only when the camera turns.
+    const auto version = p->mesh->vertexVersion();
+    Frame();
+    EXPECT_EQ(p->mesh->vertexVersion(), version);
+    camObject->transform()->SetEulerAngles({0, 0, 0});
+    Frame();
+    EXPECT_NE(p->mesh->vertexVersion(), version);
+    EXPECT_EQ(p->mesh->vertices()[0], p->verticesOriginal[0]);
 }
 
 namespace {
