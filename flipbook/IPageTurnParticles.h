@@ -1,9 +1,15 @@
 #pragma once
 // The emitter that sprinkles particles along the turning sheet of the 3D book. The book
-// drives it through this interface so that the particle system can take its place later.
+// drives it through this interface, so that it knows nothing of the particle system.
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Vector3.h"
+
+namespace Engine {
+class ParticleSystem;
+class ParticleSystemRenderer;
+}  // namespace Engine
 
 namespace FlipBook {
 
@@ -21,11 +27,18 @@ class IPageTurnParticles {
   virtual void SetLocalPose(const Engine::Vector3& position, const Engine::Vector3& eulerAngles) = 0;
 };
 
-// The emitter until the particle system exists: it keeps the play and emission state and
-// the pose the book gives it, but emission draws nothing yet. Without live particles,
-// stopping emission also ends playing.
+// Small warm sparkles that leave the outer edge of the turning sheet, drift off it, sink a
+// little and fade. An engine particle system and its renderer on the same object do the
+// work; they are made on first use (so copies of the book template make their own). The
+// emitter's local x runs along the sheet's edge (the book turns it so). While emission is
+// off, the system stops playing once its last particle is gone.
 class PageTurnParticles : public Engine::Behaviour, public IPageTurnParticles {
  public:
+  // Drawn above the book's pages, whose sorting orders the render-order manager hands out
+  // from 31999 downward.
+  static constexpr int kSortingOrder = 32000;
+  static constexpr const char* kShader = "ZozuVeradi/ParticlesAdditive";
+
   PageTurnParticles() = default;
   PageTurnParticles(const PageTurnParticles& other) : Engine::Behaviour(other) {}
   ENGINE_CLONEABLE(PageTurnParticles)
@@ -33,13 +46,17 @@ class PageTurnParticles : public Engine::Behaviour, public IPageTurnParticles {
   void Play() override;
   void StopEmitting() override;
   void StartEmitting() override;
-  bool isEmitting() const override { return emitting_; }
-  bool isPlaying() const override { return playing_; }
+  bool isEmitting() const override;
+  bool isPlaying() const override;
   void SetLocalPose(const Engine::Vector3& position, const Engine::Vector3& eulerAngles) override;
 
+  // The particle system, made and set up on first use (null without an object).
+  Engine::ParticleSystem* System();
+
  private:
-  bool playing_ = false;
-  bool emitting_ = false;
+  Engine::ParticleSystem* Existing() const;
+
+  mutable Engine::Ref<Engine::ParticleSystem> system_;
 };
 
 }  // namespace FlipBook

@@ -25,6 +25,7 @@
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/MoveByPathAction.h"
+#include "player/actions/ParticlesAction.h"
 #include "player/actions/PlaceholderAction.h"
 #include "player/actions/RandomAction.h"
 #include "player/actions/SendMessageAction.h"
@@ -109,7 +110,7 @@ constexpr Kind kKinds[] = {
     {"Volume", "ZozuVeradi.Actions.VolumeAction", &Make<VolumeAction>},
     {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction", nullptr},
     {"Move", "ZozuVeradi.Actions.MoveByPathAction", &Make<MoveByPathAction>},
-    {"Particle", "ZozuVeradi.Actions.ParticlesAction", nullptr},
+    {"Particle", "ZozuVeradi.Actions.ParticlesAction", &Make<ParticlesAction>},
     {"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction", &Make<MessageReceiverAction>},
     {"SceneAction", "ZozuVeradi.Actions.SceneAction", nullptr},
     {"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction", nullptr},

@@ -22,6 +22,7 @@
 #include "player/components/MaskComponent.h"
 #include "player/components/MeshComponent.h"
 #include "player/components/PagesPanelComponent.h"
+#include "player/components/ParticlesComponent.h"
 #include "player/components/PlaceholderComponent.h"
 #include "player/components/ScrollButtonComponent.h"
 #include "player/components/ScrollComponent.h"
@@ -50,8 +51,8 @@ constexpr Kind kKinds[] = {
     {"button", "ZozuVeradi.Components.ButtonComponent", &ComponentFactory::Add<ButtonComponent>},
     {"tapzone", "ZozuVeradi.Components.TapZoneComponent", &ComponentFactory::Add<TapZoneComponent>},
     {"frame_animation", "ZozuVeradi.Components.FrameAnimationComponent", &ComponentFactory::Add<FrameAnimationComponent>},
-    {"particles", "ZozuVeradi.Components.ParticlesComponent", nullptr},
     {"scroll", "ZozuVeradi.Components.ScrollComponent", &ComponentFactory::Add<ScrollComponent>},
+    {"particles", "ZozuVeradi.Components.ParticlesComponent", &ComponentFactory::Add<ParticlesComponent>},
     {"pages_panel", "ZozuVeradi.Components.PagesPanelComponent", &ComponentFactory::Add<PagesPanelComponent>},
     {"video", "ZozuVeradi.Components.VideoComponent", &ComponentFactory::Add<VideoComponent>},
     {"engine_object", "ZozuVeradi.Components.EngineObjectComponent", &ComponentFactory::Add<EngineObjectComponent>},

@@ -140,6 +140,8 @@ const std::map<std::string, Case>& Cases() {
         c["Group"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
         c["Tunnel"] = Case{{}, {"time", 2.0f}, 1, "1 1 0", {}, {}};
         c["Timer"] = Case{{"time", 0.1f}, {"time", 0.2f}, 30, "1 1 0", {}, {}};
+        // A target without an emitter: the action fires "Start" and has nothing to play.
+        c["Particle"] = Case{{"time", 0.1f, "object", 11}, {"time", 0.2f}, 30, "1 0 0", {}, {}};
         c["Sequence"] = Case{{"loop", true}, {"loop", false}, 1, "2 0 0", {}, {}};
         c["Random"] = Case{{"unique", true}, {"unique", false}, 1, "2 0 0", {}, {}, {{"Random", 2}}};
         c["Dispatcher"] = Case{{}, {"time", 2.0f}, 1, "1 1 0 active 1", {}, {}, {{"Out", 3}}};

@@ -42,6 +42,9 @@
 #include "player/components/ScrollButtonComponent.h"
 #include "player/components/ScrollComponent.h"
 #include "player/components/SplineComponent.h"
+#include "player/components/ParticlesComponent.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "player/components/TapZoneComponent.h"
 #include "player/components/TimelineComponent.h"
 #include "player/components/PagesPanelComponent.h"
@@ -413,6 +416,25 @@ const std::map<std::string, Case>& Cases() {
                                       Fixed(s.LengthToIndex(5.0f));
                            },
                            "samples 5 total 10.00 mid 5.00 at 1/2 0.40"};
+        c["particles"] = Case{Table({"count", 5, "shots", true, "rate", 2.0f, "life_time", Vector2(1, 1)}),
+                              Table({"count", 6, "shots", true, "rate", 2.0f, "life_time", Vector2(1, 1)}),
+                              {},
+                              [](ComponentCloneTest& t, BaseComponent& b) {
+                                  auto& p = static_cast<ZozuVeradi::Components::ParticlesComponent&>(b);
+                                  Engine::ParticleSystem* ps = p.particleSystem.Get();
+                                  Engine::ParticleSystemRenderer* r = p.particleRenderer.Get();
+                                  if (!ps || !r) return std::string("no particle system");
+                                  p.Play(0.0f);
+                                  t.Step();
+                                  std::string out = "live " + std::to_string(ps->particleCount()) + " max " +
+                                                    std::to_string(ps->main.maxParticles) + " materials " +
+                                                    std::to_string(r->sharedMaterials().size()) + " drawn " +
+                                                    std::to_string(r->enabled());
+                                  p.Stop();
+                                  ps->Clear();
+                                  return out;
+                              },
+                              "live 5 max 10 materials 1 drawn 1"};
         return c;
     }();
     return cases;
