@@ -398,7 +398,7 @@ def sparkles(node_id, x, y):
             "components": {"particles": {
                 "shots": True, "count": 40, "rate": 1, "emitter_type": "SphereZone", "sphere_radius": 0.3,
                 "impulse": 2.5, "life_time": vec2(0.6, 1.2), "rotation": vec2(0, 360), "life_rotation": vec2(-90, 90),
-                "life_size": vec2(0.35, 0.05), "life_opacity": vec2(0.1, 0.5), "acceleration": vec3(0.0, -2.0, 0.0),
+                "life_size": vec2(0.12, 0.02), "life_opacity": vec2(0.1, 0.5), "acceleration": vec3(0.0, -2.0, 0.0),
                 "life_color": [color([255, 246, 176, 255]), color([255, 160, 60, 255])], "blending": "additive"}}}
 
 
@@ -435,8 +435,8 @@ harbour = page(15, "Page 5", [
     {"id": 1553, "type": "Animate", "object": 1522, "time": 0.12, "loop": True, "interval": 0.8, "autostart": True},
     # Tapping the lighthouse makes its lamp glow and throws sparkles.
     tap(1554, [1504], "chime", [relation(1555, "Start", "Start"), relation(1556, "Start", "Start")]),
-    {"id": 1555, "type": "Glow", "object": 1503, "time": 0.6, "ping_pong": True, "size": vec2(0.0, 0.45),
-     "center": vec2(0.5, 0.5), "power": vec2(1.0, 2.0), "opacity": vec2(0.0, 1.0),
+    {"id": 1555, "type": "Glow", "object": 1503, "time": 0.6, "ping_pong": True, "size": vec2(3.0, 2.5),
+     "center": vec2(0.1, 0.35), "power": vec2(1.0, 1.0), "opacity": vec2(0.0, 1.0),
      "ease_type": "easeInOut", "ease_function": "Sine"},
     {"id": 1556, "type": "Particle", "object": 1505, "time": 1.0},
     # The boat says where it is going when tapped.
