@@ -474,8 +474,8 @@ lamp_room = page(16, "Page 6", [
                   "components": {"mesh": quad(96 * PX, 40 * PX, "gull")}}),
      ]},
     path(1606, [(-60, 170), (160, 150), (380, 190), (160, 240)]),
-    # The keeper's lamp on the desk: an object the app makes itself.
-    {"id": 1611, "name": "Lamp", "position": at_pixel(600, 282, -0.08), "render_order": 9,
+    # The keeper's lamp on the window sill: an object the app makes itself.
+    {"id": 1611, "name": "Lamp", "position": at_pixel(270, 272, -0.08), "render_order": 9,
      "components": {"engine_object": {"path": "Sparkle"}}},
     {"id": 1607, "name": "Paper", "position": at_pixel(475, 205, -0.04), "render_order": 2,
      "components": {"mesh": quad(280 * PX, 190 * PX, "log-paper")}},
