@@ -24,16 +24,16 @@ void SetUp(Engine::ParticleSystem& ps) {
   ps.main.simulationSpace = Engine::ParticleSystemSimulationSpace::World;
   ps.main.scalingMode = Engine::ParticleSystemScalingMode::Hierarchy;
   ps.main.startLifetime = Engine::MinMaxCurve::Between(0.5f, 1.0f);
-  ps.main.startSpeed = Engine::MinMaxCurve::Between(1.0f, 3.0f);
-  ps.main.startSize = Engine::MinMaxCurve::Between(0.4f, 0.9f);
+  ps.main.startSpeed = Engine::MinMaxCurve::Between(2.0f, 5.0f);
+  ps.main.startSize = Engine::MinMaxCurve::Between(0.8f, 1.6f);
   ps.main.startRotation = Engine::MinMaxCurve::Between(0.0f, 360.0f);
-  ps.main.startColor = Engine::Color32(255, 240, 190, 255);
+  ps.main.startColor = Engine::Color32(255, 200, 70, 255);
 
-  // A thin box along the sheet's outer edge.
+  // A thin box along the sheet's outer edge, sparkling off it every way.
   ps.shape.enabled = true;
   ps.shape.shapeType = Engine::ParticleSystemShapeType::Box;
-  ps.shape.scale = Engine::Vector3(Cover::PAGE_HEIGHT * 0.9f, 0.02f, 0.02f);
-  ps.shape.randomDirectionAmount = 0.6f;
+  ps.shape.scale = Engine::Vector3(0.02f, 0.02f, Cover::PAGE_HEIGHT * 0.9f);
+  ps.shape.randomDirectionAmount = 1.0f;
 
   ps.emission.enabled = true;
   ps.emission.rateOverTime = 60.0f;
@@ -47,7 +47,7 @@ void SetUp(Engine::ParticleSystem& ps) {
   ps.rotationOverLifetime.z = Engine::MinMaxCurve::Between(-3.0f, 3.0f);
 
   ps.colorOverLifetime.enabled = true;
-  ps.colorOverLifetime.color.SetKeys({{Engine::Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {Engine::Color(1.0f, 0.8f, 0.5f, 1.0f), 1.0f}},
+  ps.colorOverLifetime.color.SetKeys({{Engine::Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {Engine::Color(1.0f, 0.85f, 0.6f, 1.0f), 1.0f}},
                                      {{0.0f, 0.0f}, {1.0f, 0.15f}, {0.8f, 0.6f}, {0.0f, 1.0f}});
   ps.sizeOverLifetime.enabled = true;
   ps.sizeOverLifetime.size = Engine::MinMaxCurve::LineFromTo(1.0f, 0.3f);
@@ -86,6 +86,9 @@ void PageTurnParticles::Play() {
   if (Engine::ParticleSystem* s = System()) {
     s->Stop();
     s->Play();
+    // Nothing leaves the emitter before the book has put it on the new sheet.
+    s->emission.enabled = false;
+    poses_ = 0;
   }
 }
 
@@ -94,7 +97,10 @@ void PageTurnParticles::StopEmitting() {
 }
 
 void PageTurnParticles::StartEmitting() {
-  if (Engine::ParticleSystem* s = System(); s && !s->isEmitting()) s->Play();
+  if (Engine::ParticleSystem* s = System(); s && !s->isEmitting()) {
+    s->Play();
+    s->emission.enabled = poses_ >= kPosesBeforeEmitting;
+  }
 }
 
 bool PageTurnParticles::isEmitting() const {
@@ -110,6 +116,8 @@ bool PageTurnParticles::isPlaying() const {
 void PageTurnParticles::SetLocalPose(const Engine::Vector3& position, const Engine::Vector3& eulerAngles) {
   transform()->SetLocalPosition(position);
   transform()->SetLocalEulerAngles(eulerAngles);
+  if (poses_ < kPosesBeforeEmitting) ++poses_;
+  if (Engine::ParticleSystem* s = Existing()) s->emission.enabled = poses_ >= kPosesBeforeEmitting;
 }
 
 }  // namespace FlipBook

@@ -27,17 +27,18 @@ class IPageTurnParticles {
   virtual void SetLocalPose(const Engine::Vector3& position, const Engine::Vector3& eulerAngles) = 0;
 };
 
-// Small warm sparkles that leave the outer edge of the turning sheet, drift off it, sink a
+// Small golden sparkles that leave the outer edge of the turning sheet, drift off it, sink a
 // little and fade. An engine particle system and its renderer on the same object do the
 // work; they are made on first use (so copies of the book template make their own). The
-// emitter's local x runs along the sheet's edge (the book turns it so). While emission is
+// emitter's local z runs along the sheet's edge (the book turns it so). While emission is
 // off, the system stops playing once its last particle is gone.
 class PageTurnParticles : public Engine::Behaviour, public IPageTurnParticles {
  public:
   // Drawn above the book's pages, whose sorting orders the render-order manager hands out
   // from 31999 downward.
   static constexpr int kSortingOrder = 32000;
-  static constexpr const char* kShader = "ZozuVeradi/ParticlesAdditive";
+  // Blended, not added: added light would vanish on the white paper.
+  static constexpr const char* kShader = "ZozuVeradi/Particles";
 
   PageTurnParticles() = default;
   PageTurnParticles(const PageTurnParticles& other) : Engine::Behaviour(other) {}
@@ -57,6 +58,10 @@ class PageTurnParticles : public Engine::Behaviour, public IPageTurnParticles {
   Engine::ParticleSystem* Existing() const;
 
   mutable Engine::Ref<Engine::ParticleSystem> system_;
+  // Poses the book gave since the last Play. The first one of a turn can still be where the
+  // last sheet landed (the curl is recomputed after it), so emission waits for the second.
+  static constexpr int kPosesBeforeEmitting = 2;
+  int poses_ = 0;
 };
 
 }  // namespace FlipBook

@@ -42,6 +42,13 @@ TEST_F(PageTurnParticlesTest, EmitsSparklesWhileTheSheetTurns) {
   EXPECT_TRUE(p->isEmitting());
   Engine::ParticleSystem* ps = p->System();
   ASSERT_NE(ps, nullptr);
+  Frames(5);
+  EXPECT_EQ(ps->particleCount(), 0) << "nothing before the book poses the emitter";
+  // The first pose of a turn may be the last sheet's: still nothing.
+  p->SetLocalPose({-3, 0, 0}, {0, 0, 0});
+  Frames(5);
+  EXPECT_EQ(ps->particleCount(), 0);
+  p->SetLocalPose({0, 0, 0}, {0, 0, 0});
   Frames(30);
   const int during = ps->particleCount();
   EXPECT_GT(during, 10);
@@ -75,15 +82,15 @@ TEST_F(PageTurnParticlesTest, SparklesStartAlongTheEdgeInWorldSpace) {
   std::vector<Engine::Particle> live(static_cast<std::size_t>(ps->particleCount()));
   live.resize(static_cast<std::size_t>(ps->GetParticles(live)));
   ASSERT_EQ(live.size(), 50u);
-  // The edge (local x) of the emitter turned a quarter about y runs along the world's z, 7.5
+  // The edge (local z) of the emitter turned a quarter about y runs along the world's x, 7.5
   // times its local length; the box is thin across it.
   const Engine::Vector3 centre = p->transform()->position();
   float along = 0.0f;
   for (const Engine::Particle& q : live) {
     const Engine::Vector3 d = q.position - centre;
-    EXPECT_LT(std::abs(d.x), 0.1f);
+    EXPECT_LT(std::abs(d.z), 0.1f);
     EXPECT_LT(std::abs(d.y), 0.1f);
-    along = std::max(along, std::abs(d.z));
+    along = std::max(along, std::abs(d.x));
   }
   EXPECT_GT(along, 5.0f);
   EXPECT_LE(along, 4.5f * 0.9f * 7.5f * 0.5f + 1e-3f);

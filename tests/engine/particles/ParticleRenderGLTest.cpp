@@ -87,3 +87,23 @@ TEST_F(ParticleRenderGL, MeshParticlesTurnAboutTheirAxis) {
   app->Step(1.0f / 60.0f);
   ExpectNear(At(*cam, {-0.5f, 1.5f, 0}), {0, 0, 0, 255});
 }
+
+TEST_F(ParticleRenderGL, EveryParticleShaderDraws) {
+  Camera* cam = OrthoCamera(5, Color(0, 0, 0, 1));
+  ParticleSystem* ps = OneParticle({200, 100, 50, 255}, 4.0f, {0, 0, 0}, 0);
+  auto* r = ps->GetComponent<ParticleSystemRenderer>();
+  for (const char* soft : {"", "Soft"}) {
+    for (const char* popup : {"", "Popup"}) {
+      for (const char* additive : {"", "Additive"}) {
+        const std::string name = std::string("ZozuVeradi/") + soft + "Particles" + popup + additive;
+        SCOPED_TRACE(name);
+        Shader* shader = Shader::Find(name);
+        ASSERT_NE(shader, nullptr);
+        r->SetSharedMaterial(Material::Create(shader));
+        app->Step(1.0f / 60.0f);
+        ExpectNear(At(*cam, {0, 0, 0}), {200, 100, 50, 255});
+        ExpectNear(At(*cam, {4, 4, 0}), {0, 0, 0, 255});
+      }
+    }
+  }
+}

@@ -476,6 +476,15 @@ TEST_F(ParticlesComponentTest, EmptyTableHasNoEmitter) {
     for (int i = 0; i < 90; ++i) Frame();
     EXPECT_FALSE(completed);
     EXPECT_FALSE(p->playing);
+
+    // A value that is not a table counts as an empty one.
+    Engine::Destroy(project->gameObject());
+    Frame();
+    ParticlesComponent* odd = Make(Value(5));
+    ASSERT_NE(odd, nullptr);
+    EXPECT_FALSE(odd->particleSystem);
+    odd->Play(0.0f);
+    EXPECT_FALSE(odd->playing);
 }
 
 TEST_F(ParticlesComponentTest, PlayShowsAHiddenNode) {
