@@ -2,15 +2,11 @@
 
 #include <memory>
 
-#include "player/actions/PlaceholderAction.h"
+#include "player/actions/ComponentAction.h"
 #include "player/components/ParticlesComponent.h"
 #include "player/tree/Node.h"
 
 namespace ZozuVeradi::Actions {
-
-namespace {
-constexpr const char* kComponentActionClass = "ZozuVeradi.Actions.ComponentAction";
-}
 
 Components::ParticlesComponent* ParticlesAction::Particles() const {
     Node* target = targetNode.Get();
@@ -18,9 +14,7 @@ Components::ParticlesComponent* ParticlesAction::Particles() const {
 }
 
 bool ParticlesAction::InsideComponentAction() const {
-    // The component action is told apart by its class name while it is a stand-in.
-    const auto* stand = dynamic_cast<const PlaceholderAction*>(parent);
-    return stand && stand->className() == kComponentActionClass;
+    return dynamic_cast<const ComponentAction*>(parent) != nullptr;
 }
 
 void ParticlesAction::Awake() {
