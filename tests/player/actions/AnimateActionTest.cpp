@@ -43,7 +43,7 @@ protected:
         return Get<AnimateAction>(1);
     }
 
-    int Frame() const { return animation ? animation->currentFrame : -2; }
+    int Frame() const { return animation ? animation.Get()->currentFrame : -2; }
 
     // The frames shown while stepping (each change once), starting with the one shown now.
     std::vector<int> Watch(int steps, float dt) {
@@ -68,7 +68,8 @@ protected:
     bool ActionTweensRun() const { return Tween::IsRunning(Tween::TagList{scene->tweenSceneTag}); }
 
     Scene* scene = nullptr;
-    FrameAnimationComponent* animation = nullptr;
+    // Held weakly: a test destroys the node under a running animation.
+    Engine::Ref<FrameAnimationComponent> animation;
 };
 
 using Shown = std::vector<int>;

@@ -20,9 +20,11 @@ using ZozuVeradi::Components::GlowMeshComponent;
 namespace {
 
 // Exposes the texture callback for the tests.
-class OpenGlow : public GlowMeshComponent {
-public:
-    using GlowMeshComponent::OnTextureChanged;
+// Calls the protected texture hook on a real glow mesh through a member pointer of the base.
+struct TextureHook : GlowMeshComponent {
+    static void Changed(GlowMeshComponent& g, const MaterialPtr& m, int index) {
+        (g.*(&TextureHook::OnTextureChanged))(m, index);
+    }
 };
 
 std::string ParkedWords(const Engine::Material& m) {
@@ -159,11 +161,11 @@ TEST_F(GlowMeshComponentTest, AlphaOnlyTextureSwitchesToTheA8Variant) {
     for (const Case& c : cases) {
         Build({SceneTable(sceneId, c.sceneType, {NodeTable(10 + sceneId, Table({"glow_mesh", QuadMesh(2, 2)}))})});
         SCOPED_TRACE(c.want);
-        auto* g = static_cast<OpenGlow*>(GlowOf(10 + sceneId));
+        GlowMeshComponent* g = GlowOf(10 + sceneId);
         ASSERT_NE(g, nullptr);
         if (c.withCopies) (void)g->MaterialsClone();
         g->materials[0]->SetMainTexture(Engine::Texture2D::Create(2, 2, c.format));
-        g->OnTextureChanged(g->materials[0], 0);
+        TextureHook::Changed(*g, g->materials[0], 0);
         EXPECT_EQ(g->materials[0]->shader()->name(), c.want);
         if (c.withCopies) {
             EXPECT_EQ(g->MaterialsClone()[0]->shader()->name(), c.want);
