@@ -624,9 +624,10 @@ TEST_F(LivingPagesGoldenTest, SparklesInFlightFromTheLighthouse) {
   ASSERT_TRUE(sparkles && sparkles->particleSystem);
   sparkles->particleSystem->SetRandomSeed(7);
   Tap(kLighthouse);
-  Step(Frames(0.25f));
-  ASSERT_GT(LiveSparkles(), 20);
-  ASSERT_FALSE(GlowParked());
+  // Near the glow's brightest, with the sparkles spread out but none dead yet.
+  Step(Frames(0.45f));
+  ASSERT_EQ(LiveSparkles(), 40);
+  ASSERT_GT(GlowMaterial()->GetFloat("_Opacity"), 0.6f);
   const Engine::Image shot = RenderTest::ScreenImage();
   EXPECT_GT(Colours(shot), 20u);
   EXPECT_TRUE(RenderTest::MatchesGolden(shot, "harbour_sparkles.png", 3, Goldens()));
