@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,7 +28,6 @@
 #include "player/BookReport.h"
 #include "player/Player.h"
 #include "player/actions/BaseAction.h"
-#include "player/actions/TimelineControlsAction.h"
 #include "player/audio/AudioManager.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/EngineObjectComponent.h"
@@ -56,6 +54,7 @@ using Engine::Vector3;
 // Scenes and node ids of the packaged book.
 constexpr int kReadMyself = 105;
 constexpr int kNextButton = 201;
+constexpr int kPreviousButton = 202;
 constexpr int kFirstPage = 10;
 constexpr int kHarbour = 15;
 constexpr int kLampRoom = 16;
@@ -77,8 +76,6 @@ constexpr int kCrab = 1522;
 constexpr int kGullMove = 1552;
 constexpr int kCrabWave = 1553;
 
-constexpr int kWindow = 1603;
-constexpr int kNightSea = 1604;
 constexpr int kWindowGull = 1605;
 constexpr int kWindowPath = 1606;
 constexpr int kLog = 1608;
@@ -488,6 +485,71 @@ TEST_F(LivingPagesTest, ATapOnTheBoatShowsItsTooltipForItsTime) {
   EXPECT_TRUE(StepUntil([&] { return !Tooltip()->IsShown(); }, Frames(3.0f))) << "the tooltip never goes";
 }
 
+// Leaving the harbour in the middle of the trip and coming back finds it as on the first visit:
+// the bar rewound and showing play, one tap on play one trip, and the gull and the crab busy.
+TEST_F(LivingPagesTest, TheHarbourComesBackAsNewAfterThePageIsLeftMidTrip) {
+  ASSERT_NO_FATAL_FAILURE(ReadTo(kHarbour));
+  auto* trip = Component<Components::TimelineComponent>(kBoatTrip);
+  ASSERT_TRUE(trip);
+  const Vector3 knobStart = World(kKnob);
+  Tap(kPlayButton);
+  Step(Frames(1.0f));
+  ASSERT_TRUE(trip->IsPlaying());
+  Tap(kNextButton);
+  ASSERT_TRUE(SwitchedTo(kLampRoom));
+  EXPECT_FALSE(trip->IsPlaying()) << "the trip plays on behind another page";
+  Tap(kPreviousButton);
+  ASSERT_TRUE(SwitchedTo(kHarbour));
+
+  trip = Component<Components::TimelineComponent>(kBoatTrip);
+  ASSERT_TRUE(trip);
+  EXPECT_FALSE(trip->IsPlaying());
+  EXPECT_NEAR(trip->CurrentTime(), 0.0f, 1e-4f);
+  EXPECT_LT((World(kKnob) - knobStart).magnitude(), 1e-3f) << "the knob is not at the start of its bar";
+  EXPECT_NEAR(NodeById(kBoat)->transform()->localPosition().x, kBoatHome, 1e-3f) << "the boat is not home";
+  EXPECT_TRUE(NodeById(kPlayButton)->Visible());
+  EXPECT_FALSE(NodeById(kPauseButton)->Visible());
+  Tap(kPlayButton);
+  Step(Frames(0.5f));
+  EXPECT_TRUE(trip->IsPlaying()) << "play does not play after coming back";
+  EXPECT_NEAR(trip->CurrentTime(), 0.5f, 0.05f) << "the trip runs at the wrong pace after coming back";
+  // One pause is enough: a bar bound twice would take the tap twice.
+  Tap(kPauseButton);
+  Step(10);
+  EXPECT_FALSE(trip->IsPlaying()) << "pause does not hold the trip after coming back";
+  EXPECT_TRUE(NodeById(kPlayButton)->Visible());
+
+  const Vector3 gull = World(kHarbourGull);
+  auto* crab = Component<Components::FrameAnimationComponent>(kCrab);
+  ASSERT_TRUE(crab);
+  std::set<int> frames;
+  for (int i = 0; i < Frames(2.0f); ++i) {
+    Step();
+    frames.insert(crab->CurrentFrame());
+  }
+  EXPECT_GT((World(kHarbourGull) - gull).magnitude(), 1.0f) << "the gull does not fly after coming back";
+  EXPECT_GE(frames.size(), 3u) << "the crab does not wave after coming back";
+}
+
+// The two pages read through, with everything on them tapped, log no error.
+TEST_F(LivingPagesTest, BothPagesReadThroughLogNoTrouble) {
+  ASSERT_NO_FATAL_FAILURE(ReadTo(kHarbour));
+  for (int id : {kLighthouse, kBoat, kPlayButton}) {
+    Tap(id);
+    Step(Frames(1.0f));
+  }
+  Tap(kNextButton);
+  ASSERT_TRUE(SwitchedTo(kLampRoom));
+  TapAt(ScreenOfWorld(PicturePoint(100.0f, 268.0f)));
+  Step(Frames(3.0f));
+  Tap(kNextButton);
+  ASSERT_TRUE(SwitchedTo(kLastPage));
+  std::string trouble;
+  for (const Engine::LogLine& line : log_->lines())
+    if (line.level >= Engine::LogLevel::Error) trouble += line.text + "\n";
+  EXPECT_EQ(trouble, "");
+}
+
 // ---- the lamp room ----
 
 TEST_F(LivingPagesTest, DraggingTheLogScrollsItAndMovesTheThumb) {
@@ -539,6 +601,14 @@ TEST_F(LivingPagesTest, TheLampIsMadeWhileTheLampRoomShowsAndGoesWithIt) {
   ASSERT_TRUE(SwitchedTo(kLastPage));
   Step(2);
   EXPECT_FALSE(copy && copy->activeInHierarchy()) << "the lamp stays after its page is gone";
+  // Back on the page, a lamp again.
+  Tap(kPreviousButton);
+  ASSERT_TRUE(SwitchedTo(kLampRoom));
+  lamp = Component<Components::EngineObjectComponent>(kLamp);
+  ASSERT_TRUE(lamp);
+  ASSERT_TRUE(lamp->Instance()) << "no lamp after coming back";
+  EXPECT_TRUE(lamp->Instance()->activeInHierarchy());
+  EXPECT_LT((lamp->Instance()->transform()->position() - World(kLamp)).magnitude(), 1e-3f);
 }
 
 TEST_F(LivingPagesTest, ATapOnTheNightSeaThroughTheWindowWishesItGoodNight) {
