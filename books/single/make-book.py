@@ -377,7 +377,9 @@ def play_bar(node_id, position):
             part(1, "PlayButton", "button-play", 1.1, 1.1, 0.0),
             part(2, "PauseButton", "button-pause", 1.1, 1.1, 0.0, visible=False),
             part(3, "StopButton", "button-stop", 1.1, 1.1, 1.2),
-            {"id": node_id + 4, "name": "ProgressBar", "position": vec3(bar_x, 0.0, 0.0),
+            # At the knob's depth: the knob is put on this line, and behind the progress area
+            # it would take no more presses.
+            {"id": node_id + 4, "name": "ProgressBar", "position": vec3(bar_x, 0.0, -0.3),
              "points": [vec3(-1.3, 0.0, 0.0), vec3(1.3, 0.0, 0.0)]},
             {"id": node_id + 5, "name": "ProgressStateMask", "position": vec3(bar_x, 0.0, 0.0), "nodes": [
                 part(6, "ProgressHandler", "timeline-bar", 2.8, 0.3, 0.0, order=12),
@@ -473,6 +475,10 @@ lamp_room = page(16, "Page 6", [
          clipped({"id": 1605, "name": "Gull", "position": vec3(0.0, 0.0, -0.01), "render_order": 2,
                   "components": {"mesh": quad(96 * PX, 40 * PX, "gull")}}),
      ]},
+    # Taps on the sea go to this zone the size of the window: the sea's picture goes on hidden
+    # past the frame, and taps there must not count.
+    {"id": 1612, "name": "WindowTap", "position": at_pixel(160, 200, -0.03), "render_order": 3,
+     "scale": vec3(240 * PX / 10.0, 160 * PX / 10.0, 1.0), "components": {"tapzone": {}}},
     path(1606, [(-60, 170), (160, 150), (380, 190), (160, 240)]),
     # The keeper's lamp on the window sill: an object the app makes itself.
     {"id": 1611, "name": "Lamp", "position": at_pixel(270, 272, -0.08), "render_order": 9,
@@ -497,7 +503,7 @@ lamp_room = page(16, "Page 6", [
     karaoke(1650, 1602),
     {"id": 1651, "type": "Move", "object": 1605, "objects": [1606], "time": 8.0, "loop": True, "autostart": True},
     # A tap on the night wishes it good night.
-    tap(1652, [1604], "chime", [relation(1653, "Start", "Start")]),
+    tap(1652, [1612], "chime", [relation(1653, "Start", "Start")]),
     {"id": 1653, "type": "ToolTip", "text": "Good night, sea!", "time": 2.0, "position": "bottom",
      "size": 28, "color": color([255, 246, 208, 255]), "has_border": True},
 ])
