@@ -250,6 +250,24 @@ INSTANTIATE_TEST_SUITE_P(Angles, InfluenceTurnTest,
                                            TurnCase{"PastAWholeTurnTheOtherWay", -405, 45, 315, 0.25f}),
                          [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
+TEST_F(InfluenceActionTest, ACrankScrubsALinkedRotationToo) {
+    // Transform 5 turns the door half a turn about z.
+    Value hinge = ActionTable("Transform", 5, {},
+                              {"objects", Value::List({20}), "transform_type", "rotation", "time", 1.0f,
+                               "target_vector", Vector3(0, 0, 3.1415927f), "is_local", true, "ease_type", "easeNone",
+                               "ease_function", "Power0"});
+    SpinPage({SpinTable(), hinge});
+    Engine::ScriptedInput s;
+    Turn(s, 0, 90, 9);
+    for (int i = 1; i <= 9; ++i) s.Move(lastMoveFrame + i, OnWheel(90.0f + 10.0f * static_cast<float>(i), 2.5f));
+    Begin(s);
+    RunTo(lastMoveFrame);
+    EXPECT_NEAR(N(20)->transform()->localEulerAngles().z, 90.0f, 0.1f);
+    RunTo(lastMoveFrame + 9);
+    EXPECT_NEAR(Z(), 180.0f, 0.05f);
+    EXPECT_NEAR(N(20)->transform()->localEulerAngles().z, 180.0f, 0.1f);
+}
+
 TEST(InfluenceRotatorAngles, WrapIntoTheirRangesAndNeverGoNegative) {
     struct Case {
         float in, wrapped360, wrapped180, progress;
