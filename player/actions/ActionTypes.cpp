@@ -21,6 +21,7 @@
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
 #include "player/actions/HintAction.h"
+#include "player/actions/InfluenceAction.h"
 #include "player/actions/InstantiateAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
@@ -80,7 +81,7 @@ constexpr Kind kKinds[] = {
     {"Glow", "ZozuVeradi.Actions.GlowAction", &Make<GlowAction>},
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
-    {"Influence", "ZozuVeradi.Actions.InfluenceAction", nullptr},
+    {"Influence", "ZozuVeradi.Actions.InfluenceAction", &Make<InfluenceAction>},
     {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", &Make<InstantiateAction>},
     {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction", nullptr},
     {"Karaoke", "ZozuVeradi.Actions.KaraokeAction", &Make<KaraokeAction>},

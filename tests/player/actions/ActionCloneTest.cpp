@@ -22,6 +22,7 @@
 #include "player/actions/GlowAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/HintAction.h"
+#include "player/actions/InfluenceAction.h"
 #include "player/actions/InstantiateAction.h"
 #include "player/actions/ScreenTapAction.h"
 #include "player/actions/SwipeAction.h"
@@ -43,6 +44,7 @@ using ZozuVeradi::Actions::CounterAction;
 using ZozuVeradi::Actions::CustomCompleteAction;
 using ZozuVeradi::Actions::DispatcherAction;
 using ZozuVeradi::Actions::SenderAction;
+using ZozuVeradi::Actions::InfluenceAction;
 using ZozuVeradi::Actions::InstantiateAction;
 using ZozuVeradi::Actions::ScreenTapAction;
 using ZozuVeradi::Actions::SwipeAction;
@@ -199,6 +201,15 @@ const std::map<std::string, Case>& Cases() {
         c["CheckDirection"] = Case{{"object", 11}, {"object", 10}, 1, "1 1 0", {}, {}, {{"Right", 3}}};
         c["ScreenTap"] = Case{{}, {"time", 2.0f}, 1, "1 0 0 active 1", {}, {}};
         c["Instantiate"] = Case{{"object", 11}, {"unique", true}, 1, "1 0 0 copies 1 at 1 2 3", {}, {}};
+        // Fires nothing until pressed; the wheel idles at its sleep velocity for 30 frames.
+        c["Influence"] = Case{{"object", 11, "sleep_velocity", 0.01f, "max_velocity", 1.0f},
+                              {"sleep_velocity", 0.02f},
+                              30,
+                              "0 0 0 wheel 1 colliders 1 turned 17.19",
+                              {},
+                              {},
+                              {},
+                              Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
         return c;
     }();
     return cases;
@@ -416,6 +427,16 @@ void AddExtras(const std::string& kind, Case& c) {
                 out += buf;
             }
             return out;
+        };
+    } else if (kind == "Influence") {
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            auto* mesh = t.NodeOf(11)->Get<ZozuVeradi::Components::MeshComponent>();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "wheel %d colliders %d turned %.2f",
+                          static_cast<int>(static_cast<bool>(static_cast<InfluenceAction&>(a).rotator)),
+                          mesh ? mesh->ColliderReferenceCount() : -1,
+                          t.NodeOf(11)->transform()->localEulerAngles().z);
+            return std::string(buf);
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
