@@ -190,7 +190,12 @@ void TimelineControlsAction::PauseClicked() {
 }
 
 void TimelineControlsAction::StopClicked() {
-    if (Components::TimelineComponent* line = timeline.Get()) line->Stop();
+    if (Components::TimelineComponent* line = timeline.Get()) {
+        line->Stop();
+        // The component's stop leaves keyframe tracks where they are; the stop button rewinds
+        // the animation to its first pose as well as the knob.
+        line->SetTime(0.0f);
+    }
     isPlaying = true;
     Update();
     ShowPlay();

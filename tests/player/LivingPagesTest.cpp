@@ -416,10 +416,8 @@ TEST_F(LivingPagesTest, ThePlayBarPlaysPausesAndStopsTheBoatsTrip) {
   EXPECT_EQ(HitAt(ScreenOf(kKnob)), NodeById(kKnob)->gameObject()) << "the knob is out of reach after playing";
 }
 
-// The boat is back home after a stop. Off while the stop button only rewinds the time and the
-// knob: TimelineComponent::Stop puts keyframe tracks back at time 0 only for frame-by-frame
-// timelines.
-TEST_F(LivingPagesTest, DISABLED_StopSailsTheBoatHome) {
+// The boat is back home, upright, after a stop.
+TEST_F(LivingPagesTest, StopSailsTheBoatHome) {
   ASSERT_NO_FATAL_FAILURE(ReadTo(kHarbour));
   Node* boat = NodeById(kBoat);
   Tap(kPlayButton);

@@ -221,10 +221,14 @@ TEST_P(TimelineControlsActionTest, PlayPauseAndSeekThroughTheKnob) {
     EXPECT_TRUE(Shown(kPlay));
     EXPECT_FALSE(Shown(kPause));
 
-    // Stop rewinds the knob and the time.
+    // Stop rewinds the knob, the time and the animation (from a scrubbed pose).
+    Engine::ScriptedInput scrub;
+    DragKnob(OnLine(0.5f), scrub);
+    ASSERT_GT(CrabX(), 1.0f);
     TapOn(kStop);
     EXPECT_FLOAT_EQ(Line()->CurrentTime(), 0.0f);
     ExpectNear(World(kKnob), OnLine(0.0f));
+    EXPECT_NEAR(CrabX(), 0.0f, 1e-4f) << "stop leaves the animation where it was";
     EXPECT_FALSE(a->isPlaying);
     // No exit but "Start" in all of it.
     EXPECT_EQ(journal, (Journal{"start 3"}));
