@@ -366,6 +366,21 @@ TEST_F(DragActionTest, APressOnAPausedPageNeitherFreezesNorDrags) {
     EXPECT_EQ(book->FreezeMoveByHand(), 0);
 }
 
+TEST_F(DragActionTest, APressWithoutADragHoldsTheBookCameraUntilTheRelease) {
+    WithBook();
+    const Vector3 start(-3, 1, 0);
+    DragPage("scene3d", Drag({"target_vector", Vector3(5, -4, 6)}), start);
+    Engine::ScriptedInput s;
+    s.Press(0, ScreenOf(start)).Release(2, ScreenOf(start));
+    s.Start();
+    Frame();
+    EXPECT_EQ(book->FreezeMoveByHand(), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(book->FreezeMoveByHand(), 0);
+    EXPECT_TRUE(Exits().empty());
+}
+
 TEST_F(DragActionTest, StoppingDuringADragLetsTheBookCameraGo) {
     WithBook();
     const Vector3 start(-3, 1, 0);
