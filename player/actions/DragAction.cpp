@@ -61,6 +61,7 @@ void DragAction::Start() {
 
 void DragAction::StopPlaying() {
     BaseAction::StopPlaying();
+    ++armedPeriod;
     std::vector<Engine::Ref<DragAndDrop>> companions = std::move(dragAndDrops);
     dragAndDrops.clear();
     for (const Engine::Ref<DragAndDrop>& ref : companions) {
@@ -129,10 +130,17 @@ void DragAction::DragComplete(DragAndDrop* dragAndDrop, Node* node, const Engine
                               const Engine::Vector3& currentPosition) {
     if (!node) return;
     std::weak_ptr<BaseAction> weak = weak_from_this();
+    // A glide that outlives the armed period (the glide of a dropped node is not stopped with
+    // the others) ends without an exit: a stopped action neither completes nor aborts.
+    const uint32_t period = armedPeriod;
+    auto stillArmed = [weak, period]() -> std::shared_ptr<DragAction> {
+        auto me = std::static_pointer_cast<DragAction>(weak.lock());
+        return me && me->armedPeriod == period ? me : nullptr;
+    };
     if (IsValidDropPosition(currentPosition)) {
         RemoveCompanion(dragAndDrop);
-        Glide(node, targetVector, true, [weak] {
-            if (auto me = weak.lock()) me->Complete();
+        Glide(node, targetVector, true, [stillArmed] {
+            if (auto me = stillArmed()) me->Complete();
         });
         return;
     }
@@ -143,8 +151,8 @@ void DragAction::DragComplete(DragAndDrop* dragAndDrop, Node* node, const Engine
     }
     const std::size_t i = dragAndDrop ? static_cast<std::size_t>(dragAndDrop->index) : startLocalPosition.size();
     const Engine::Vector3 home = i < startLocalPosition.size() ? startLocalPosition[i] : node->transform()->localPosition();
-    Glide(node, home, false, [weak] {
-        if (auto me = weak.lock()) me->InvokeRelations("Abort");
+    Glide(node, home, false, [stillArmed] {
+        if (auto me = stillArmed()) me->InvokeRelations("Abort");
     });
 }
 

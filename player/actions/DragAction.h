@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -68,6 +69,9 @@ protected:
     void Glide(Node* node, const Engine::Vector3& to, bool world, std::function<void()> onComplete);
     // Takes the companion off its node for good.
     void RemoveCompanion(DragAndDrop* dragAndDrop);
+
+    // Counts the ends of armed periods, so that a late glide can tell it belongs to one past.
+    uint32_t armedPeriod = 0;
 };
 
 }  // namespace ZozuVeradi::Actions

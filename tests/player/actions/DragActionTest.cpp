@@ -220,6 +220,23 @@ TEST_F(DragActionTest, WithoutAnAreaAFailedDropGlidesHomeAndAbortsThere) {
     EXPECT_EQ(Without(Exits(), "OnDrag"), std::vector<std::string>{"Start"});
 }
 
+TEST_F(DragActionTest, AGlideCutShortByStopFiresNeitherCompleteNorAbort) {
+    const Vector3 start(-4, 0, 0);
+    DragPage("scene2d", Drag({"objects", Value::List({kNode, kOther}), "target_vector", Vector3(2, 0, 0), "time", 0.25f}),
+             start);
+    // Node 10 is dropped on the goal, node 11 away from it; both glide.
+    DragTo(ScreenOf(start), ScreenOf(Vector3(2, 0.1f, 0)));
+    DragTo(ScreenOf(Vector3(6, -6, 0)), ScreenOf(Vector3(0, -6, 0)));
+    EXPECT_EQ(Without(Exits(), "OnDrag"), (std::vector<std::string>{"Start", "Start"}));
+    TheDrag()->InvokeMethod("Stop");
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(Exits(), std::vector<std::string>{"Stop"});
+    EXPECT_EQ(MeshOf(kNode)->shiftSortingOrder, 0);
+    EXPECT_EQ(MeshOf(kOther)->shiftSortingOrder, 0);
+    EXPECT_EQ(MeshOf(kNode)->ColliderReferenceCount(), 0);
+    EXPECT_EQ(MeshOf(kOther)->ColliderReferenceCount(), 0);
+}
+
 TEST_F(DragActionTest, WithAnAreaAFailedDropAbortsAtOnceWhereTheNodeWasLetGo) {
     const Vector3 start(-2, 0, 0);
     // A drop area 12 x 12 around the page centre.
