@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -192,8 +193,11 @@ TEST_P(DropTest, AGoalWithinHalfTheDistanceTakesTheDrop) {
     ASSERT_EQ(TheDrag()->targetVector.x - dropped.x, 0.0f);
     EXPECT_EQ(TheDrag()->IsValidDropPosition(dropped), c.valid);
 
-    Release();
-    // "time" 0: the glide, home or to the goal, ends at once.
+    // Held still up to the frame of the release...
+    for (int i = 1; i < kHoldFrames; ++i) Frame();
+    EXPECT_TRUE(Exits().empty());
+    // ...in which, with "time" 0, the glide home or to the goal ends at once.
+    Frame();
     EXPECT_EQ(Exits(), std::vector<std::string>{c.valid ? "Complete" : "Abort"});
     ExpectNear(At(kNode), c.valid ? TheDrag()->targetVector : start);
 }
@@ -210,7 +214,10 @@ TEST_F(DragActionTest, WithoutAnAreaAFailedDropGlidesHomeAndAbortsThere) {
     const Vector3 start(-4, 0, 0);
     DragPage("scene2d", Drag({"target_vector", Vector3(8, 8, 0), "time", 0.25f}), start);
     DragTo(ScreenOf(start), ScreenOf(Vector3(2, -3, 0)));
-    EXPECT_EQ(Without(Exits(), "OnDrag"), std::vector<std::string>{"Start"});
+    const std::vector<std::string> exits = Exits();
+    EXPECT_EQ(Without(exits, "OnDrag"), std::vector<std::string>{"Start"});
+    // One "OnDrag" for each move once the drag has begun.
+    EXPECT_GE(std::count(exits.begin(), exits.end(), "OnDrag"), 9);
     EXPECT_GT(At(kNode).x, -3.0f);
     for (int i = 0; i < 30; ++i) Frame();
     EXPECT_EQ(Exits(), std::vector<std::string>{"Abort"});
