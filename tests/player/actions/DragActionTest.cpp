@@ -126,7 +126,6 @@ protected:
             const float t = static_cast<float>(i) / static_cast<float>(steps);
             script->Move(i, Vector2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
         }
-        last = to;
         lastMove = steps;
         script->Release(steps + kHoldFrames, to);
         script->Start();
@@ -158,7 +157,6 @@ protected:
     CountingBook* book = nullptr;
     bool perspective = false;
     std::unique_ptr<Engine::ScriptedInput> script;
-    Vector2 last;
     int lastMove = 0;
 };
 
