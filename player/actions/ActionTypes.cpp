@@ -17,6 +17,8 @@
 #include "player/actions/CounterAction.h"
 #include "player/actions/CustomCompleteAction.h"
 #include "player/actions/DispatcherAction.h"
+#include "player/actions/DragAction.h"
+#include "player/actions/DragPathAction.h"
 #include "player/actions/GlowAction.h"
 #include "player/actions/GroupAction.h"
 #include "player/actions/HideShowAction.h"
@@ -76,8 +78,8 @@ constexpr Kind kKinds[] = {
     {"Counter", "ZozuVeradi.Actions.CounterAction", &Make<CounterAction>},
     {"CustomComplete", "ZozuVeradi.Actions.CustomCompleteAction", &Make<CustomCompleteAction>},
     {"Dispatcher", "ZozuVeradi.Actions.DispatcherAction", &Make<DispatcherAction>},
-    {"Drag", "ZozuVeradi.Actions.DragAction", nullptr},
-    {"DragPath", "ZozuVeradi.Actions.DragPathAction", nullptr},
+    {"Drag", "ZozuVeradi.Actions.DragAction", &Make<DragAction>},
+    {"DragPath", "ZozuVeradi.Actions.DragPathAction", &Make<DragPathAction>},
     {"Glow", "ZozuVeradi.Actions.GlowAction", &Make<GlowAction>},
     {"Group", "ZozuVeradi.Actions.GroupAction", &Make<GroupAction>},
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},

@@ -19,6 +19,8 @@
 #include "player/actions/CounterAction.h"
 #include "player/actions/CustomCompleteAction.h"
 #include "player/actions/DispatcherAction.h"
+#include "player/actions/DragAction.h"
+#include "player/actions/DragAndDrop.h"
 #include "player/actions/GlowAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/HintAction.h"
@@ -210,6 +212,12 @@ const std::map<std::string, Case>& Cases() {
                               {},
                               {},
                               Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
+        // Armed, then node 11 let go on the goal: it snaps there and the action completes.
+        c["Drag"] = Case{{"objects", Objects(), "target_vector", Engine::Vector3(1, 2, 3)}, {"min_distance", 2.0f}, 1,
+                         "0 1 0 count 0 at 1 2 3", {}, {}, {}, Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
+        // Armed along node 10, which has no path; nothing fires.
+        c["DragPath"] = Case{{"objects", Objects(), "object", 10, "speed", 2.0f}, {"pingpong", true}, 1,
+                             "0 0 0 count 1 companions 1", {}, {}, {}, Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
         return c;
     }();
     return cases;
@@ -437,6 +445,29 @@ void AddExtras(const std::string& kind, Case& c) {
                           mesh ? mesh->ColliderReferenceCount() : -1,
                           t.NodeOf(11)->transform()->localEulerAngles().z);
             return std::string(buf);
+        };
+    } else if (kind == "Drag") {
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            auto& drag = static_cast<ZozuVeradi::Actions::DragAction&>(a);
+            drag.Start();
+            ZozuVeradi::DragAndDrop* companion = drag.dragAndDrops.empty() ? nullptr : drag.dragAndDrops[0].Get();
+            if (companion) drag.DragComplete(companion, t.NodeOf(11), {}, drag.targetVector);
+        };
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* mesh = t.NodeOf(11)->Get<ZozuVeradi::Components::MeshComponent>();
+            const Engine::Vector3 p = t.NodeOf(11)->transform()->position();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " at %g %g %g", p.x, p.y, p.z);
+            return "count " + std::to_string(mesh ? mesh->ColliderReferenceCount() : -1) + buf;
+        };
+    } else if (kind == "DragPath") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* mesh = t.NodeOf(11)->Get<ZozuVeradi::Components::MeshComponent>();
+            std::size_t live = 0;
+            for (auto* d : t.NodeOf(11)->gameObject()->GetComponents<ZozuVeradi::DragAndDrop>())
+                if (d->enabled()) ++live;
+            return "count " + std::to_string(mesh ? mesh->ColliderReferenceCount() : -1) + " companions " +
+                   std::to_string(live);
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
