@@ -24,7 +24,8 @@ void ScenarioAction::Start() {
         for (int32_t sceneId : *targetObjectIds)
             if (Scene* s = book->GetScene(sceneId)) chosen.push_back(s);
         if (chosen.empty()) {
-            Engine::Log::Error("Scenario " + std::to_string(id) + " names no scene of the book; the pages are left as they are");
+            Engine::Log::Error("Scenario " + std::to_string(id) +
+                               " names no scene of the book; the pages are left as they are");
         } else {
             for (const auto& ref : book->scenes)
                 if (Scene* s = ref.Get(); s && !KeptByRating(*s)) s->isEnabled = false;

@@ -66,7 +66,8 @@ TEST_F(ScenarioTest, ListedScenesAndTheRatingScenesStayEnabled) {
         SCOPED_TRACE(n);
         Value objects = Value::NewList();
         for (const Value& v : c.objects) objects.AsList()->push_back(v);
-        Value root = Root({ActionTable("Scenario", 3001, {"objects", objects, "relations", Exits(9001, {"Start", "Complete"})})});
+        Value root = Root({ActionTable("Scenario", 3001,
+                                       {"objects", objects, "relations", Exits(9001, {"Start", "Complete"})})});
         ValueList& scenes = *root.AsMap()->Get("scenes").AsList();
         for (auto [id, filter] : {std::pair{10, "RATE_BEFORE"}, std::pair{11, "RATE_AFTER"}})
             scenes.push_back(Value::Map({"id", id, "type", "scene2d", "name", "Rate", "filter", filter, "nodes",
@@ -118,7 +119,8 @@ TEST_F(SceneActionsTest, ChangeLocaleLeavesTheLanguageForTheNextPage) {
 // ---- UI text state -----------------------------------------------------------------------
 
 TEST_F(SceneActionsTest, UITextStateFollowsTheTextOnlyWhileStarted) {
-    Value text = Value::Map({"id", 31, "name", "Text", "components", Value::Map({"ui_text", Value::Map({"text", "Hello"})})});
+    Value text = Value::Map(
+        {"id", 31, "name", "Text", "components", Value::Map({"ui_text", Value::Map({"text", "Hello"})})});
     Value root = Root({ActionTable("UITextState", 3001, {"object", 31, "relations",
                                                          Exits(9001, {"Start", "Collapsed", "Expanded", "Complete"})})});
     root.AsMap()->Get("scenes").AsList()->at(2).AsMap()->Set(Value("nodes"), Value::List({text}));
