@@ -3,7 +3,13 @@
 
 #include "tests/player/actions/SceneActionsFixture.h"
 
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "player/actions/ChangeSceneAction.h"
+#include "player/components/CameraComponent.h"
+#include "player/switch/PopupCanvas.h"
+#include "player/switch/PopupCanvasFactory.h"
 #include "player/actions/CustomCompleteAction.h"
 #include "player/actions/PopupCompleteAction.h"
 #include "player/popups/BasePopup.h"
@@ -263,6 +269,52 @@ TEST_F(PopupActionsTest, AnIdThatNamesNoPopupOpensNothing) {
         EXPECT_EQ(Notes(), Strings{"9001:Start"});
         Events().clear();
     }
+}
+
+}  // namespace
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A popup with a camera of its own slides in and out, drawing the player's popup canvases
+// while it shows.
+TEST_F(SceneActionsTest, APopupWithACameraShowsOnThePopupCanvasesUntilItCloses) {
+    PopupCanvas* canvases = PopupCanvasFactory::Create(player_);
+    ASSERT_EQ(player_->setup.popupCanvas.Get(), canvases);
+    Value root = Root({ActionTable("Popup", 3001, {"scene", 7, "relations", Exits(9001, {"Complete", "Close"})})}, {},
+                      {ActionTable("PopupComplete", 7001)});
+    root.AsMap()->Get("scenes").AsList()->at(6).AsMap()->Set(
+        Value("nodes"), Value::List({Value::Map({"id", 71, "name", "Camera", "components",
+                                                 Value::Map({"camera", Value::NewMap()})})}));
+    ASSERT_TRUE(Open(root));
+    Scene* popup = SceneById(7);
+    ASSERT_TRUE(popup && popup->sceneCamera);
+    Engine::Camera* camera = popup->sceneCamera->renderCamera.Get();
+    ASSERT_TRUE(camera);
+    auto* canvas = static_cast<Engine::Canvas*>(canvases->canvas.Get());
+    auto* fadeCanvas = static_cast<Engine::Canvas*>(canvases->fadeCanvas.Get());
+    auto* fade = static_cast<Engine::CanvasGroup*>(canvases->fade.Get());
+
+    A(3001)->Start();
+    Settle();
+    ASSERT_EQ(player_->GetCurrentPopup(), popup);
+    EXPECT_TRUE(canvases->gameObject()->activeSelf());
+    EXPECT_TRUE(fadeCanvas->gameObject()->activeSelf());
+    EXPECT_EQ(canvas->worldCamera(), camera);
+    EXPECT_EQ(fadeCanvas->worldCamera(), camera);
+    EXPECT_FLOAT_EQ(fade->alpha(), 1.0f);
+
+    A(7001)->InvokeMethod("Complete");
+    // The slide out takes a while: the action completes when it has ended.
+    EXPECT_EQ(Notes(), Strings{});
+    Settle();
+    EXPECT_FALSE(player_->GetCurrentPopup());
+    EXPECT_EQ(Notes(), (Strings{"9001:Complete", "9001:Close"}));
+    EXPECT_FALSE(canvases->gameObject()->activeSelf());
+    EXPECT_FALSE(fadeCanvas->gameObject()->activeSelf());
+    EXPECT_FALSE(canvas->worldCamera());
+    EXPECT_FLOAT_EQ(fade->alpha(), 0.0f);
 }
 
 }  // namespace
