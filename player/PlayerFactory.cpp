@@ -9,6 +9,7 @@
 #include "player/hud/HUDFactory.h"
 #include "player/assets/MaterialPool.h"
 #include "player/Player.h"
+#include "player/switch/PopupCanvasFactory.h"
 #include "player/switch/ScreenFlipFactory.h"
 
 namespace ZozuVeradi {
@@ -44,6 +45,8 @@ Player* PlayerFactory::Create() {
   hud.name = "PopupHUD";
   hud.cameraDepth = HUDFactory::kPopupHudCameraDepth;
   player->setup.popupHud = HUDFactory::Create(hud);
+  // Popup scenes show their views and the dimming behind them on these.
+  PopupCanvasFactory::Create(player);
   // The page curl of the screen-flip transition, drawn above everything.
   UI::ScreenFlipFactory::Create(player);
   return player;

@@ -9,6 +9,8 @@
 #include "player/tree/ActionFactory.h"
 #include "player/actions/AnimateAction.h"
 #include "player/actions/AudioAction.h"
+#include "player/actions/ChangeLocaleAction.h"
+#include "player/actions/ChangeSceneAction.h"
 #include "player/actions/ComponentAction.h"
 #include "player/actions/ComponentInAction.h"
 #include "player/actions/ComponentOutAction.h"
@@ -28,9 +30,16 @@
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/MoveByPathAction.h"
+#include "player/actions/OpenURL.h"
 #include "player/actions/ParticlesAction.h"
 #include "player/actions/PlaceholderAction.h"
+#include "player/actions/PopupAction.h"
+#include "player/actions/PopupCompleteAction.h"
 #include "player/actions/RandomAction.h"
+#include "player/actions/ResetSceneAction.h"
+#include "player/actions/ScenarioAction.h"
+#include "player/actions/SceneAction.h"
+#include "player/actions/ScreenshotAction.h"
 #include "player/actions/SendMessageAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/ScreenTapAction.h"
@@ -43,8 +52,11 @@
 #include "player/actions/TimerAction.h"
 #include "player/actions/TransformAction.h"
 #include "player/actions/TunnelAction.h"
+#include "player/actions/UITextStateAction.h"
+#include "player/actions/VideoAction.h"
 #include "player/actions/VolumeAction.h"
 #include "player/components/ComponentTypes.h"
+#include "player/popups/PopupTypes.h"
 
 namespace ZozuVeradi::Actions {
 
@@ -68,7 +80,7 @@ constexpr Kind kKinds[] = {
     {"Audio", "ZozuVeradi.Actions.AudioAction", &Make<AudioAction>},
     {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
     {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},
-    {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", nullptr},
+    {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", &Make<ChangeSceneAction>},
     {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", &Make<CheckDirectionAction>},
     {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
     {"Component", "ZozuVeradi.Actions.ComponentAction", &Make<ComponentAction>},
@@ -91,11 +103,11 @@ constexpr Kind kKinds[] = {
     {"MazeOnComplete", "ZozuVeradi.Actions.MazeOnCompleteAction", nullptr},
     {"MazeOnSolve", "ZozuVeradi.Actions.MazeOnSolveAction", nullptr},
     {"MazeToggleCollision", "ZozuVeradi.Actions.MazeToggleCollisionAction", nullptr},
-    {"Popup", "ZozuVeradi.Actions.PopupAction", nullptr},
-    {"PopupComplete", "ZozuVeradi.Actions.PopupCompleteAction", nullptr},
+    {"Popup", "ZozuVeradi.Actions.PopupAction", &Make<PopupAction>},
+    {"PopupComplete", "ZozuVeradi.Actions.PopupCompleteAction", &Make<PopupCompleteAction>},
     {"Random", "ZozuVeradi.Actions.RandomAction", &Make<RandomAction>},
-    {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction", nullptr},
-    {"Scenario", "ZozuVeradi.Actions.ScenarioAction", nullptr},
+    {"ResetScene", "ZozuVeradi.Actions.ResetSceneAction", &Make<ResetSceneAction>},
+    {"Scenario", "ZozuVeradi.Actions.ScenarioAction", &Make<ScenarioAction>},
     {"SendMessage", "ZozuVeradi.Actions.SendMessageAction", &Make<SendMessageAction>},
     {"Sender", "ZozuVeradi.Actions.SenderAction", &Make<SenderAction>},
     {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", &Make<ScreenTapAction>},
@@ -108,26 +120,27 @@ constexpr Kind kKinds[] = {
     {"Transform", "ZozuVeradi.Actions.TransformAction", &Make<TransformAction>},
     {"Trigger", "ZozuVeradi.Actions.TriggerAction", nullptr},
     {"Tunnel", "ZozuVeradi.Actions.TunnelAction", &Make<TunnelAction>},
-    {"UITextState", "ZozuVeradi.Actions.UITextStateAction", nullptr},
-    {"Video", "ZozuVeradi.Actions.VideoAction", nullptr},
+    {"UITextState", "ZozuVeradi.Actions.UITextStateAction", &Make<UITextStateAction>},
+    {"Video", "ZozuVeradi.Actions.VideoAction", &Make<VideoAction>},
     {"Volume", "ZozuVeradi.Actions.VolumeAction", &Make<VolumeAction>},
-    {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction", nullptr},
+    {"ChangeLanguage", "ZozuVeradi.Actions.ChangeLocaleAction", &Make<ChangeLocaleAction>},
     {"Move", "ZozuVeradi.Actions.MoveByPathAction", &Make<MoveByPathAction>},
     {"Particle", "ZozuVeradi.Actions.ParticlesAction", &Make<ParticlesAction>},
     {"ReceiverMessage", "ZozuVeradi.Actions.MessageReceiverAction", &Make<MessageReceiverAction>},
-    {"SceneAction", "ZozuVeradi.Actions.SceneAction", nullptr},
-    {"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction", nullptr},
+    {"SceneAction", "ZozuVeradi.Actions.SceneAction", &Make<SceneAction>},
+    {"TakeScreenShot", "ZozuVeradi.Actions.ScreenshotAction", &Make<ScreenshotAction>},
     {"TapTween", "ZozuVeradi.Actions.TapAction", &Make<TapAction>},
     {"TimeLine", "ZozuVeradi.Actions.TimelineAction", &Make<TimelineAction>},
     {"TimeLinePlayer", "ZozuVeradi.Actions.TimelineControlsAction", &Make<TimelineControlsAction>},
     {"ToolTip", "ZozuVeradi.Actions.HintAction", &Make<HintAction>},
-    {"Url", "ZozuVeradi.Actions.OpenURL", nullptr},
+    {"Url", "ZozuVeradi.Actions.OpenURL", &Make<OpenURL>},
 };
 
 }  // namespace
 
 void ActionTypes::RegisterAll() {
     Components::ComponentTypes::RegisterAll();
+    Popups::PopupTypes::RegisterAll();
     std::vector<ActionFactory::TypeInfo> types;
     types.reserve(std::size(kKinds));
     for (const Kind& kind : kKinds) types.push_back({kind.typeName, kind.className});

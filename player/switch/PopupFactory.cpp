@@ -54,6 +54,11 @@ void PopupFactory::Unregister(std::string_view popupName) {
     if (i >= 0) Creators()[static_cast<std::size_t>(i)] = nullptr;
 }
 
+bool PopupFactory::IsRegistered(std::string_view popupName) {
+  int i = IndexOf(popupName);
+  return i >= 0 && static_cast<bool>(Creators()[static_cast<std::size_t>(i)]);
+}
+
 IScenePopup* PopupFactory::Create(std::string_view popupName, Engine::GameObject& sceneObject) {
     int i = IndexOf(popupName);
     if (i < 0) return nullptr;

@@ -24,6 +24,8 @@ public:
     // False (and nothing stored) for a name outside the table.
     static bool Register(std::string_view popupName, Creator creator);
     static void Unregister(std::string_view popupName);
+  // True when a maker is registered for the name.
+  static bool IsRegistered(std::string_view popupName);
     // Null for a name outside the table; a listed class that no library registered logs
     // "Not Implemented: " + its class name and gives null.
     static IScenePopup* Create(std::string_view popupName, Engine::GameObject& sceneObject);

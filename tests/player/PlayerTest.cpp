@@ -144,7 +144,9 @@ TEST_F(PlayerTest, LoadsABookAndBuildsItsTree) {
   EXPECT_FALSE(project->GetAction(303));
   EXPECT_TRUE(log_->Contains("Unknown component: sparkle_gadget"));
   EXPECT_TRUE(log_->Contains("Action not found: "));
-  EXPECT_TRUE(log_->Contains("Not Implemented: "));  // stand-ins for classes not built yet
+  // The popup scene's "custom" kind gives it its popup behaviour.
+  ASSERT_TRUE(SceneById(6));
+  EXPECT_TRUE(SceneById(6)->popup);
 
   // No saved page: the main menu opens; the HUD plays from the end of the load.
   EXPECT_EQ(player_->GetCurrentScene(), SceneById(1));

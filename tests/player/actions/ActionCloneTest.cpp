@@ -17,6 +17,7 @@
 #include "player/actions/AudioAction.h"
 #include "player/actions/BaseAction.h"
 #include "player/actions/CounterAction.h"
+#include "player/actions/ChangeLocaleAction.h"
 #include "player/actions/CustomCompleteAction.h"
 #include "player/actions/DispatcherAction.h"
 #include "player/actions/DragAction.h"
@@ -26,6 +27,8 @@
 #include "player/actions/HintAction.h"
 #include "player/actions/InfluenceAction.h"
 #include "player/actions/InstantiateAction.h"
+#include "player/actions/OpenURL.h"
+#include "player/actions/PopupAction.h"
 #include "player/actions/ScreenTapAction.h"
 #include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
@@ -35,6 +38,8 @@
 #include "player/components/GlowMeshComponent.h"
 #include "player/tree/ComponentFactory.h"
 #include "player/tree/ActionFactory.h"
+#include "engine/input/PointerEventData.h"
+#include "player/switch/SceneSwitchServices.h"
 #include "tests/player/components/NarrationFixture.h"
 #include "tests/player/PlayerTestAccess.h"
 
@@ -218,6 +223,20 @@ const std::map<std::string, Case>& Cases() {
         // Armed along node 10, which has no path; nothing fires.
         c["DragPath"] = Case{{"objects", Objects(), "object", 10, "speed", 2.0f}, {"pingpong", true}, 1,
                              "0 0 0 count 1 companions 1", {}, {}, {}, Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
+        // The actions that move the player: without a book in the player they move nothing.
+        c["ChangeScene"] = Case{{"scene", 5}, {"scene", 6}, 1, "0 0 0", {}, {}};
+        c["ResetScene"] = Case{{}, {"time", 2.0f}, 2, "0 0 0", {}, {}};
+        c["SceneAction"] = Case{{"scene", 100}, {"scene", 101}, 1, "1 0 0", {}, {}};
+        c["Popup"] = Case{{"scene", 7}, {"scene", 8}, 1, "1 0 0 active 1", {}, {}};
+        c["PopupComplete"] = Case{{}, {"time", 2.0f}, 1, "0 0 0", {}, {}};
+        c["Scenario"] = Case{{"objects", Value::List({100})}, {"objects", Value::List({101})}, 1, "1 0 0 enabled 1", {}, {}};
+        c["ChangeLanguage"] = Case{{"locale", "fr"}, {"locale", "de"}, 1, "1 1 0 pending fr", {}, {}};
+        c["UITextState"] = Case{{"object", 11}, {"object", 10}, 1, "1 0 0", {}, {}};
+        // No store binding: nothing is taken.
+        c["TakeScreenShot"] = Case{{}, {"time", 2.0f}, 2, "1 0 0", {}, {}};
+        c["Url"] = Case{{"object", 11, "url", " https://example.org "}, {"url", "https://example.com"}, 1,
+                        "1 1 0 url https://example.org", {}, {}};
+        c["Video"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
         return c;
     }();
     return cases;
@@ -236,6 +255,7 @@ public:
     using NarrationTest::audio;
     using NarrationTest::playerObject;
     using NarrationTest::NodeOf;
+    using NarrationTest::SceneOf;
     using NarrationTest::project;
 
     const Case& CaseOf(const std::string& kind) {
@@ -468,6 +488,39 @@ void AddExtras(const std::string& kind, Case& c) {
                 if (d->enabled()) ++live;
             return "count " + std::to_string(mesh ? mesh->ColliderReferenceCount() : -1) + " companions " +
                    std::to_string(live);
+        };
+    } else if (kind == "SceneAction") {
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            a.Start();
+            if (auto* hook = a.AsSceneChangeAction()) hook->OnSceneChange(t.SceneOf(100));
+        };
+    } else if (kind == "Popup") {
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "active " + std::to_string(static_cast<ZozuVeradi::Actions::PopupAction&>(a).isActive);
+        };
+    } else if (kind == "PopupComplete") {
+        c.run = [](ActionCloneTest&, BaseAction& a) { a.InvokeMethod("Complete"); };
+    } else if (kind == "Scenario") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            Scene* s = t.SceneOf(100);
+            return "enabled " + std::to_string(s && s->isEnabled);
+        };
+    } else if (kind == "ChangeLanguage") {
+        c.extra = [](ActionCloneTest&, BaseAction&) {
+            return "pending " + ZozuVeradi::Actions::ChangeLocaleAction::Locale().value_or("none");
+        };
+    } else if (kind == "Url") {
+        // A tap on node 11, 10 pixels from its press.
+        c.run = [](ActionCloneTest& t, BaseAction& a) {
+            a.Start();
+            Engine::PointerEventData e;
+            e.pointerPress = t.NodeOf(11)->gameObject();
+            e.pressPosition = Engine::Vector2(10.0f, 10.0f);
+            e.position = Engine::Vector2(20.0f, 10.0f);
+            static_cast<ZozuVeradi::Actions::OpenURL&>(a).Click(e);
+        };
+        c.extra = [](ActionCloneTest&, BaseAction& a) {
+            return "url " + static_cast<ZozuVeradi::Actions::OpenURL&>(a).TrimmedUrl();
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {

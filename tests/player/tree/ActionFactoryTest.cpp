@@ -66,8 +66,8 @@ TEST_F(ActionFactoryTest, EveryListedTypeIsMadeAfterRegisterAll) {
 TEST_F(ActionFactoryTest, RegisterRefusesNamesOutsideTheTableAndMissingMakersLog) {
     EXPECT_FALSE(ActionFactory::RegisterClass<ProbeAction>("Teleport"));
     EXPECT_EQ(ActionFactory::Create("Teleport"), nullptr);
-    ActionFactory::Unregister("Video");
-    probedActions.push_back("Video");  // restored by TearDown
-    EXPECT_EQ(ActionFactory::Create("Video"), nullptr);
-    EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Actions.VideoAction", Engine::LogLevel::Error));
+    ActionFactory::Unregister("MazeOnSolve");
+    probedActions.push_back("MazeOnSolve");  // restored by TearDown
+    EXPECT_EQ(ActionFactory::Create("MazeOnSolve"), nullptr);
+    EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Actions.MazeOnSolveAction", Engine::LogLevel::Error));
 }

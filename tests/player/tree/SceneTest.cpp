@@ -314,9 +314,10 @@ TEST_F(SceneTest, PopupBehaviourNamedByTheData) {
     EXPECT_EQ(made->calls,
               (std::vector<std::string>{"initialize", "order 7", "reset", "prepare", "start", "stop"}));
 
-    Scene* custom = One(SceneOf(2, {"type", "popup", "popup", "custom"}));
-    EXPECT_FALSE(custom->popup);
-    EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Popups.CustomPopup", LogLevel::Error));
+    // A kind whose class is not built yet.
+    Scene* maze = One(SceneOf(2, {"type", "popup", "popup", "maze"}));
+    EXPECT_FALSE(maze->popup);
+    EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Popups.MazePopup", LogLevel::Error));
     std::size_t errors = log.Count(LogLevel::Error);
     Scene* plain = One(SceneOf(3, {"type", "popup", "popup", "other"}));
     EXPECT_FALSE(plain->popup);

@@ -1,0 +1,1 @@
+#include "player/actions/VideoAction.h"

@@ -1,0 +1,1 @@
+#include "player/popups/CustomPopup.h"
