@@ -9,6 +9,8 @@
 #include "player/tree/ActionFactory.h"
 #include "player/actions/AnimateAction.h"
 #include "player/actions/AudioAction.h"
+#include "player/actions/CameraAction.h"
+#include "player/actions/CameraZoneAction.h"
 #include "player/actions/ComponentAction.h"
 #include "player/actions/ComponentInAction.h"
 #include "player/actions/ComponentOutAction.h"
@@ -39,6 +41,7 @@
 #include "player/actions/TimelineControlsAction.h"
 #include "player/actions/TimerAction.h"
 #include "player/actions/TransformAction.h"
+#include "player/actions/TriggerAction.h"
 #include "player/actions/TunnelAction.h"
 #include "player/actions/VolumeAction.h"
 #include "player/components/ComponentTypes.h"
@@ -63,8 +66,8 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Animate", "ZozuVeradi.Actions.AnimateAction", &Make<AnimateAction>},
     {"Audio", "ZozuVeradi.Actions.AudioAction", &Make<AudioAction>},
-    {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
-    {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},
+    {"Camera", "ZozuVeradi.Actions.CameraAction", &Make<CameraAction>},
+    {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", &Make<CameraZoneAction>},
     {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", nullptr},
     {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", &Make<CheckDirectionAction>},
     {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
@@ -103,7 +106,7 @@ constexpr Kind kKinds[] = {
     {"Swipe", "ZozuVeradi.Actions.SwipeAction", &Make<SwipeAction>},
     {"Timer", "ZozuVeradi.Actions.TimerAction", &Make<TimerAction>},
     {"Transform", "ZozuVeradi.Actions.TransformAction", &Make<TransformAction>},
-    {"Trigger", "ZozuVeradi.Actions.TriggerAction", nullptr},
+    {"Trigger", "ZozuVeradi.Actions.TriggerAction", &Make<TriggerAction>},
     {"Tunnel", "ZozuVeradi.Actions.TunnelAction", &Make<TunnelAction>},
     {"UITextState", "ZozuVeradi.Actions.UITextStateAction", nullptr},
     {"Video", "ZozuVeradi.Actions.VideoAction", nullptr},
