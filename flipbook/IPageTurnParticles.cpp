@@ -1,5 +1,7 @@
 #include "flipbook/IPageTurnParticles.h"
 
+#include <cstdint>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/particles/ParticleSystem.h"
@@ -13,6 +15,8 @@
 namespace FlipBook {
 
 namespace {
+
+constexpr std::uint32_t kTurnSeed = 0x70a9e;
 
 // The look of the sparkles, in world units and seconds (the book is drawn 7.5 times its
 // own size, which scales the emitter's box but not the particles).
@@ -85,6 +89,8 @@ Engine::ParticleSystem* PageTurnParticles::System() {
 void PageTurnParticles::Play() {
   if (Engine::ParticleSystem* s = System()) {
     s->Stop();
+    // Every turn throws the same sparkles, however long the book ran before it.
+    s->SetRandomSeed(kTurnSeed);
     s->Play();
     // Nothing leaves the emitter before the book has put it on the new sheet.
     s->emission.enabled = false;

@@ -11,6 +11,8 @@
 #include "player/actions/AudioAction.h"
 #include "player/actions/ChangeLocaleAction.h"
 #include "player/actions/ChangeSceneAction.h"
+#include "player/actions/CameraAction.h"
+#include "player/actions/CameraZoneAction.h"
 #include "player/actions/ComponentAction.h"
 #include "player/actions/ComponentInAction.h"
 #include "player/actions/ComponentOutAction.h"
@@ -51,6 +53,7 @@
 #include "player/actions/TimelineControlsAction.h"
 #include "player/actions/TimerAction.h"
 #include "player/actions/TransformAction.h"
+#include "player/actions/TriggerAction.h"
 #include "player/actions/TunnelAction.h"
 #include "player/actions/UITextStateAction.h"
 #include "player/actions/VideoAction.h"
@@ -78,9 +81,9 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Animate", "ZozuVeradi.Actions.AnimateAction", &Make<AnimateAction>},
     {"Audio", "ZozuVeradi.Actions.AudioAction", &Make<AudioAction>},
-    {"Camera", "ZozuVeradi.Actions.CameraAction", nullptr},
-    {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", nullptr},
     {"ChangeScene", "ZozuVeradi.Actions.ChangeSceneAction", &Make<ChangeSceneAction>},
+    {"Camera", "ZozuVeradi.Actions.CameraAction", &Make<CameraAction>},
+    {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", &Make<CameraZoneAction>},
     {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", &Make<CheckDirectionAction>},
     {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
     {"Component", "ZozuVeradi.Actions.ComponentAction", &Make<ComponentAction>},
@@ -118,7 +121,7 @@ constexpr Kind kKinds[] = {
     {"Swipe", "ZozuVeradi.Actions.SwipeAction", &Make<SwipeAction>},
     {"Timer", "ZozuVeradi.Actions.TimerAction", &Make<TimerAction>},
     {"Transform", "ZozuVeradi.Actions.TransformAction", &Make<TransformAction>},
-    {"Trigger", "ZozuVeradi.Actions.TriggerAction", nullptr},
+    {"Trigger", "ZozuVeradi.Actions.TriggerAction", &Make<TriggerAction>},
     {"Tunnel", "ZozuVeradi.Actions.TunnelAction", &Make<TunnelAction>},
     {"UITextState", "ZozuVeradi.Actions.UITextStateAction", &Make<UITextStateAction>},
     {"Video", "ZozuVeradi.Actions.VideoAction", &Make<VideoAction>},

@@ -14,6 +14,7 @@
 #include "app/Script.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -88,6 +89,19 @@ class FlipBookAppTest : public booktest::PackagedBookTest {
                  !book_->flipping && !book_->coverFlipping && Camera().cameraMoving == 0;
         },
         20.0, 1.0f / 60.0f);
+  }
+  // The page-turn sparkles have all died out. They outlive a turn by up to a second, so what is
+  // left of them after settling depends on how long the settling took.
+  bool SparklesGone() {
+    Engine::GameObject* holder = Engine::GameObject::Find("FlipParticles");
+    if (!holder) return true;
+    return StepUntil(
+        [&] {
+          for (Engine::ParticleSystem* s : holder->GetComponentsInChildren<Engine::ParticleSystem>(true))
+            if (s->particleCount() > 0) return false;
+          return true;
+        },
+        240);
   }
   bool SettledOn(int sceneId) {
     return StepUntilWall([&] { return CurrentId() == sceneId; }, 20.0, 1.0f / 60.0f) && Settled();
@@ -186,6 +200,7 @@ TEST_F(FlipBookAppTest, TheNextButtonTurnsOneSheetOverToTheNextSpread) {
   ASSERT_NO_FATAL_FAILURE(Run("frame 0 tap " + At(NextButton()) + "\n"));
   ASSERT_TRUE(SettledOn(kPage2));
   EXPECT_EQ(player_->GetCurrentPageIndex(), 1);
+  ASSERT_TRUE(SparklesGone());
 
   // The sheet of page 2 turns in frames; the first frame past half way is the golden one.
   bool turned = false, midway = false;
@@ -205,6 +220,7 @@ TEST_F(FlipBookAppTest, TheNextButtonTurnsOneSheetOverToTheNextSpread) {
   ASSERT_TRUE(midway);
   EXPECT_TRUE(RenderTest::MatchesGolden(curl, "flip_mid_curl.png", 3, Goldens()));
   EXPECT_EQ(Cover().pagesProgress, 1.0f);
+  ASSERT_TRUE(SparklesGone());
   Step(2);
   EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "flip_open_spread.png", 3, Goldens()));
 }

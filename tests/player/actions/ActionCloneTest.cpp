@@ -16,6 +16,7 @@
 #include "engine/core/Messages.h"
 #include "player/actions/AudioAction.h"
 #include "player/actions/BaseAction.h"
+#include "player/actions/CameraZoneAction.h"
 #include "player/actions/CounterAction.h"
 #include "player/actions/ChangeLocaleAction.h"
 #include "player/actions/CustomCompleteAction.h"
@@ -33,7 +34,11 @@
 #include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
 #include "player/actions/TimelineControlsAction.h"
+#include "player/actions/TriggerAction.h"
+#include "engine/physics/MeshCollider.h"
 #include "player/components/AudioComponent.h"
+#include "player/components/CameraComponent.h"
+#include "player/components/MeshComponent.h"
 #include "player/components/FrameAnimationComponent.h"
 #include "player/components/GlowMeshComponent.h"
 #include "player/tree/ComponentFactory.h"
@@ -47,6 +52,7 @@ using namespace narration;
 using ZozuVeradi::ActionFactory;
 using ZozuVeradi::Actions::AudioAction;
 using ZozuVeradi::Actions::BaseAction;
+using ZozuVeradi::Actions::CameraZoneAction;
 using ZozuVeradi::Actions::CounterAction;
 using ZozuVeradi::Actions::CustomCompleteAction;
 using ZozuVeradi::Actions::DispatcherAction;
@@ -57,6 +63,7 @@ using ZozuVeradi::Actions::ScreenTapAction;
 using ZozuVeradi::Actions::SwipeAction;
 using ZozuVeradi::Actions::TapAction;
 using ZozuVeradi::Actions::TimelineControlsAction;
+using ZozuVeradi::Actions::TriggerAction;
 
 namespace {
 
@@ -237,6 +244,14 @@ const std::map<std::string, Case>& Cases() {
         c["Url"] = Case{{"object", 11, "url", " https://example.org "}, {"url", "https://example.com"}, 1,
                         "1 1 0 url https://example.org", {}, {}};
         c["Video"] = Case{{}, {"time", 2.0f}, 1, "1 0 0", {}, {}};
+        c["Trigger"] = Case{{"object", 11, "objects", Value::List({10})}, {"objects", Value::List({12})}, 1,
+                            "1 0 0 active 1 trigger 1", {}, {}, {},
+                            Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
+        c["CameraZone"] = Case{{"object", 11}, {"object", 12}, 1, "1 0 0 active 1 listeners 4", {}, {}, {},
+                               Table({"tapzone", Table({})})};
+        c["Camera"] = Case{{"object", 11, "ease_function", "Power0", "target_zoom", 2, "target_vector", Engine::Vector3(1, 2, 3), "time", 0.1f},
+                           {"target_zoom", 3}, 30, "1 1 0 zoom 2.00 at 1 2 3", {}, {}, {},
+                           Table({"camera", Table({})})};
         return c;
     }();
     return cases;
@@ -521,6 +536,27 @@ void AddExtras(const std::string& kind, Case& c) {
         };
         c.extra = [](ActionCloneTest&, BaseAction& a) {
             return "url " + static_cast<ZozuVeradi::Actions::OpenURL&>(a).TrimmedUrl();
+        };
+    } else if (kind == "Trigger") {
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            auto* mesh = t.NodeOf(11)->Get<ZozuVeradi::Components::MeshComponent>();
+            Engine::MeshCollider* collider = mesh ? mesh->GetCollider() : nullptr;
+            return "active " + std::to_string(static_cast<TriggerAction&>(a).isActive) + " trigger " +
+                   std::to_string(collider && collider->isTrigger());
+        };
+    } else if (kind == "CameraZone") {
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            auto* mesh = t.NodeOf(11)->Get<ZozuVeradi::Components::MeshComponent>();
+            return "active " + std::to_string(static_cast<CameraZoneAction&>(a).isActive) + " listeners " +
+                   std::to_string(mesh ? mesh->ColliderReferenceCount() : -1);
+        };
+    } else if (kind == "Camera") {
+        c.extra = [](ActionCloneTest& t, BaseAction&) {
+            auto* camera = t.NodeOf(11)->Get<ZozuVeradi::Components::CameraComponent>();
+            const Engine::Vector3 p = t.NodeOf(11)->transform()->localPosition();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " at %g %g %g", p.x, p.y, p.z);
+            return "zoom " + Seconds(camera ? camera->Zoom() : -1.0f) + buf;
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
