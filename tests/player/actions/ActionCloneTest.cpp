@@ -23,6 +23,7 @@
 #include "player/actions/SenderAction.h"
 #include "player/actions/HintAction.h"
 #include "player/actions/InstantiateAction.h"
+#include "player/actions/InstantiateGroupAction.h"
 #include "player/actions/ScreenTapAction.h"
 #include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
@@ -44,6 +45,7 @@ using ZozuVeradi::Actions::CustomCompleteAction;
 using ZozuVeradi::Actions::DispatcherAction;
 using ZozuVeradi::Actions::SenderAction;
 using ZozuVeradi::Actions::InstantiateAction;
+using ZozuVeradi::Actions::InstantiateGroupAction;
 using ZozuVeradi::Actions::ScreenTapAction;
 using ZozuVeradi::Actions::SwipeAction;
 using ZozuVeradi::Actions::TapAction;
@@ -96,6 +98,16 @@ Value FourFrames() {
     }
     return Table({"frame_animation", Table({"frames", frames})});
 }
+// Component 7 of the instantiate-group case.
+Value GroupedMove() {
+    Value in = Value::Map({"type", "ComponentIn", "id", 9, "relations",
+                           Value::List({Value::Map({"action", 8, "in", "Start", "out", "Start"})})});
+    Value move = Value::Map({"type", "Transform", "id", 8, "objects", Value::List({11}), "transform_type", "position",
+                             "time", 0.1f, "target_vector", Engine::Vector3(3, 0, 0), "is_local", true, "ease_type",
+                             "easeNone"});
+    return Value::Map({"type", "Component", "id", 7, "actions", Value::List({in, move})});
+}
+
 // Takes the send-message case's message on the player's object.
 class CloneMessageSink : public Engine::Behaviour {
 public:
@@ -199,6 +211,10 @@ const std::map<std::string, Case>& Cases() {
         c["CheckDirection"] = Case{{"object", 11}, {"object", 10}, 1, "1 1 0", {}, {}, {{"Right", 3}}};
         c["ScreenTap"] = Case{{}, {"time", 2.0f}, 1, "1 0 0 active 1", {}, {}};
         c["Instantiate"] = Case{{"object", 11}, {"unique", true}, 1, "1 0 0 copies 1 at 1 2 3", {}, {}};
+        // Clones component 7, whose in child 9 starts transform 8 of node 11: the copy of node 11
+        // moves, node 11 stays.
+        c["InstantiateGroup"] = Case{{"action", 7, "actions", Value::List({GroupedMove()})}, {"delay", 2.0f}, 30,
+                                     "1 1 0 groups 1 copies 1 at 3 original at 0", {}, {}};
         return c;
     }();
     return cases;
@@ -416,6 +432,21 @@ void AddExtras(const std::string& kind, Case& c) {
                 out += buf;
             }
             return out;
+        };
+    } else if (kind == "InstantiateGroup") {
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            Node* original = t.NodeOf(11);
+            ZozuVeradi::BaseBehaviour* page = original->parent.Get();
+            std::vector<Node*> copies;
+            if (page && page->instantiatedChildren)
+                for (const auto& ref : *page->instantiatedChildren)
+                    if (auto* n = dynamic_cast<Node*>(ref.Get()); n && n->id == 11) copies.push_back(n);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "groups %zu copies %zu at %g original at %g",
+                          static_cast<InstantiateGroupAction&>(a).LiveGroupCount(), copies.size(),
+                          copies.empty() ? -1.0f : copies[0]->transform()->localPosition().x,
+                          original->transform()->localPosition().x);
+            return std::string(buf);
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
