@@ -9,6 +9,7 @@
 
 #include "engine/core/Transform.h"
 #include "player/actions/ComponentAction.h"
+#include "player/actions/PlaceholderAction.h"
 #include "player/actions/TimelineAction.h"
 #include "player/actions/TransformAction.h"
 #include "tests/player/actions/GestureFixture.h"
@@ -304,6 +305,40 @@ TEST_F(InstantiateGroupTest, TimelinesKeepDrivingTheSourcesAndOtherKindsAreNotCl
     Spawner()->Start();
     EXPECT_EQ(log.Count("Not Implemented: ZozuVeradi.Actions.GlowAction"), 2u);
 }
+
+struct KindCase {
+    const char* type;
+    // The class its clone stands for; null when it is not cloned.
+    const char* clonedAs;
+};
+
+class InstantiateGroupKindTest : public InstantiateGroupTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(InstantiateGroupKindTest, KindsNotBuiltYetAreClonedByTheirStandIns) {
+    const KindCase& c = GetParam();
+    GroupPage({SpawnerTable(), BodyTable(1.0f, {ActionTable(c.type, 7, {}, {"object", 15})})});
+    log.Clear();
+    Spawner()->Start();
+    const auto& group = *Spawner()->groups->at(0);
+    ASSERT_EQ(group.baseAction->actions.size(), 5u);
+    auto* clone = dynamic_cast<ZozuVeradi::Actions::PlaceholderAction*>(group.baseAction->actions[4].get());
+    if (!c.clonedAs) {
+        EXPECT_EQ(clone, nullptr);
+        EXPECT_EQ(group.actions.size(), 5u);
+        EXPECT_EQ(log.Count(std::string("Not Implemented: ZozuVeradi.Actions.") + c.type + "Action"), 1u);
+        return;
+    }
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->className(), c.clonedAs);
+    EXPECT_EQ(clone->targetNode.Get(), CopiesOf(15, Page1()).at(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InstantiateGroupKindTest,
+                         ::testing::Values(KindCase{"Trigger", "ZozuVeradi.Actions.TriggerAction"},
+                                           KindCase{"Drag", "ZozuVeradi.Actions.DragAction"},
+                                           KindCase{"DragPath", "ZozuVeradi.Actions.DragAction"},
+                                           KindCase{"Video", nullptr}),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.type); });
 
 TEST_F(InstantiateGroupTest, StoppingDestroysEveryCopyAndEveryClonesWork) {
     GroupPage({SpawnerTable(), BodyTable(1.0f)});
