@@ -29,6 +29,7 @@
 #include "player/actions/HintAction.h"
 #include "player/actions/InfluenceAction.h"
 #include "player/actions/InstantiateAction.h"
+#include "player/actions/InstantiateGroupAction.h"
 #include "player/actions/KaraokeAction.h"
 #include "player/actions/MessageReceiverAction.h"
 #include "player/actions/MoveByPathAction.h"
@@ -100,7 +101,7 @@ constexpr Kind kKinds[] = {
     {"HideShow", "ZozuVeradi.Actions.HideShowAction", &Make<HideShowAction>},
     {"Influence", "ZozuVeradi.Actions.InfluenceAction", &Make<InfluenceAction>},
     {"Instantiate", "ZozuVeradi.Actions.InstantiateAction", &Make<InstantiateAction>},
-    {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction", nullptr},
+    {"InstantiateGroup", "ZozuVeradi.Actions.InstantiateGroupAction", &Make<InstantiateGroupAction>},
     {"Karaoke", "ZozuVeradi.Actions.KaraokeAction", &Make<KaraokeAction>},
     {"MazeOnCollision", "ZozuVeradi.Actions.MazeOnCollisionAction", nullptr},
     {"MazeOnComplete", "ZozuVeradi.Actions.MazeOnCompleteAction", nullptr},

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "foundation/tween/TweenValue.h"
+#include "player/actions/ComponentAction.h"
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/tree/Scene.h"
-#include "player/actions/PlaceholderAction.h"
 
 namespace ZozuVeradi::Actions {
 
@@ -17,11 +17,7 @@ namespace {
 const std::string kOpacityTag = "opacity";
 
 // Hide/show actions inside a component action are driven by it, not by the page start.
-bool IsComponentAction(const BaseAction* action) {
-    // ComponentAction is not built yet; its stand-in carries the class name.
-    const auto* stand = dynamic_cast<const PlaceholderAction*>(action);
-    return stand && stand->className() == "ZozuVeradi.Actions.ComponentAction";
-}
+bool IsComponentAction(const BaseAction* action) { return dynamic_cast<const ComponentAction*>(action) != nullptr; }
 
 }  // namespace
 

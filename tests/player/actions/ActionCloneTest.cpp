@@ -30,6 +30,7 @@
 #include "player/actions/InstantiateAction.h"
 #include "player/actions/OpenURL.h"
 #include "player/actions/PopupAction.h"
+#include "player/actions/InstantiateGroupAction.h"
 #include "player/actions/ScreenTapAction.h"
 #include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
@@ -59,6 +60,7 @@ using ZozuVeradi::Actions::DispatcherAction;
 using ZozuVeradi::Actions::SenderAction;
 using ZozuVeradi::Actions::InfluenceAction;
 using ZozuVeradi::Actions::InstantiateAction;
+using ZozuVeradi::Actions::InstantiateGroupAction;
 using ZozuVeradi::Actions::ScreenTapAction;
 using ZozuVeradi::Actions::SwipeAction;
 using ZozuVeradi::Actions::TapAction;
@@ -112,6 +114,16 @@ Value FourFrames() {
     }
     return Table({"frame_animation", Table({"frames", frames})});
 }
+// Component 7 of the instantiate-group case.
+Value GroupedMove() {
+    Value in = Value::Map({"type", "ComponentIn", "id", 9, "relations",
+                           Value::List({Value::Map({"action", 8, "in", "Start", "out", "Start"})})});
+    Value move = Value::Map({"type", "Transform", "id", 8, "objects", Value::List({11}), "transform_type", "position",
+                             "time", 0.1f, "target_vector", Engine::Vector3(3, 0, 0), "is_local", true, "ease_type",
+                             "easeNone"});
+    return Value::Map({"type", "Component", "id", 7, "actions", Value::List({in, move})});
+}
+
 // Takes the send-message case's message on the player's object.
 class CloneMessageSink : public Engine::Behaviour {
 public:
@@ -252,6 +264,10 @@ const std::map<std::string, Case>& Cases() {
         c["Camera"] = Case{{"object", 11, "ease_function", "Power0", "target_zoom", 2, "target_vector", Engine::Vector3(1, 2, 3), "time", 0.1f},
                            {"target_zoom", 3}, 30, "1 1 0 zoom 2.00 at 1 2 3", {}, {}, {},
                            Table({"camera", Table({})})};
+        // Clones component 7, whose in child 9 starts transform 8 of node 11: the copy of node 11
+        // moves, node 11 stays.
+        c["InstantiateGroup"] = Case{{"action", 7, "actions", Value::List({GroupedMove()})}, {"delay", 2.0f}, 30,
+                                     "1 1 0 groups 1 copies 1 at 3 original at 0", {}, {}};
         return c;
     }();
     return cases;
@@ -557,6 +573,21 @@ void AddExtras(const std::string& kind, Case& c) {
             char buf[64];
             std::snprintf(buf, sizeof buf, " at %g %g %g", p.x, p.y, p.z);
             return "zoom " + Seconds(camera ? camera->Zoom() : -1.0f) + buf;
+        };
+    } else if (kind == "InstantiateGroup") {
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            Node* original = t.NodeOf(11);
+            ZozuVeradi::BaseBehaviour* page = original->parent.Get();
+            std::vector<Node*> copies;
+            if (page && page->instantiatedChildren)
+                for (const auto& ref : *page->instantiatedChildren)
+                    if (auto* n = dynamic_cast<Node*>(ref.Get()); n && n->id == 11) copies.push_back(n);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "groups %zu copies %zu at %g original at %g",
+                          static_cast<InstantiateGroupAction&>(a).LiveGroupCount(), copies.size(),
+                          copies.empty() ? -1.0f : copies[0]->transform()->localPosition().x,
+                          original->transform()->localPosition().x);
+            return std::string(buf);
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {

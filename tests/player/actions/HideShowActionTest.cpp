@@ -77,6 +77,24 @@ TEST_F(HideShowActionTest, AutostartedZeroTimeHideHidesAtAwakeOnlyTheFirstTime) 
     EXPECT_FALSE(N(20)->visible);
 }
 
+TEST_F(HideShowActionTest, InsideAComponentTheAutostartedHideWaitsForTheComponent) {
+    struct Case {
+        const char* parentType;
+        bool visibleAfterAwake;
+    };
+    for (const Case& c : {Case{"Component", true}, Case{"Group", false}, Case{"Tunnel", false}}) {
+        Value hide = Table("HideShow", 1, {}, {"action_type", "hide", "time", 0, "autostart", true, "objects",
+                                              Value::List({20})});
+        Value parent = Table(c.parentType, 5);
+        parent.AsMap()->Set("actions", Value::List({hide}));
+        Build1({parent}, {NodeTable(20)});
+        HideShowAction* a = Get<HideShowAction>(1);
+        ASSERT_NE(a, nullptr);
+        a->Awake();
+        EXPECT_EQ(N(20)->visible, c.visibleAfterAwake) << c.parentType;
+    }
+}
+
 TEST_F(HideShowActionTest, AutostartedToggleFlipsAtAwake) {
     HideShowAction* a = Action("hideAndShow", 0, {20, 21}, {"autostart", true});
     N(21)->SetVisible(false);
