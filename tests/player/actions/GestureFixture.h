@@ -1,7 +1,6 @@
 #pragma once
-// Pages for the gesture actions (swipe, direction check, screen tap, instantiate): the
-// page-component set-up with an event system on a 1024 x 768 screen, recording probe actions
-// (type "Counter", noting "start <id>") and scripted pointer input.
+// Pages for the gesture actions (swipe, direction check, screen tap, instantiate, drag, spin,
+// camera zone): the action page with pointer input, shown the way the player shows a page.
 
 #include <gtest/gtest.h>
 
@@ -12,60 +11,25 @@
 #include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
-#include "engine/render/Screen.h"
-#include "player/PhysicsRaycaster2D.h"
-#include "player/actions/ActionTypes.h"
-#include "player/tree/ActionFactory.h"
-#include "tests/player/BookTreeFixture.h"
-#include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/actions/ActionPageFixture.h"
 #include "tests/player/PlayerTestAccess.h"
 
 namespace gesturetest {
 
-using namespace pagetest;
-using booktree::ProbeAction;
+using namespace actionpage;
 using Engine::Vector2;
 using Engine::Vector3;
-
-constexpr const char* kProbeType = "Counter";
-
-inline Value Rel(int target, const char* in, const char* out) {
-    return Value::Map({"action", target, "in", in, "out", out});
-}
-
-inline Value Probe(int id) { return Value::Map({"type", kProbeType, "id", id}); }
-
-// An action table of `type` with relations and extra key/value pairs.
-inline Value ActionTable(const char* type, int id, std::initializer_list<Value> relations,
-                         std::initializer_list<Value> extra = {}) {
-    Value a = Value::Map({"type", type, "id", id, "relations", Value::List(relations)});
-    const ValueList items(extra);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) a.AsMap()->Set(items[i], items[i + 1]);
-    return a;
-}
 
 // An orthographic scene camera 20 units behind the page.
 inline Value CameraNode(int id = 100) {
     return NodeTable(id, Table({"camera", Table({})}), {"position", Vector3(0, 0, -20)});
 }
 
-class GestureTest : public PageComponentTest {
+class GestureTest : public ActionPageTest {
 protected:
     void SetUp() override {
-        PageComponentTest::SetUp();
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-        ASSERT_TRUE(ZozuVeradi::ActionFactory::RegisterClass<ProbeAction>(kProbeType));
-        ProbeAction::journal = &journal;
-        ZozuVeradi::Misc::PhysicsRaycaster2D::touchesEnabled = true;
-        Engine::Screen::SetResolution(1024, 768);
-        events = Engine::GameObject::Create("events")->AddComponent<Engine::EventSystem>();
-    }
-
-    void TearDown() override {
-        ProbeAction::journal = nullptr;
-        PageComponentTest::TearDown();
-        ZozuVeradi::ActionFactory::Unregister(kProbeType);
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
+        ActionPageTest::SetUp();
+        events = EnablePointer();
     }
 
     // Builds the scenes, shows the first as the current scene the way the player does
@@ -106,14 +70,7 @@ protected:
     }
     Node* N(int id) { return project->GetNode(id); }
 
-    std::vector<std::string> Take() {
-        std::vector<std::string> out = std::move(journal);
-        journal.clear();
-        return out;
-    }
-
     const Vector2 centre{512, 384};
-    std::vector<std::string> journal;
     Engine::EventSystem* events = nullptr;
 };
 

@@ -9,22 +9,15 @@
 
 #include "engine/render/Material.h"
 #include "foundation/tween/Tween.h"
-#include "player/actions/ActionTypes.h"
 #include "player/components/GlowMeshComponent.h"
-#include "tests/player/BookTreeFixture.h"
-#include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/actions/ActionPageFixture.h"
 
-using namespace pagetest;
-using booktree::ProbeAction;
+using namespace actionpage;
 using Engine::Vector2;
 using ZozuVeradi::Actions::GlowAction;
 using ZozuVeradi::Components::GlowMeshComponent;
 
 namespace {
-
-constexpr const char* kProbeType = "Counter";
-
-Value Rel(int target, const char* in, const char* out) { return Value::Map({"action", target, "in", in, "out", out}); }
 
 // Glow action 1 on node 10; its "Start" starts probe 2, its "Complete" probe 3.
 Value GlowTable(std::initializer_list<Value> extra, int object = 10) {
@@ -41,22 +34,8 @@ std::string Words(float a, float b, float c, float d) {
     return buf;
 }
 
-class GlowActionTest : public PageComponentTest {
+class GlowActionTest : public ActionPageTest {
 protected:
-    void SetUp() override {
-        PageComponentTest::SetUp();
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-        ASSERT_TRUE(ZozuVeradi::ActionFactory::RegisterClass<ProbeAction>(kProbeType));
-        ProbeAction::journal = &journal;
-    }
-
-    void TearDown() override {
-        ProbeAction::journal = nullptr;
-        PageComponentTest::TearDown();
-        ZozuVeradi::ActionFactory::Unregister(kProbeType);
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-    }
-
     // Node 10 holds a glow mesh, node 11 a plain mesh.
     Scene* Page(std::initializer_list<Value> glowKeys, int object = 10) {
         Value glow = NodeTable(10, Table({"glow_mesh", QuadMesh(2, 2)}));
@@ -95,7 +74,6 @@ protected:
         for (int i = 0; i < n; ++i) Frame(0.1f);
     }
 
-    std::vector<std::string> journal;
 };
 
 }  // namespace

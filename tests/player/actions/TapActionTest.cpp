@@ -19,25 +19,15 @@
 #include "foundation/tween/Tween.h"
 #include "player/audio/AudioManager.h"
 #include "player/PhysicsRaycaster2D.h"
-#include "player/actions/ActionTypes.h"
-#include "tests/player/BookTreeFixture.h"
-#include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/actions/ActionPageFixture.h"
 #include "tests/player/PlayerTestAccess.h"
 
-using namespace pagetest;
-using booktree::ProbeAction;
+using namespace actionpage;
 using Engine::Vector2;
 using Engine::Vector3;
 using ZozuVeradi::Actions::TapAction;
 
 namespace {
-
-// Recording actions stand in under this type name.
-constexpr const char* kProbeType = "Counter";
-
-Value Rel(int target, const char* in, const char* out) { return Value::Map({"action", target, "in", in, "out", out}); }
-
-Value Probe(int id) { return Value::Map({"type", kProbeType, "id", id}); }
 
 // Tap action 1 on node 10; "MouseDown" starts probe 2, "Start" probe 3, "Complete" probe 4.
 Value TapTable(std::initializer_list<Value> extra = {}) {
@@ -48,17 +38,12 @@ Value TapTable(std::initializer_list<Value> extra = {}) {
     return a;
 }
 
-class TapActionTest : public PageComponentTest {
+class TapActionTest : public ActionPageTest {
 protected:
     void SetUp() override {
-        PageComponentTest::SetUp();
+        ActionPageTest::SetUp();
         Engine::AudioSystem::Open(Engine::AudioSystem::Backend::Memory);
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-        ASSERT_TRUE(ZozuVeradi::ActionFactory::RegisterClass<ProbeAction>(kProbeType));
-        ProbeAction::journal = &journal;
-        ZozuVeradi::Misc::PhysicsRaycaster2D::touchesEnabled = true;
-        Engine::Screen::SetResolution(1024, 768);
-        Engine::GameObject::Create("events")->AddComponent<Engine::EventSystem>();
+        EnablePointer();
         audio = playerObject->AddComponent<ZozuVeradi::AudioManager>();
         audio->player = player;
         ZozuVeradi::PlayerTestAccess::SetAudioManager(*player, audio);
@@ -66,12 +51,6 @@ protected:
         TapAction::Seed(7);
     }
 
-    void TearDown() override {
-        ProbeAction::journal = nullptr;
-        PageComponentTest::TearDown();
-        ZozuVeradi::ActionFactory::Unregister(kProbeType);
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-    }
 
     // A page with a camera looking at a 4 x 4 quad (node 10, scale 2) and the given actions,
     // shown and started.
@@ -108,12 +87,6 @@ protected:
         Play(s);
     }
 
-    std::vector<std::string> Take() {
-        std::vector<std::string> out = std::move(journal);
-        journal.clear();
-        return out;
-    }
-
     // Children of the scene object with this name.
     std::vector<Engine::GameObject*> Made(Scene* s, const std::string& name) {
         std::vector<Engine::GameObject*> out;
@@ -123,7 +96,6 @@ protected:
     }
 
     const Vector2 centre{512, 384};
-    std::vector<std::string> journal;
     ZozuVeradi::AudioManager* audio = nullptr;
 };
 

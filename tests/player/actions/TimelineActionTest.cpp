@@ -9,28 +9,21 @@
 
 #include "engine/core/Transform.h"
 #include "foundation/tween/Tween.h"
-#include "player/actions/ActionTypes.h"
 #include "player/components/TimelineComponent.h"
-#include "tests/player/BookTreeFixture.h"
-#include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/actions/ActionPageFixture.h"
 
-using namespace pagetest;
-using booktree::ProbeAction;
+using namespace actionpage;
 using Engine::Vector3;
 using ZozuVeradi::Actions::TimelineAction;
 using ZozuVeradi::Components::TimelineComponent;
-using Journal = std::vector<std::string>;
 
 namespace {
 
-constexpr const char* kProbeType = "Counter";
 constexpr int kHolder = 30;
 constexpr int kPiece = 31;
 constexpr int kCrab = 10;
 constexpr float kDt = 1.0f / 60.0f;
 
-Value Rel(int target, const char* in, const char* out) { return Value::Map({"action", target, "in", in, "out", out}); }
-Value Probe(int id) { return Value::Map({"type", kProbeType, "id", id}); }
 Value Key(float time, float value) { return Value::List({"Power0.easeNone", time, value}); }
 
 // A timeline action on node 30 whose "Start", "Complete" and "Stop" run probes 3, 4 and 5.
@@ -50,21 +43,8 @@ Value Walk(int frames, Value rate) {
                        Value::List({Value::Map({"id", 7, "timelines", Value::List({list})})})});
 }
 
-class TimelineActionTest : public PageComponentTest {
+class TimelineActionTest : public ActionPageTest {
 protected:
-    void SetUp() override {
-        PageComponentTest::SetUp();
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-        ASSERT_TRUE(ZozuVeradi::ActionFactory::RegisterClass<ProbeAction>(kProbeType));
-        ProbeAction::journal = &journal;
-    }
-    void TearDown() override {
-        ProbeAction::journal = nullptr;
-        PageComponentTest::TearDown();
-        ZozuVeradi::ActionFactory::Unregister(kProbeType);
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-    }
-
     // Node 30 holds the timeline table (with piece 31 named "7" under it), the crab is node 10.
     Scene* Page(const Value& timeline, std::initializer_list<Value> actions) {
         Value crab = NodeTable(kCrab, Table({"mesh", QuadMesh(2, 2)}), {"name", "crab"});
@@ -99,11 +79,6 @@ protected:
     float PieceX() { return project->GetNode(kPiece)->transform()->localPosition().x; }
     float CrabX() { return project->GetNode(kCrab)->transform()->localPosition().x; }
 
-    Journal Take() {
-        Journal out = std::move(journal);
-        journal.clear();
-        return out;
-    }
     // Steps until probe 4 ("Complete") runs; the frames taken, or -1.
     int FramesToComplete(int limit, std::vector<float>* xs = nullptr, bool piece = true) {
         for (int i = 1; i <= limit; ++i) {
@@ -114,8 +89,6 @@ protected:
         }
         return -1;
     }
-
-    Journal journal;
 };
 
 }  // namespace

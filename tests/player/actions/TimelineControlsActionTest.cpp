@@ -7,27 +7,19 @@
 #include <vector>
 
 #include "engine/core/Transform.h"
-#include "engine/input/EventSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Screen.h"
-#include "player/PhysicsRaycaster2D.h"
-#include "player/actions/ActionTypes.h"
 #include "player/components/TimelineComponent.h"
-#include "tests/player/BookTreeFixture.h"
-#include "tests/player/components/PageComponentFixture.h"
+#include "tests/player/actions/ActionPageFixture.h"
 
-using namespace pagetest;
-using booktree::ProbeAction;
+using namespace actionpage;
 using Engine::Vector2;
 using Engine::Vector3;
 using ZozuVeradi::Actions::TimelineControlsAction;
 using ZozuVeradi::Components::TimelineComponent;
-using Journal = std::vector<std::string>;
 
 namespace {
 
-constexpr const char* kProbeType = "Counter";
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kCrab = 10;
 constexpr int kLine = 30;
@@ -37,7 +29,6 @@ constexpr float kTotal = 2.0f;
 // While playing the knob may be one frame of playback behind the time: 8 / 2 / 60 units.
 constexpr float kFollow = 0.07f;
 
-Value Rel(int target, const char* in, const char* out) { return Value::Map({"action", target, "in", in, "out", out}); }
 Value Key(float time, float value) { return Value::List({"Power0.easeNone", time, value}); }
 
 Value Quad(int id, const char* name, Vector3 at, float w, float h, std::initializer_list<Value> extra = {}) {
@@ -56,22 +47,11 @@ struct Projection {
 
 void PrintTo(const Projection& p, std::ostream* os) { *os << p.name; }
 
-class TimelineControlsActionTest : public PageComponentTest, public ::testing::WithParamInterface<Projection> {
+class TimelineControlsActionTest : public ActionPageTest, public ::testing::WithParamInterface<Projection> {
 protected:
     void SetUp() override {
-        PageComponentTest::SetUp();
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
-        ASSERT_TRUE(ZozuVeradi::ActionFactory::RegisterClass<ProbeAction>(kProbeType));
-        ProbeAction::journal = &journal;
-        ZozuVeradi::Misc::PhysicsRaycaster2D::touchesEnabled = true;
-        Engine::Screen::SetResolution(1024, 768);
-        Engine::GameObject::Create("events")->AddComponent<Engine::EventSystem>();
-    }
-    void TearDown() override {
-        ProbeAction::journal = nullptr;
-        PageComponentTest::TearDown();
-        ZozuVeradi::ActionFactory::Unregister(kProbeType);
-        ZozuVeradi::Actions::ActionTypes::RegisterAll();
+        ActionPageTest::SetUp();
+        EnablePointer();
     }
 
     // The page: a camera, the crab with its timeline on node 30, and the bar: play and pause
@@ -158,8 +138,6 @@ protected:
         EXPECT_NEAR(got.y, want.y, tolerance);
         EXPECT_NEAR(got.z, want.z, tolerance);
     }
-
-    Journal journal;
 };
 
 }  // namespace
