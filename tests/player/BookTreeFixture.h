@@ -128,7 +128,8 @@ public:
         updates = 0;
 };
 
-// Stands in for the 3D book: records the textures and materials it is given.
+// Stands in for the 3D book: records the textures and materials it is given, keeps the camera
+// control's two counters (lowering stops at 0) and hands out the ray camera it is given.
 class ProbeFlipBook : public Engine::Behaviour, public ZozuVeradi::IFlipBook {
 public:
     using Mat = std::shared_ptr<Engine::Material>;
@@ -148,14 +149,18 @@ public:
     void SetRightPage(Mat) override {}
     void UpdatePages() override { ++pageUpdates; }
     void CompleteFlippingByHand() override {}
-    Engine::Camera* RayCamera() const override { return nullptr; }
+    Engine::Camera* RayCamera() const override { return rayCamera.Get(); }
     void SetCameraTarget(const Engine::Vector3&, const Engine::Quaternion&) override {}
-    void RaiseFreezeMoveByHand() override {}
-    void LowerFreezeMoveByHand() override {}
-    int FreezeMoveByHand() const override { return 0; }
-    void RaiseCameraMoving() override {}
-    void LowerCameraMoving() override {}
-    int CameraMoving() const override { return 0; }
+    void RaiseFreezeMoveByHand() override { ++freeze; }
+    void LowerFreezeMoveByHand() override {
+        if (freeze > 0) --freeze;
+    }
+    int FreezeMoveByHand() const override { return freeze; }
+    void RaiseCameraMoving() override { ++moving; }
+    void LowerCameraMoving() override {
+        if (moving > 0) --moving;
+    }
+    int CameraMoving() const override { return moving; }
     void SetCoverLeft(Tex t) override { Note("cover-left", t); }
     void SetCoverRight(Tex t) override { Note("cover-right", t); }
     void SetCoverInsideLeft(Tex t) override { Note("cover-inside-left", t); }
@@ -173,6 +178,9 @@ public:
     Mat left, right;
     std::vector<std::pair<std::string, Tex>> given;
     int pageUpdates = 0;
+    // The camera that draws and hit-tests the book's scenes; none unless a test gives one.
+    Engine::Ref<Engine::Camera> rayCamera;
+    int freeze = 0, moving = 0;
 };
 
 // Builds trees from data tables. Probe classes are registered under the names given in

@@ -48,15 +48,7 @@ public:
     void SetRaycasterScene(Scene* scene) override {
         if (raycaster) raycaster->scene = scene;
     }
-    Engine::Camera* RayCamera() const override { return camera.Get(); }
-    void RaiseFreezeMoveByHand() override { ++freeze; }
-    void LowerFreezeMoveByHand() override {
-        if (freeze > 0) --freeze;
-    }
-    int FreezeMoveByHand() const override { return freeze; }
 
-    int freeze = 0;
-    Engine::Ref<Engine::Camera> camera;
     Engine::Ref<ZozuVeradi::Misc::PhysicsRaycaster2D> raycaster;
 };
 
@@ -73,7 +65,7 @@ protected:
         auto* camera = eye->AddComponent<Engine::Camera>();
         camera->SetOrthographic(false);
         camera->SetFieldOfView(45.0f);
-        book->camera = camera;
+        book->rayCamera = camera;
         book->raycaster = eye->AddComponent<ZozuVeradi::Misc::PhysicsRaycaster2D>();
         ZozuVeradi::PlayerTestAccess::SetFlipBook(*player, Engine::Ref<ZozuVeradi::IFlipBook>(book));
     }
@@ -108,7 +100,7 @@ protected:
     }
 
     Engine::Camera* Eye() {
-        if (perspective) return book->camera.Get();
+        if (perspective) return book->rayCamera.Get();
         return CameraOf(100)->renderCamera.Get();
     }
     Vector2 ScreenOf(Vector3 world) {

@@ -25,50 +25,9 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kRadToDeg = 57.29578f;
 
-// The 3D book as the wheel sees it: the camera control's two counters (lowering stops at 0)
-// and the ray camera that draws and hit-tests the book's scenes.
-class CountingBook : public Engine::Behaviour, public ZozuVeradi::IFlipBook {
-public:
-    using Mat = std::shared_ptr<Engine::Material>;
-    using Tex = std::shared_ptr<Engine::Texture>;
-
-    void SetPlayer(ZozuVeradi::Player*) override {}
-    void SetRaycasterScene(Scene*) override {}
-    bool processing() const override { return false; }
-    Mat defaultLeftPage() const override { return nullptr; }
-    Mat defaultRightPage() const override { return nullptr; }
-    void OpenBook(int, Mat, Mat, std::function<void()>) override {}
-    void FlipPage(int, FlipSide, Mat, Mat, Mat, Mat, std::function<void()>) override {}
-    void SetLeftPage(Mat) override {}
-    void SetRightPage(Mat) override {}
-    void UpdatePages() override {}
-    void CompleteFlippingByHand() override {}
-    Engine::Camera* RayCamera() const override { return rayCamera.Get(); }
-    void SetCameraTarget(const Vector3&, const Engine::Quaternion&) override {}
-    void RaiseFreezeMoveByHand() override { ++freeze; }
-    void LowerFreezeMoveByHand() override {
-        if (freeze > 0) --freeze;
-    }
-    int FreezeMoveByHand() const override { return freeze; }
-    void RaiseCameraMoving() override { ++moving; }
-    void LowerCameraMoving() override {
-        if (moving > 0) --moving;
-    }
-    int CameraMoving() const override { return moving; }
-    void SetCoverLeft(Tex) override {}
-    void SetCoverRight(Tex) override {}
-    void SetCoverInsideLeft(Tex) override {}
-    void SetCoverInsideRight(Tex) override {}
-    void SetCoverBinding(Tex) override {}
-    void SetPageSide(Tex) override {}
-    void SetBackground(Tex) override {}
-    void SetTable(Tex) override {}
-    void SetFloor(Tex) override {}
-
-    Engine::Ref<Engine::Camera> rayCamera;
-    int freeze = 0;
-    int moving = 0;
-};
+// The 3D book as the wheel sees it: the camera control's two counters and the ray camera
+// that draws and hit-tests the book's scenes.
+using CountingBook = booktree::ProbeFlipBook;
 
 Value With(Value table, std::initializer_list<Value> extra) {
     const ValueList items(extra);

@@ -15,9 +15,9 @@
 #include "engine/render/Texture.h"
 #include "foundation/tween/Tween.h"
 #include "player/QualityManager.h"
-#include "player/switch/IFlipBook.h"
 #include "player/components/ParticlesComponent.h"
 #include "tests/engine/render/RenderTestUtil.h"
+#include "tests/player/BookTreeFixture.h"
 #include "tests/player/components/PageComponentFixture.h"
 
 using namespace pagetest;
@@ -526,42 +526,8 @@ TEST_F(ParticlesComponentTest, SortingOrderReachesTheParticleRenderer) {
 
 namespace {
 
-// The 3D book as the particles see it: only its ray camera.
-class CameraOnlyBook : public Engine::Behaviour, public ZozuVeradi::IFlipBook {
-public:
-    using Mat = std::shared_ptr<Engine::Material>;
-    using Tex = std::shared_ptr<Engine::Texture>;
-    void SetPlayer(ZozuVeradi::Player*) override {}
-    void SetRaycasterScene(ZozuVeradi::Scene*) override {}
-    bool processing() const override { return false; }
-    Mat defaultLeftPage() const override { return nullptr; }
-    Mat defaultRightPage() const override { return nullptr; }
-    void OpenBook(int, Mat, Mat, std::function<void()>) override {}
-    void FlipPage(int, FlipSide, Mat, Mat, Mat, Mat, std::function<void()>) override {}
-    void SetLeftPage(Mat) override {}
-    void SetRightPage(Mat) override {}
-    void UpdatePages() override {}
-    void CompleteFlippingByHand() override {}
-    Engine::Camera* RayCamera() const override { return rayCamera.Get(); }
-    void SetCameraTarget(const Vector3&, const Engine::Quaternion&) override {}
-    void RaiseFreezeMoveByHand() override {}
-    void LowerFreezeMoveByHand() override {}
-    int FreezeMoveByHand() const override { return 0; }
-    void RaiseCameraMoving() override {}
-    void LowerCameraMoving() override {}
-    int CameraMoving() const override { return 0; }
-    void SetCoverLeft(Tex) override {}
-    void SetCoverRight(Tex) override {}
-    void SetCoverInsideLeft(Tex) override {}
-    void SetCoverInsideRight(Tex) override {}
-    void SetCoverBinding(Tex) override {}
-    void SetPageSide(Tex) override {}
-    void SetBackground(Tex) override {}
-    void SetTable(Tex) override {}
-    void SetFloor(Tex) override {}
-
-    Engine::Ref<Engine::Camera> rayCamera;
-};
+// The 3D book as the particles see it: only its ray camera counts.
+using CameraOnlyBook = booktree::ProbeFlipBook;
 
 }  // namespace
 
