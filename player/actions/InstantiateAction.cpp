@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "foundation/tween/Tween.h"
 #include "player/actions/HideShowAction.h"
+#include "player/actions/ParticlesAction.h"
 #include "player/actions/TransformAction.h"
 #include "player/components/MeshComponent.h"
 #include "player/tree/BookData.h"
@@ -36,7 +37,8 @@ bool TargetsNode(const BaseAction& action, const Node* node) {
 
 // The kinds of action a copy carries for itself.
 bool CopiedForInstances(const BaseAction& action) {
-    return dynamic_cast<const TransformAction*>(&action) || dynamic_cast<const HideShowAction*>(&action);
+    return dynamic_cast<const TransformAction*>(&action) || dynamic_cast<const HideShowAction*>(&action) ||
+           dynamic_cast<const ParticlesAction*>(&action);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/particles/ParticleSystem.h"
+#include "player/actions/ParticlesAction.h"
 #include "player/actions/ScreenTapAction.h"
 #include "player/actions/TransformAction.h"
+#include "player/components/ParticlesComponent.h"
 #include "tests/player/actions/GestureFixture.h"
 
 using namespace gesturetest;
@@ -18,6 +21,8 @@ using ZozuVeradi::Actions::InstantiateAction;
 using ZozuVeradi::Actions::ScreenTapAction;
 using ZozuVeradi::Actions::TransformAction;
 using Copy = ZozuVeradi::Actions::InstantiateAction::InstantiatedObject;
+using ZozuVeradi::Actions::ParticlesAction;
+using ZozuVeradi::Components::ParticlesComponent;
 
 namespace {
 
@@ -45,8 +50,10 @@ Value MoveTable(int id, float time, bool autostart = false, bool loop = false) {
 
 class InstantiateActionTest : public GestureTest {
 protected:
-    Scene* SpawnPage(std::vector<Value> actions) {
-        Value nodes = ListOf({CameraNode(), NodeTable(10, Table({"mesh", QuadMesh(2, 2)}), {"name", "stamp", "position", Vector3(8, 8, 0)}),
+    // `stamp`: the components of node 10 (a quad when none are given).
+    Scene* SpawnPage(std::vector<Value> actions, Value stamp = Value()) {
+        if (stamp.IsNull()) stamp = Table({"mesh", QuadMesh(2, 2)});
+        Value nodes = ListOf({CameraNode(), NodeTable(10, stamp, {"name", "stamp", "position", Vector3(8, 8, 0)}),
                               NodeTable(13, Table({}), {"name", "tray", "position", Vector3(1, 0, 0)})});
         Value scene = Value::Map({"id", 1, "type", "scene2d", "nodes", nodes, "actions", ListOf(actions)});
         Build({scene});
@@ -257,6 +264,31 @@ TEST_F(InstantiateActionTest, ACopyRunsItsOwnCopyOfTheTransformAimedAtTheTemplat
     ExpectNear(copy->node->transform()->localPosition(), {6, 0, 0});
     ExpectNear(N(10)->transform()->localPosition(), {8, 8, 0});
     EXPECT_FALSE(original->playing);
+}
+
+TEST_F(InstantiateActionTest, ASparklingTemplateGivesEveryCopyItsOwnSparklesThatStopWithIt) {
+    const Value sparkles = Table({"particles", Table({"rate", 20.0f, "count", 10, "life_color",
+                                                      Value::List({Engine::Color32(255, 255, 255, 255),
+                                                                   Engine::Color32(255, 255, 255, 0)})})});
+    SpawnPage({SpawnerTable(), ActionTable("Particle", 21, {}, {"object", 10, "time", 0.0f})}, sparkles);
+    Copy* copy = Spawner()->Instantiate({0, 0, 0});
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->actions.size(), 1u);
+    auto* own = dynamic_cast<ParticlesAction*>(copy->actions[0].get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->targetNode.Get(), copy->node.Get());
+    EXPECT_EQ(own->relations, nullptr);
+    // The copy's own emitter plays, and stops before the copy goes.
+    ParticlesComponent* emitter = copy->node->Get<ParticlesComponent>();
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_NE(emitter, N(10)->Get<ParticlesComponent>());
+    for (int i = 0; i < 10; ++i) Frame();
+    Engine::ParticleSystem* system = emitter->particleSystem.Get();
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->isPlaying());
+    copy->Remove();
+    Frame();
+    EXPECT_FALSE(system->isEmitting());
 }
 
 TEST_F(InstantiateActionTest, CopiedActionsStopBeforeTheirCopyGoes) {
