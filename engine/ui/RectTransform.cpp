@@ -124,6 +124,13 @@ void RectTransform::SetOffsetMax(const Vector2& v) {
     RectDidChange();
 }
 
+void RectTransform::FillParent(float inset) {
+    SetAnchors(Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f));
+    SetPivot(Vector2(0.5f, 0.5f));
+    SetOffsetMin(Vector2(inset, inset));
+    SetOffsetMax(Vector2(-inset, -inset));
+}
+
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
     const Rect r = rect();
     return {Vector3(r.xMin(), r.yMin(), 0.0f), Vector3(r.xMin(), r.yMax(), 0.0f), Vector3(r.xMax(), r.yMax(), 0.0f),

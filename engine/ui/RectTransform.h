@@ -60,6 +60,8 @@ public:
     void SetSizeWithCurrentAnchors(Axis axis, float size);
     // Anchors to one edge of the parent, `inset` from it, with the given size.
     void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+    // Fills the parent, `inset` units in from every edge, pivot in the middle.
+    void FillParent(float inset = 0.0f);
 
     // The parent's rectangle in its local space (empty at the origin without a rect parent).
     Rect parentRect() const;

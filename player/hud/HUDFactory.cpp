@@ -35,14 +35,6 @@ RectTransform* MakeRect(const std::string& name, Engine::Transform* parent) {
     return static_cast<RectTransform*>(go->transform());
 }
 
-// Fills the parent, `inset` units in from every edge.
-void Stretch(RectTransform* rt, float inset = 0.0f) {
-    rt->SetAnchors(Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f));
-    rt->SetPivot(Vector2(0.5f, 0.5f));
-    rt->SetOffsetMin(Vector2(inset, inset));
-    rt->SetOffsetMax(Vector2(-inset, -inset));
-}
-
 Engine::UI::Image* MakeImage(const std::string& name, Engine::Transform* parent, const Color& color) {
     RectTransform* rt = MakeRect(name, parent);
     auto* image = rt->gameObject()->AddComponent<Engine::UI::Image>();
@@ -93,7 +85,7 @@ Hint* MakeHint(Engine::Transform* canvas, const std::vector<std::shared_ptr<Engi
     box->SetRaycastTarget(false);
 
     RectTransform* frame = MakeRect("Border", rt);
-    Stretch(frame);
+    frame->FillParent();
     const Color edge(0.2f, 0.2f, 0.3f, 1.0f);
     constexpr float kEdge = 6.0f;
     struct Side {
@@ -116,7 +108,7 @@ Hint* MakeHint(Engine::Transform* canvas, const std::vector<std::shared_ptr<Engi
     }
 
     RectTransform* textRect = MakeRect("Text", rt);
-    Stretch(textRect, 24.0f);
+    textRect->FillParent(24.0f);
     auto* text = textRect->gameObject()->AddComponent<Engine::Text>();
     text->SetAlignment(Engine::TextAnchor::MiddleCenter);
     text->SetResizeTextForBestFit(true);
@@ -145,7 +137,7 @@ Engine::CanvasGroup* MakeFadeScreen(Engine::Transform* canvas) {
     Engine::UI::Image* image = MakeImage("FadeScreen", canvas, Color::black);
     // While shown it keeps taps from the page below.
     image->SetRaycastTarget(true);
-    Stretch(image->rectTransform());
+    image->rectTransform()->FillParent();
     GameObject* go = image->gameObject();
     auto* group = go->AddComponent<Engine::CanvasGroup>();
     group->SetAlpha(0.0f);
@@ -165,11 +157,11 @@ Engine::CanvasGroup* MakeLoadingBar(Engine::Transform* canvas, Engine::Slider*& 
     group->SetInteractable(false);
 
     RectTransform* bar = MakeRect("LoadingProgress", rt);
-    Stretch(bar);
+    bar->FillParent();
     Engine::UI::Image* background = MakeImage("Background", bar, Color(0.0f, 0.0f, 0.0f, 0.5f));
-    Stretch(background->rectTransform());
+    background->rectTransform()->FillParent();
     RectTransform* area = MakeRect("Fill Area", bar);
-    Stretch(area, 6.0f);
+    area->FillParent(6.0f);
     Engine::UI::Image* fill = MakeImage("Fill", area, Color(1.0f, 0.8f, 0.2f, 1.0f));
     RectTransform* fillRect = fill->rectTransform();
     fillRect->SetSizeDelta(Vector2(0.0f, 0.0f));

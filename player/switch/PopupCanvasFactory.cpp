@@ -32,12 +32,6 @@ RectTransform* MakeRect(const std::string& name, Engine::Transform* parent) {
     return static_cast<RectTransform*>(go->transform());
 }
 
-void Stretch(RectTransform* rt) {
-    rt->SetAnchors(Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f));
-    rt->SetPivot(Vector2(0.5f, 0.5f));
-    rt->SetOffsetMin(Vector2(0.0f, 0.0f));
-    rt->SetOffsetMax(Vector2(0.0f, 0.0f));
-}
 
 Engine::Canvas* MakeCanvas(RectTransform* rt, int sortingOrder) {
     GameObject* go = rt->gameObject();
@@ -63,7 +57,7 @@ PopupCanvas* PopupCanvasFactory::Create(Player* player) {
     canvasRect->gameObject()->AddComponent<Engine::GraphicRaycaster>();
     // The frame the games lay their boards out in.
     RectTransform* window = MakeRect("Window", canvasRect);
-    Stretch(window);
+    window->FillParent();
 
     RectTransform* fadeRect = MakeRect("PopupFadeCanvas", parent);
     Engine::Canvas* fadeCanvas = MakeCanvas(fadeRect, kFadeSortingOrder);
@@ -73,7 +67,7 @@ PopupCanvas* PopupCanvasFactory::Create(Player* player) {
     fade->SetBlocksRaycasts(false);
     fade->SetInteractable(false);
     RectTransform* dimRect = MakeRect("Dim", fadeRect);
-    Stretch(dimRect);
+    dimRect->FillParent();
     auto* dim = dimRect->gameObject()->AddComponent<Engine::UI::Image>();
     dim->SetColor(Engine::Color(0.0f, 0.0f, 0.0f, kDimAlpha));
     dim->SetRaycastTarget(false);

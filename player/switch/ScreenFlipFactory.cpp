@@ -41,12 +41,6 @@ RectTransform* MakeRect(const std::string& name, Engine::Transform* parent) {
   return static_cast<RectTransform*>(go->transform());
 }
 
-void Stretch(RectTransform* rt) {
-  rt->SetAnchors(Vector2(0.0f, 0.0f), Vector2(1.0f, 1.0f));
-  rt->SetPivot(Vector2(0.5f, 0.5f));
-  rt->SetOffsetMin(Vector2(0.0f, 0.0f));
-  rt->SetOffsetMax(Vector2(0.0f, 0.0f));
-}
 
 // White with an alpha that rises towards the middle of the band and falls off again.
 std::shared_ptr<Engine::Texture2D> ShadowTexture() {
@@ -78,17 +72,17 @@ RectTransform* MakeShadow(Engine::Transform* parent, const std::shared_ptr<Engin
 PageFlip* MakePage(const std::string& name, Engine::Transform* canvas, const std::shared_ptr<Engine::Texture2D>& shadow,
                    Engine::RawImage** backdrop) {
   RectTransform* holder = MakeRect(name, canvas);
-  Stretch(holder);
+  holder->FillParent();
   if (backdrop) {
     RectTransform* rt = MakeRect("Backdrop", holder);
-    Stretch(rt);
+    rt->FillParent();
     *backdrop = rt->gameObject()->AddComponent<Engine::RawImage>();
     (*backdrop)->SetRaycastTarget(false);
   }
   // Before the page, so that the page's roll covers it.
   RectTransform* shadowRect = MakeShadow(holder, shadow);
   RectTransform* pageRect = MakeRect("Page", holder);
-  Stretch(pageRect);
+  pageRect->FillParent();
   auto* page = pageRect->gameObject()->AddComponent<PageFlip>();
   page->SetMaterial(Engine::Material::Create(kPageShader));
   page->SetRaycastTarget(false);
