@@ -239,9 +239,9 @@ thumbnail 13 page4 kite:330:200 cloud:460:140
 thumbnail 15 harbour lighthouse:520:166 boat:200:290 gull:300:120
 thumbnail 16 lamp-room log-paper:475:205
 convert "$out/beach.png" -crop 640x360+0+0 +repage "$tmp/beach-start.png"
-convert "$tmp/beach-start.png" "$out/kite.png" -geometry +66+82 -composite "$out/bucket.png" -geometry +410+215 -composite \
+convert "$tmp/beach-start.png" "$out/kite.png" -geometry +106+82 -composite "$out/bucket.png" -geometry +380+207 -composite \
   "$out/crab.png" -geometry +186+237 -composite -resize 256x144 -strip "$out/screen-17.png"
-thumbnail 18 hut kite:150:215 gull:500:165 boat:495:270
+thumbnail 18 hut kite:175:215 gull:500:165 boat:450:255
 thumbnail 14 page5 kite:190:225 star:470:140 star:380:150
 
 # The frame drawn over every thumbnail: a rounded white border, clear inside; its corners take

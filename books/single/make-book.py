@@ -539,9 +539,9 @@ def beach_pixel(x, y, z=0.0):
 
 
 BEACH_ZOOM_IN = 0.248
-BUCKET_AT = (470, 270)
+BUCKET_AT = (440, 262)
 CRAB_AT = (250, 285)
-CRAB_GOAL = (470, 236)
+CRAB_GOAL = (440, 228)
 
 
 def beach_sprite(node_id, name, key, x, y, order):
@@ -561,7 +561,7 @@ beach = page(17, "Page 7", [
     # Dragging anywhere on the sand or the sea pans the view; it never shows past the beach.
     {"id": 1703, "name": "Pan", "position": vec3(8.0, 0.0, -0.01), "render_order": 1,
      "scale": vec3(3.2, 0.9, 1.0), "components": {"tapzone": {}}},
-    beach_sprite(1704, "Kite", "kite", 130, 190, 3),
+    beach_sprite(1704, "Kite", "kite", 170, 190, 3),
     beach_sprite(1705, "Bucket", "bucket", *BUCKET_AT, 4),
     beach_sprite(1706, "Crab", "crab", *CRAB_AT, 5),
     beach_sprite(1708, "Wheel", "wheel", 790, 240, 4),
@@ -608,19 +608,20 @@ hut = page(18, "Page 8", [
     camera(1800), picture(1801, "hut"),
     narrated_text(1802, "At the hut Nori played in the sand box and sailed paper boats with the gull.",
                   "hut-audio", TEXT_Y, 6, lines=3),
-    sprite(1803, "Kite", "kite", 150, 215, 3),
+    sprite(1803, "Kite", "kite", 175, 215, 3),
     label(1804, "SandBox", "button-sand-box", 330, 165),
     label(1805, "ToHarbour", "button-harbour", 330, 225),
     label(1806, "MoreBoats", "button-more-boats", 330, 285),
     sprite(1807, "Gull", "gull", 500, 165, 4),
-    sprite(1808, "Boat", "boat", 495, 270, 4),
+    sprite(1808, "Boat", "boat", 450, 255, 4),
 ], [
     karaoke(1850, 1802),
     *swipe(1851, 14, 17),
     bounce(1854, [1803], "whoosh"),
-    # The sand box opens over the page; its Done button closes it again.
+    # The sand box opens over the page; its Done button closes it as done, with a chime.
     tap(1855, [1804], "pop", [relation(1856, "Start", "Start")]),
-    {"id": 1856, "type": "Popup", "scene": 19},
+    {"id": 1856, "type": "Popup", "scene": 19, "relations": [relation(1867, "Start", "Complete")]},
+    {"id": 1867, "type": "Audio", "tag": "SoundFX", "audio": {"key": "chime"}},
     # The gull has a tip.
     tap(1857, [1807], "pop", [relation(1858, "Start", "Start")]),
     {"id": 1858, "type": "ToolTip", "text": "The harbour is that way!", "time": 2.0, "position": "bottom",
@@ -678,7 +679,7 @@ sand_box = {
         # Not "unique": that would take the autostart of this very action away, as it aims at the stamp.
         {"id": 1950, "type": "Instantiate", "object": 1902, "autostart": True},
         *stampers(1951, 1950, 1962),
-        tap(1963, [1903], "chime", [relation(1964, "Complete", "Start")]),
+        tap(1963, [1903], "pop", [relation(1964, "Complete", "Start")]),
         {"id": 1964, "type": "PopupComplete"},
     ],
 }

@@ -64,7 +64,7 @@ constexpr float kBeachLeft = -8.0f, kBeachRight = 24.0f;
 constexpr float kZoomOut = 0.31f, kZoomIn = 0.248f;
 const Vector3 kZoomedAt{0.5f, -0.9f, -10.0f};
 // Where the crab ends up in its bucket, and how far the open door slides.
-const Vector3 kCrabGoal{470.0f / 40.0f - 8.0f, 4.5f - 236.0f / 40.0f, 0.0f};
+const Vector3 kCrabGoal{440.0f / 40.0f - 8.0f, 4.5f - 228.0f / 40.0f, 0.0f};
 constexpr float kDoorTravel = 1.5f;
 
 // The hut and its sand box.
@@ -74,6 +74,7 @@ constexpr int kMoreBoatsButton = 1806;
 constexpr int kGull = 1807;
 constexpr int kBoat = 1808;
 constexpr int kPopupAction = 1856;
+constexpr int kDoneSound = 1867;
 constexpr int kStarfish = 1902;
 constexpr int kDoneButton = 1903;
 constexpr int kStampCap = 10;
@@ -428,6 +429,7 @@ TEST_F(GesturePagesTest, TheSandBoxOpensOverThePageAndItsDoneButtonClosesItAsCom
   ASSERT_TRUE(popup);
   ASSERT_TRUE(OpenSandBox()) << "the sand box does not open";
   EXPECT_TRUE(popup->isActive);
+  EXPECT_FALSE(SoundStarted(kDoneSound)) << "the sand box chimes before it is done";
   EXPECT_TRUE(Current()->IsPaused()) << "the page goes on under the sand box";
   // No page turns under the sand box.
   Swipe(true);
@@ -441,6 +443,7 @@ TEST_F(GesturePagesTest, TheSandBoxOpensOverThePageAndItsDoneButtonClosesItAsCom
   EXPECT_FALSE(Current()->IsPaused()) << "the page does not go on";
   // Closed as completed: the popup action has completed, not just stopped.
   EXPECT_FALSE(popup->isActive) << "the sand box closed as not completed";
+  EXPECT_TRUE(SoundStarted(kDoneSound)) << "closing the sand box as done plays no chime";
   // And it opens again.
   ASSERT_TRUE(OpenSandBox()) << "the sand box does not open a second time";
 }
