@@ -146,6 +146,56 @@ convert -size 16x160 xc:none -draw "fill #f0d8a8 stroke #6a4020 stroke-width 2 r
 convert -size 20x32 xc:none -draw "fill #6a4020 stroke #3a2010 stroke-width 2 roundrectangle 2,2 18,30 7,7" -strip "$out/scroll-thumb.png"
 convert -size 280x190 xc:none -draw "fill #fff6e0 stroke #6a4020 stroke-width 4 roundrectangle 2,2 278,188 14,14" -strip "$out/log-paper.png"
 
+# The wide beach, two screens across: the first with the sand where the crab lost his bucket, the
+# second with a beach hut whose door a wheel slides open. The view pans over it.
+convert -size 1280x360 gradient:'#8fd3ff'-'#e8f7ff' \
+  -draw "fill #ffd23c stroke none circle 1180,60 1180,30" \
+  -draw "fill #2f7fc8 stroke none rectangle 0,170 1280,215 fill #5aa3e0 rectangle 0,170 1280,178" \
+  -draw "fill #f2d8a0 stroke none rectangle 0,215 1280,360" \
+  -draw "fill none stroke #e0c080 stroke-width 3 bezier 40,300 200,280 360,330 620,300 bezier 660,320 860,290 1000,340 1260,310" \
+  -draw "$(cloud 120 60)" -draw "$(cloud 700 50)" \
+  -draw "fill #e8412c stroke #8a1e10 stroke-width 3 rectangle 920,190 1100,310" \
+  -draw "fill #fff6e0 stroke none rectangle 920,220 1100,232 rectangle 920,260 1100,272" \
+  -draw "fill #24496e stroke #1d3550 stroke-width 3 polygon 900,192 1010,120 1120,192" \
+  -draw "fill #1d3550 stroke none rectangle 980,220 1040,310" \
+  -draw "fill #ff9a5a stroke none circle 1010,255 1010,245" -strip "$out/beach.png"
+
+# The beach hut's porch by the sea, where the sand box and the paper boats are.
+sky '#9ad6ff' '#eef9ff'
+convert "$tmp/sky.png" -draw "$(sea)" \
+  -draw "fill #c8905a stroke #6a4020 stroke-width 3 rectangle 0,250 260,360" \
+  -draw "stroke #6a4020 stroke-width 2 line 0,280 260,280 line 0,310 260,310 line 0,340 260,340" \
+  -draw "fill #e8412c stroke #8a1e10 stroke-width 3 rectangle 0,120 60,250" \
+  -draw "fill #24496e stroke none polygon 0,100 80,120 0,140" \
+  -draw "$(cloud 420 60)" -strip "$out/hut.png"
+
+# Sprites of the beach and the hut.
+convert -size 120x110 xc:none \
+  -draw "fill #4a90d9 stroke #24496e stroke-width 4 polygon 12,30 108,30 94,104 26,104" \
+  -draw "fill #2f6fb0 stroke #24496e stroke-width 3 ellipse 60,30 48,10 0,360" \
+  -draw "fill none stroke #24496e stroke-width 4 arc 14,0 106,60 180,360" \
+  -draw "fill #ffd23c stroke none polygon 40,60 60,50 80,60 60,80" -strip "$out/bucket.png"
+convert -size 120x120 xc:none \
+  -draw "fill none stroke #8a5a32 stroke-width 10 circle 60,60 60,16" \
+  -draw "stroke #8a5a32 stroke-width 8 line 60,8 60,112 line 8,60 112,60 line 23,23 97,97 line 97,23 23,97" \
+  -draw "fill #ffd23c stroke #5a3a1a stroke-width 3 circle 60,60 60,48" \
+  -draw "fill #e8412c stroke #5a3a1a stroke-width 2 circle 60,9 60,2" -strip "$out/wheel.png"
+convert -size 60x90 xc:none \
+  -draw "fill #a0683a stroke #5a3a1a stroke-width 3 rectangle 2,2 58,88" \
+  -draw "stroke #5a3a1a stroke-width 2 line 20,4 20,86 line 40,4 40,86" \
+  -draw "fill #ffd23c stroke none circle 50,48 50,43" -strip "$out/door.png"
+convert -size 64x64 xc:none \
+  -draw "fill #ff8a3c stroke #b04a10 stroke-width 3 polygon 32,3 40,24 62,24 44,38 52,60 32,46 12,60 20,38 2,24 24,24" \
+  -draw "fill #ffd0a0 stroke none circle 32,32 32,28 circle 32,16 32,14 circle 46,28 46,26 circle 18,28 18,26" -strip "$out/starfish.png"
+# The sand box of the popup: a wooden frame round the sand.
+convert -size 480x280 xc:none \
+  -draw "fill #a0683a stroke #5a3a1a stroke-width 6 roundrectangle 4,4 476,276 24,24" \
+  -draw "fill #f2d8a0 stroke #c8a060 stroke-width 3 roundrectangle 26,26 454,254 12,12" \
+  -draw "fill none stroke #e0c080 stroke-width 3 bezier 50,200 150,170 250,230 420,190" -strip "$out/sand-box.png"
+convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
+  -draw "fill none stroke #5a3a1a stroke-width 7 circle 42,42 42,22 line 56,56 72,72" \
+  -draw "stroke #5a3a1a stroke-width 4 line 32,42 52,42 line 42,32 42,52" -strip "$out/button-zoom.png"
+
 # Buttons: round arrows, home, the two reading modes of the cover and reading again.
 convert -size 96x96 xc:none -draw "fill #ffd23c stroke #a0781a stroke-width 4 circle 48,48 48,6" \
   -draw "fill #5a3a1a stroke none polygon 36,26 70,48 36,70" -strip "$out/button-next.png"
@@ -161,6 +211,10 @@ label_button() {
 label_button button-read-to-me '#ff7b39' '#8a3a10' 'Read to me'
 label_button button-read-myself '#4a90d9' '#24496e' 'Read myself'
 label_button button-read-again '#4caf50' '#2e6b31' 'Read again'
+label_button button-sand-box '#ff7b39' '#8a3a10' 'Sand box'
+label_button button-harbour '#4a90d9' '#24496e' 'To the harbour'
+label_button button-more-boats '#4caf50' '#2e6b31' 'More boats'
+label_button button-done '#4caf50' '#2e6b31' 'Done'
 
 # Page thumbnails for the pages panel of the HUD's drawer: each page's picture with its main
 # sprites, made small. Named "screen-" + the page's scene id, the key the panel asks for.
@@ -184,6 +238,10 @@ thumbnail 12 page3 kite:280:190 gull:430:140 gull:490:195
 thumbnail 13 page4 kite:330:200 cloud:460:140
 thumbnail 15 harbour lighthouse:520:166 boat:200:290 gull:300:120
 thumbnail 16 lamp-room log-paper:475:205
+convert "$out/beach.png" -crop 640x360+0+0 +repage "$tmp/beach-start.png"
+convert "$tmp/beach-start.png" "$out/kite.png" -geometry +106+82 -composite "$out/bucket.png" -geometry +380+207 -composite \
+  "$out/crab.png" -geometry +186+237 -composite -resize 256x144 -strip "$out/screen-17.png"
+thumbnail 18 hut kite:175:215 gull:500:165 boat:450:255
 thumbnail 14 page5 kite:190:225 star:470:140 star:380:150
 
 # The frame drawn over every thumbnail: a rounded white border, clear inside; its corners take
@@ -215,6 +273,8 @@ say page3-audio Up flew Nori, over the red roofs and past the busy gulls.
 say page4-audio Higher and higher she went, until the clouds tickled her tail.
 say harbour-audio Down at the harbour, the lighthouse winked and a gull showed Nori the boats.
 say lamp-room-audio In the lamp room the keeper wrote his log, while Nori watched the night sea.
+say beach-audio At the beach Nori met a crab who had lost his bucket, and a wheel that opened a door.
+say hut-audio At the hut Nori played in the sand box and sailed paper boats with the gull.
 say page5-audio When the sun went down, the wind carried Nori home to sleep. The end.
 printf '\n}\n' >>"$timings"
 

@@ -74,6 +74,10 @@ SPRITE_SIZES = {  # picture pixels
     "star": (72, 72),
     "lighthouse": (96, 220),
     "boat": (140, 110),
+    "bucket": (120, 110),
+    "wheel": (120, 120),
+    "door": (60, 90),
+    "starfish": (64, 64),
 }
 
 
@@ -231,6 +235,21 @@ def drawer(anchor_id, drawer_id, panel_id):
             "components": {"anchor": {"side": "bottom", "zoom": 1.0}}, "nodes": [slider]}
 
 
+# ---- A page that turns with a swipe: to the left for the next page, to the right for the previous ----
+
+def swipe(action_id, next_id, previous_id, relations=()):
+    """Armed from the start; fires "Left" or "Right", each starting a jump to a page."""
+    rels = list(relations)
+    actions = []
+    if next_id is not None:
+        rels.append(relation(action_id + 1, "Start", "Left"))
+        actions.append({"id": action_id + 1, "type": "ChangeScene", "scene": next_id})
+    if previous_id is not None:
+        rels.append(relation(action_id + 2, "Start", "Right"))
+        actions.append({"id": action_id + 2, "type": "ChangeScene", "scene": previous_id})
+    return [{"id": action_id, "type": "Swipe", "autostart": True, "relations": rels}, *actions]
+
+
 TEXT_Y = 3.45
 
 cover = {
@@ -325,7 +344,7 @@ page4 = page(13, "Page 4", [
     move(1354, [1304], (-2.0, 0.0, 0.0), 0.9),
 ])
 
-page5 = page(14, "Page 7", [
+page5 = page(14, "Page 9", [
     camera(1400), picture(1401, "page5"),
     narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
                   TEXT_Y, 6),
@@ -508,6 +527,163 @@ lamp_room = page(16, "Page 6", [
      "size": 28, "color": color([255, 246, 208, 255]), "has_border": True},
 ])
 
+
+# ---- The wide beach: the view pans under a finger and zooms; a crab, starfish and a wheel ----
+
+BEACH_W = 1280  # picture pixels: two screens wide, the first one shown at the start
+
+
+def beach_pixel(x, y, z=0.0):
+    """World position of a pixel of the wide beach picture, whose left edge is the page's."""
+    return vec3(round(x * PX - 8.0, 3), round(4.5 - y * PX, 3), z)
+
+
+BEACH_ZOOM_IN = 0.248
+BUCKET_AT = (440, 262)
+CRAB_AT = (250, 285)
+CRAB_GOAL = (440, 228)
+
+
+def beach_sprite(node_id, name, key, x, y, order):
+    w, h = SPRITE_SIZES[key]
+    return {"id": node_id, "name": name, "position": beach_pixel(x, y, -0.05), "render_order": order,
+            "components": {"mesh": quad(w * PX, h * PX, key)}}
+
+
+beach = page(17, "Page 7", [
+    # The zoom button rides on the camera, so it stays in view while the beach pans under it.
+    {**camera(1700), "nodes": [
+        button(1707, "Zoom", "NONE", "button-zoom", 1.2, 1.2, vec3(4.4, 0.4, 9.8), order=15)]},
+    {"id": 1701, "name": "Picture", "position": vec3(8.0, 0.0, 0.0), "render_order": 0,
+     "components": {"mesh": quad(32.0, 9.0, "beach")}},
+    narrated_text(1702, "At the beach Nori met a crab who had lost his bucket, and a wheel that opened a door.",
+                  "beach-audio", TEXT_Y, 6, lines=3),
+    # Dragging anywhere on the sand or the sea pans the view; it never shows past the beach.
+    {"id": 1703, "name": "Pan", "position": vec3(8.0, 0.0, -0.01), "render_order": 1,
+     "scale": vec3(3.2, 0.9, 1.0), "components": {"tapzone": {}}},
+    beach_sprite(1704, "Kite", "kite", 170, 190, 3),
+    beach_sprite(1705, "Bucket", "bucket", *BUCKET_AT, 4),
+    beach_sprite(1706, "Crab", "crab", *CRAB_AT, 5),
+    beach_sprite(1708, "Wheel", "wheel", 790, 240, 4),
+    # The hut's door, in front of its dark doorway; the wheel slides it open.
+    beach_sprite(1709, "Door", "door", 1010, 265, 4),
+], [
+    karaoke(1750, 1702),
+    # Swipes first: it sees a release before the screen tap below arms it again.
+    *swipe(1751, 18, 16),
+    # Every release arms the swipe again after a drag of the crab or a turn of the wheel.
+    {"id": 1754, "type": "ScreenTap", "autostart": True, "relations": [relation(1751, "Start", "MouseUp")]},
+    {"id": 1755, "type": "CameraZone", "object": 1703, "autostart": True},
+    bounce(1756, [1704], "whoosh"),
+    # The zoom button takes the view in to the crab and the bucket and out again, in turns.
+    tap(1757, [1707], "pop", [relation(1758, "Start", "Start")]),
+    {"id": 1758, "type": "Sequence", "loop": True,
+     "relations": [relation(1759, "Start", "Start"), relation(1760, "Start", "Start")]},
+    {"id": 1759, "type": "Camera", "object": 1700, "time": 0.6, "ease_type": "easeInOut", "ease_function": "Sine",
+     "target_zoom": BEACH_ZOOM_IN, "target_vector": vec3(0.5, -0.9, -10.0)},
+    {"id": 1760, "type": "Camera", "object": 1700, "time": 0.6, "ease_type": "easeInOut", "ease_function": "Sine",
+     "target_zoom": 0.31, "target_vector": vec3(0.0, 0.0, -10.0)},
+    # The crab goes into the bucket; dropped anywhere else it scuttles back. While it is carried
+    # the page does not turn.
+    {"id": 1761, "type": "Drag", "objects": [1706], "autostart": True, "time": 0.3,
+     "target_vector": beach_pixel(*CRAB_GOAL), "min_distance": 2.4,
+     "relations": [relation(1751, "Stop", "Start"), relation(1762, "Start", "Complete")]},
+    {"id": 1762, "type": "Audio", "tag": "SoundFX", "audio": {"key": "chime"}},
+    # Half a turn of the wheel slides the door all the way open; a whole turn closes it again.
+    {"id": 1763, "type": "Influence", "object": 1708, "autostart": True, "influence_type": "spin",
+     "friction": 0.9, "max_velocity": 1.0, "min_for_stop": 0.01,
+     "relations": [relation(1764, "Update", "Update"), relation(1751, "Stop", "Start")]},
+    {"id": 1764, "type": "Transform", "objects": [1709], "transform_type": "position", "is_offset": True,
+     "time": 1.0, "ease_type": "easeNone", "ease_function": "Power0", "target_vector": vec3(1.5, 0.0, 0.0)},
+])
+
+# ---- The beach hut: a sand box that opens over the page, a gull's tip, a way back to the
+# harbour and a fleet of paper boats ----
+
+def label(node_id, name, key, x, y, scale=0.5):
+    return button(node_id, name, "NONE", key, 288 * PX * scale, 96 * PX * scale, at_pixel(x, y, -0.2))
+
+
+hut = page(18, "Page 8", [
+    camera(1800), picture(1801, "hut"),
+    narrated_text(1802, "At the hut Nori played in the sand box and sailed paper boats with the gull.",
+                  "hut-audio", TEXT_Y, 6, lines=3),
+    sprite(1803, "Kite", "kite", 175, 215, 3),
+    label(1804, "SandBox", "button-sand-box", 330, 165),
+    label(1805, "ToHarbour", "button-harbour", 330, 225),
+    label(1806, "MoreBoats", "button-more-boats", 330, 285),
+    sprite(1807, "Gull", "gull", 500, 165, 4),
+    sprite(1808, "Boat", "boat", 450, 255, 4),
+], [
+    karaoke(1850, 1802),
+    *swipe(1851, 14, 17),
+    bounce(1854, [1803], "whoosh"),
+    # The sand box opens over the page; its Done button closes it as done, with a chime.
+    tap(1855, [1804], "pop", [relation(1856, "Start", "Start")]),
+    {"id": 1856, "type": "Popup", "scene": 19, "relations": [relation(1867, "Start", "Complete")]},
+    {"id": 1867, "type": "Audio", "tag": "SoundFX", "audio": {"key": "chime"}},
+    # The gull has a tip.
+    tap(1857, [1807], "pop", [relation(1858, "Start", "Start")]),
+    {"id": 1858, "type": "ToolTip", "text": "The harbour is that way!", "time": 2.0, "position": "bottom",
+     "size": 28, "color": color([255, 246, 208, 255]), "has_border": True},
+    tap(1859, [1805], "whoosh", [relation(1860, "Start", "Start")]),
+    {"id": 1860, "type": "ChangeScene", "scene": 15},
+    # Each press of "More boats" sets one more paper boat sailing off to the left; it sinks out
+    # of sight when its trip ends.
+    tap(1861, [1806], "pop", [relation(1862, "Start", "Start")]),
+    {"id": 1862, "type": "InstantiateGroup", "action": 1863},
+    {"id": 1863, "type": "Component", "relations": [relation(1862, "Destroy", "Complete")], "actions": [
+        {"id": 1864, "type": "ComponentIn", "relations": [relation(1865, "Start", "Start")]},
+        {"id": 1865, "type": "Transform", "objects": [1808], "transform_type": "position", "is_offset": True,
+         "time": 3.0, "ease_type": "easeInOut", "ease_function": "Sine", "target_vector": vec3(-5.0, 0.3, 0.0),
+         "relations": [relation(1866, "Start", "Complete")]},
+        {"id": 1866, "type": "ComponentOut"},
+    ]},
+])
+
+# The sand box, a popup over the hut: every tap on the sand stamps a starfish, ten at most (the
+# eleventh takes the oldest away). Each screen tap action stamps once and hands on to the next one
+# at the release; eleven take turns, so that the one whose starfish has gone is free again when
+# its turn comes. They are listed last to first, so that none sees the release that armed it.
+STAMPERS = 11
+
+
+def stampers(first_id, spawner_id, timer_id):
+    actions = []
+    for i in range(STAMPERS):
+        rels = [relation(spawner_id, "Return", "MouseDown"), relation(first_id + i, "Stop", "MouseUp")]
+        # The last one hands back to the first through a short timer: the first is updated after
+        # the last and would take the same release.
+        rels.append(relation(timer_id if i == STAMPERS - 1 else first_id + i + 1, "Start", "MouseUp"))
+        action = {"id": first_id + i, "type": "ScreenTap", "relations": rels}
+        if i == 0:
+            action["autostart"] = True
+        actions.append(action)
+    return list(reversed(actions)) + [
+        {"id": timer_id, "type": "Timer", "time": 0.05, "relations": [relation(first_id, "Start", "Complete")]}]
+
+
+sand_box = {
+    "id": 19, "name": "SandBox", "type": "popup", "popup": "custom",
+    "nodes": [
+        camera(1900),
+        {"id": 1901, "name": "Panel", "position": vec3(0.0, -0.2, -0.1), "render_order": 20,
+         "components": {"mesh": quad(480 * PX, 280 * PX, "sand-box")}},
+        # The stamp lies in the sand until the first tap, which takes it up; its copies go under
+        # the finger.
+        {"id": 1902, "name": "Starfish", "position": vec3(0.0, 0.0, -0.2), "render_order": 22,
+         "components": {"mesh": quad(64 * PX, 64 * PX, "starfish")}},
+        button(1903, "Done", "NONE", "button-done", 288 * PX * 0.45, 96 * PX * 0.45, vec3(4.0, -2.6, -0.3), order=24),
+    ],
+    "actions": [
+        # Not "unique": that would take the autostart of this very action away, as it aims at the stamp.
+        {"id": 1950, "type": "Instantiate", "object": 1902, "autostart": True},
+        *stampers(1951, 1950, 1962),
+        tap(1963, [1903], "pop", [relation(1964, "Complete", "Start")]),
+        {"id": 1964, "type": "PopupComplete"},
+    ],
+}
+
 files = sorted(os.listdir(os.path.join(HERE, "files")))
 
 book = {
@@ -520,7 +696,7 @@ book = {
     "files": files,
     "groups": {},
     "settings": {},
-    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, page5],
+    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, beach, hut, page5, sand_box],
 }
 
 with open(os.path.join(HERE, "book.json"), "w", encoding="utf-8") as f:

@@ -58,8 +58,9 @@ constexpr int kPreviousButton = 202;
 constexpr int kFirstPage = 10;
 constexpr int kHarbour = 15;
 constexpr int kLampRoom = 16;
-constexpr int kLastPage = 14;
-constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 14};
+// The page after the lamp room.
+constexpr int kBeach = 17;
+constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 17, 18, 14};
 
 constexpr int kGlow = 1503;
 constexpr int kLighthouse = 1504;
@@ -541,7 +542,7 @@ TEST_F(LivingPagesTest, BothPagesReadThroughLogNoTrouble) {
   TapAt(ScreenOfWorld(PicturePoint(100.0f, 268.0f)));
   Step(Frames(3.0f));
   Tap(kNextButton);
-  ASSERT_TRUE(SwitchedTo(kLastPage));
+  ASSERT_TRUE(SwitchedTo(kBeach));
   std::string trouble;
   for (const Engine::LogLine& line : log_->lines())
     if (line.level >= Engine::LogLevel::Error) trouble += line.text + "\n";
@@ -596,7 +597,7 @@ TEST_F(LivingPagesTest, TheLampIsMadeWhileTheLampRoomShowsAndGoesWithIt) {
   EXPECT_TRUE(copy->activeInHierarchy());
   EXPECT_LT((copy->transform()->position() - World(kLamp)).magnitude(), 1e-3f) << "the lamp is not on its node";
   Tap(kNextButton);
-  ASSERT_TRUE(SwitchedTo(kLastPage));
+  ASSERT_TRUE(SwitchedTo(kBeach));
   Step(2);
   EXPECT_FALSE(copy && copy->activeInHierarchy()) << "the lamp stays after its page is gone";
   // Back on the page, a lamp again.

@@ -734,22 +734,23 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   ASSERT_TRUE(result.loaded);
   Project* project = player_->project();
   ASSERT_TRUE(project);
-  EXPECT_EQ(project->scenes.size(), 9u);
-  EXPECT_EQ(project->pages.size(), 7u);
+  EXPECT_EQ(project->scenes.size(), 12u);
+  EXPECT_EQ(project->pages.size(), 9u);
   ASSERT_TRUE(project->mainMenuScene);
   ASSERT_TRUE(project->hudScene);
   EXPECT_EQ(player_->GetCurrentScene(), project->mainMenuScene.Get());
   // Every picture and sound the book names is in its folder.
   AssetsManager* assets = player_->assetsManager();
-  for (const char* key : {"cover", "page1", "page5", "harbour", "lamp-room", "button-next", "button-previous",
-                          "button-read-to-me", "kite", "whoosh", "page1-audio", "page5-audio"}) {
+  for (const char* key : {"cover", "page1", "page5", "harbour", "lamp-room", "beach", "hut", "sand-box", "button-next",
+                          "button-previous", "button-read-to-me", "kite", "whoosh", "page1-audio", "page5-audio",
+                          "beach-audio", "hut-audio"}) {
     AssetsManager::Resource* r = assets->GetResource(key);
     ASSERT_NE(r, nullptr) << key;
     EXPECT_TRUE(Engine::Files::FileExists(player_->path() + "/" + r->filename)) << key;
   }
   const std::string text = BookReport::Describe(*player_, result);
   EXPECT_NE(text.find("Book \"Nori's Windy Day\""), std::string::npos) << text;
-  EXPECT_NE(text.find("Built 9 scenes (7 pages)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Built 12 scenes (9 pages)"), std::string::npos) << text;
   EXPECT_NE(text.find("Showing: Cover (MainMenu)"), std::string::npos) << text;
 }
 

@@ -62,8 +62,9 @@ constexpr int kReadAgain = 1407;
 constexpr int kCover = 1;
 constexpr int kFirstPage = 10;
 constexpr int kLastPage = 14;
-// The pages in reading order: the harbour (15) and the lamp room (16) come before the last page.
-constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 14};
+// The pages in reading order: the harbour (15), the lamp room (16), the beach (17) and the hut (18)
+// come before the last page.
+constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 17, 18, 14};
 constexpr int kPage1Words = 12;
 
 class SampleBookTest : public booktest::PackagedBookTest {
