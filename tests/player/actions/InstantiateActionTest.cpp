@@ -278,17 +278,19 @@ TEST_F(InstantiateActionTest, ASparklingTemplateGivesEveryCopyItsOwnSparklesThat
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->targetNode.Get(), copy->node.Get());
     EXPECT_EQ(own->relations, nullptr);
-    // The copy's own emitter plays, and stops before the copy goes.
+    // The copy's own emitter plays, and goes with the copy, its action stopped first.
     ParticlesComponent* emitter = copy->node->Get<ParticlesComponent>();
     ASSERT_NE(emitter, nullptr);
     ASSERT_NE(emitter, N(10)->Get<ParticlesComponent>());
     for (int i = 0; i < 10; ++i) Frame();
-    Engine::ParticleSystem* system = emitter->particleSystem.Get();
-    ASSERT_NE(system, nullptr);
-    EXPECT_TRUE(system->isPlaying());
+    const Engine::Ref<Engine::ParticleSystem> system = emitter->particleSystem;
+    ASSERT_TRUE(system);
+    EXPECT_TRUE(system.Get()->isPlaying());
+    EXPECT_GT(system.Get()->particleCount(), 0);
     copy->Remove();
-    Frame();
-    EXPECT_FALSE(system->isEmitting());
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_FALSE(system) << "the copy's emitter outlives the copy";
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
 }
 
 TEST_F(InstantiateActionTest, CopiedActionsStopBeforeTheirCopyGoes) {
