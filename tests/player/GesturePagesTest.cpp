@@ -37,7 +37,7 @@
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
 #include "tests/engine/render/RenderTestUtil.h"
-#include "tests/player/PackagedBookTest.h"
+#include "tests/player/SampleBookPages.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ using namespace ZozuVeradi;
 using Engine::Vector2;
 using Engine::Vector3;
 
-constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 17, 18, 14};
+using booktest::kSamplePages;
 constexpr int kHarbour = 15;
 constexpr int kBeach = 17;
 constexpr int kHut = 18;
@@ -88,19 +88,12 @@ int Frames(float seconds) { return int(std::lround(seconds / kFrame)); }
 
 std::string Goldens() { return (std::filesystem::path(PB_SOURCE_DIR) / "tests/player/golden").string(); }
 
-class GesturePages : public booktest::PackagedBookTest {
+class GesturePages : public booktest::SampleBookPages {
  protected:
-  Node* NodeById(int id) const { return player_->project()->GetNode(id); }
-  Scene* Current() const { return player_->GetCurrentScene(); }
   Scene* SceneById(int id) const {
     for (const auto& s : player_->project()->scenes)
       if (s && s->id == id) return s.Get();
     return nullptr;
-  }
-  template <class T>
-  T* Component(int id) const {
-    Node* node = NodeById(id);
-    return node ? node->Get<T>() : nullptr;
   }
   template <class T = Actions::BaseAction>
   T* ActionById(int id) const {
@@ -130,33 +123,7 @@ class GesturePages : public booktest::PackagedBookTest {
   float Width() const { return float(Engine::Screen::width()); }
   float Height() const { return float(Engine::Screen::height()); }
 
-  void Queue(Engine::InputEvent::Type type, Vector2 at) {
-    Engine::InputEvent e;
-    e.type = type;
-    e.position = at;
-    Engine::Input::Queue(e);
-  }
-  void TapAt(Vector2 at) {
-    Queue(Engine::InputEvent::Type::MouseDown, at);
-    Step();
-    Queue(Engine::InputEvent::Type::MouseUp, at);
-    Step();
-  }
   void Tap(int id) { TapAt(ScreenOf(id)); }
-  // A press at the first point, a move a frame to each further point, the release a frame after
-  // the last; `held` runs after every frame in which the pointer is still down.
-  void DragAlong(const std::vector<Vector2>& path, const std::function<void()>& held = {}) {
-    Engine::ScriptedInput input;
-    input.Press(0, path.front());
-    for (size_t i = 1; i < path.size(); ++i) input.Move(int(i), path[i]);
-    input.Release(int(path.size()), path.back());
-    input.Start();
-    for (size_t i = 0; i <= path.size(); ++i) {
-      Step();
-      if (held && i < path.size()) held();
-    }
-    EXPECT_TRUE(input.finished());
-  }
   // A drag by `by` pixels: a first move just past the drag threshold, then `frames` equal moves.
   void Drag(Vector2 from, Vector2 by, int frames) {
     const float threshold = float(Engine::EventSystem::current()->pixelDragThreshold()) + 2.0f;
@@ -179,20 +146,6 @@ class GesturePages : public booktest::PackagedBookTest {
     DragAlong(path);
   }
 
-  bool Settled() {
-    return StepUntilWall(
-        [&] {
-          return !player_->loading && !player_->busy && !player_->assetsManager()->Loading() &&
-                 !Engine::GameObject::Find("ScreenFade");
-        },
-        20.0, kFrame);
-  }
-  bool SwitchedTo(int sceneId) { return StepUntil([&] { return Current() && Current()->id == sceneId; }, 900) && Settled(); }
-  static int PageIndex(int sceneId) {
-    for (std::size_t i = 0; i < std::size(kPages); ++i)
-      if (kPages[i] == sceneId) return static_cast<int>(i);
-    return -1;
-  }
   // The book loaded with its narration off and opened at the page.
   void Open(int sceneId) {
     ASSERT_TRUE(BookReport::Load(*app_, *player_, PackagedBook()).loaded);
@@ -261,8 +214,8 @@ TEST_F(GesturePagesTest, ASwipeLeftTurnsToTheNextPageAndASwipeRightToThePrevious
     player_->SwitchToPage(PageIndex(c.page));
     ASSERT_TRUE(SwitchedTo(c.page));
     // The page list agrees: these are the pages before and after.
-    ASSERT_EQ(kPages[PageIndex(c.page) + 1], c.next);
-    ASSERT_EQ(kPages[PageIndex(c.page) - 1], c.previous);
+    ASSERT_EQ(kSamplePages[PageIndex(c.page) + 1], c.next);
+    ASSERT_EQ(kSamplePages[PageIndex(c.page) - 1], c.previous);
     Swipe(true);
     ASSERT_TRUE(SwitchedTo(c.next)) << "a swipe left does not turn to the next page";
     player_->SwitchToPage(PageIndex(c.page));
@@ -297,7 +250,7 @@ TEST_F(GesturePagesTest, ASlowDragOrAShortFlickTurnsNoPage) {
   Step(60);
   EXPECT_EQ(Current()->id, kHut) << "a short flick turns the page";
   Swipe(true);
-  EXPECT_TRUE(SwitchedTo(kPages[PageIndex(kHut) + 1])) << "the page does not turn after the slow drag";
+  EXPECT_TRUE(SwitchedTo(kSamplePages[PageIndex(kHut) + 1])) << "the page does not turn after the slow drag";
 }
 
 // ---- the wide beach ----

@@ -43,7 +43,7 @@
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
 #include "tests/engine/render/RenderTestUtil.h"
-#include "tests/player/PackagedBookTest.h"
+#include "tests/player/SampleBookPages.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ constexpr int kHarbour = 15;
 constexpr int kLampRoom = 16;
 // The page after the lamp room.
 constexpr int kBeach = 17;
-constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 17, 18, 14};
+using booktest::kSamplePages;
 
 constexpr int kGlow = 1503;
 constexpr int kLighthouse = 1504;
@@ -101,15 +101,8 @@ std::string Goldens() { return (std::filesystem::path(PB_SOURCE_DIR) / "tests/pl
 // World point of a picture pixel (16 x 9 units, 40 pixels a unit, y down from the top left).
 Vector3 PicturePoint(float x, float y) { return {x / 40.0f - 8.0f, 4.5f - y / 40.0f, 0.0f}; }
 
-class LivingPages : public booktest::PackagedBookTest {
+class LivingPages : public booktest::SampleBookPages {
  protected:
-  Node* NodeById(int id) const { return player_->project()->GetNode(id); }
-  Scene* Current() const { return player_->GetCurrentScene(); }
-  template <class T>
-  T* Component(int id) const {
-    Node* node = NodeById(id);
-    return node ? node->Get<T>() : nullptr;
-  }
   Actions::BaseAction* ActionById(int id) const {
     for (const auto& action : Current()->allSceneActions)
       if (action && action->id == id) return action.get();
@@ -139,33 +132,7 @@ class LivingPages : public booktest::PackagedBookTest {
     return {p.x, p.y};
   }
 
-  void Queue(Engine::InputEvent::Type type, Vector2 at) {
-    Engine::InputEvent e;
-    e.type = type;
-    e.position = at;
-    Engine::Input::Queue(e);
-  }
-  void TapAt(Vector2 at) {
-    Queue(Engine::InputEvent::Type::MouseDown, at);
-    Step();
-    Queue(Engine::InputEvent::Type::MouseUp, at);
-    Step();
-  }
   void Tap(int id) { TapAt(ScreenOf(id)); }
-  // A press at the first point, a move a frame to each further point, the release a frame after
-  // the last; `held` runs after every frame in which the pointer is still down.
-  void DragAlong(const std::vector<Vector2>& path, const std::function<void()>& held = {}) {
-    Engine::ScriptedInput input;
-    input.Press(0, path.front());
-    for (size_t i = 1; i < path.size(); ++i) input.Move(int(i), path[i]);
-    input.Release(int(path.size()), path.back());
-    input.Start();
-    for (size_t i = 0; i <= path.size(); ++i) {
-      Step();
-      if (held && i < path.size()) held();
-    }
-    EXPECT_TRUE(input.finished());
-  }
   // A drag by `by` pixels in `frames` equal moves (each past the drag threshold, so the
   // pointer and what it drags go the same way all along).
   void Straight(Vector2 from, Vector2 by, int frames, const std::function<void()>& held = {}) {
@@ -191,22 +158,6 @@ class LivingPages : public booktest::PackagedBookTest {
     DragAlong(path, held);
   }
 
-  // Buttons take no clicks while the player or its asset manager loads, and the black of a
-  // switch takes the touches until it has faded out.
-  bool Settled() {
-    return StepUntilWall(
-        [&] {
-          return !player_->loading && !player_->busy && !player_->assetsManager()->Loading() &&
-                 !Engine::GameObject::Find("ScreenFade");
-        },
-        20.0, kFrame);
-  }
-  bool SwitchedTo(int sceneId) { return StepUntil([&] { return Current() && Current()->id == sceneId; }, 900) && Settled(); }
-  static int PageIndex(int sceneId) {
-    for (std::size_t i = 0; i < std::size(kPages); ++i)
-      if (kPages[i] == sceneId) return static_cast<int>(i);
-    return -1;
-  }
   // From the cover, "Read myself" and the HUD's next button, a page at a time, to `sceneId`.
   void ReadTo(int sceneId) {
     ASSERT_TRUE(SwitchedTo(1));
@@ -217,7 +168,7 @@ class LivingPages : public booktest::PackagedBookTest {
     while (PageIndex(Current()->id) >= 0 && PageIndex(Current()->id) < goal) {
       const int from = Current()->id;
       Tap(kNextButton);
-      ASSERT_TRUE(SwitchedTo(kPages[PageIndex(from) + 1])) << "next does not turn page " << from;
+      ASSERT_TRUE(SwitchedTo(kSamplePages[PageIndex(from) + 1])) << "next does not turn page " << from;
     }
     ASSERT_EQ(Current()->id, sceneId);
   }

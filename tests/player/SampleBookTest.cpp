@@ -37,7 +37,7 @@
 #include "player/actions/TapAction.h"
 #include "player/switch/PageFlip.h"
 #include "player/switch/ScreenFlip.h"
-#include "tests/player/PackagedBookTest.h"
+#include "tests/player/SampleBookPages.h"
 
 namespace {
 
@@ -62,12 +62,10 @@ constexpr int kReadAgain = 1407;
 constexpr int kCover = 1;
 constexpr int kFirstPage = 10;
 constexpr int kLastPage = 14;
-// The pages in reading order: the harbour (15), the lamp room (16), the beach (17) and the hut (18)
-// come before the last page.
-constexpr int kPages[] = {10, 11, 12, 13, 15, 16, 17, 18, 14};
+using booktest::kSamplePages;
 constexpr int kPage1Words = 12;
 
-class SampleBookTest : public booktest::PackagedBookTest {
+class SampleBookTest : public booktest::SampleBookPages {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::Null, 1280, 720));
@@ -75,8 +73,6 @@ class SampleBookTest : public booktest::PackagedBookTest {
     ASSERT_TRUE(Settled());
     ASSERT_EQ(player_->GetCurrentScene(), player_->project()->mainMenuScene.Get());
   }
-  Node* NodeById(int id) const { return player_->project()->GetNode(id); }
-  Scene* Current() const { return player_->GetCurrentScene(); }
 
   // The screen point (pixels, y up) of a node's world position, seen by its scene's camera.
   Vector2 ScreenOf(int id) const {
@@ -91,21 +87,7 @@ class SampleBookTest : public booktest::PackagedBookTest {
     return {p.x, p.y};
   }
 
-  void Queue(Engine::InputEvent::Type type, Vector2 at, int button = 0) {
-    Engine::InputEvent e;
-    e.type = type;
-    e.position = at;
-    e.button = button;
-    Engine::Input::Queue(e);
-  }
-  // A press and, a frame later, the release at the same place.
-  void Tap(int id, int button = 0) {
-    const Vector2 at = ScreenOf(id);
-    Queue(Engine::InputEvent::Type::MouseDown, at, button);
-    Step();
-    Queue(Engine::InputEvent::Type::MouseUp, at, button);
-    Step();
-  }
+  void Tap(int id, int button = 0) { TapAt(ScreenOf(id), button); }
   // The object a press at the node's centre goes to, over every camera's raycaster.
   Engine::GameObject* HitAt(int id) {
     Engine::PointerEventData data(Engine::EventSystem::current());
@@ -114,11 +96,6 @@ class SampleBookTest : public booktest::PackagedBookTest {
     Engine::EventSystem::current()->RaycastAll(data, hits);
     return hits.empty() ? nullptr : hits.front().gameObject.Get();
   }
-  static int PageIndex(int sceneId) {
-    for (std::size_t i = 0; i < std::size(kPages); ++i)
-      if (kPages[i] == sceneId) return static_cast<int>(i);
-    return -1;
-  }
   // Turns forward with the next button, one page at a time, until the page `sceneId` shows.
   void TurnTo(int sceneId) {
     const int goal = PageIndex(sceneId);
@@ -126,22 +103,9 @@ class SampleBookTest : public booktest::PackagedBookTest {
     while (Current() && PageIndex(Current()->id) >= 0 && PageIndex(Current()->id) < goal) {
       const int from = Current()->id;
       Tap(kNextButton);
-      ASSERT_TRUE(SwitchedTo(kPages[PageIndex(from) + 1])) << "next does not turn page " << from;
+      ASSERT_TRUE(SwitchedTo(kSamplePages[PageIndex(from) + 1])) << "next does not turn page " << from;
     }
   }
-  // Buttons take no clicks while the player or its asset manager loads (pictures and sounds are
-  // decoded on worker threads, so this waits in real time), and the black of a page switch takes
-  // the touches until it has faded out.
-  bool Settled() {
-    return StepUntilWall(
-        [&] {
-          return !player_->loading && !player_->busy && !player_->assetsManager()->Loading() &&
-                 !Engine::GameObject::Find("ScreenFade");
-        },
-        20.0, 1.0f / 60.0f);
-  }
-  // Waits for a page switch to end and the new page to settle.
-  bool SwitchedTo(int sceneId) { return StepUntil([&] { return Current() && Current()->id == sceneId; }, 900) && Settled(); }
 
   Engine::Camera* HudCamera() const {
     Scene* hud = player_->project()->hudScene.Get();
@@ -158,20 +122,6 @@ class SampleBookTest : public booktest::PackagedBookTest {
     std::vector<Vector2> path{from};
     for (int i = 1; i <= frames; ++i) path.push_back(from + (to - from) * (float(i) / float(frames)));
     DragAlong(path);
-  }
-  // A press at the first point, a move a frame to each further point, the release a frame after
-  // the last. `held` runs after every frame in which the pointer is still down.
-  void DragAlong(const std::vector<Vector2>& path, const std::function<void()>& held = {}) {
-    Engine::ScriptedInput input;
-    input.Press(0, path.front());
-    for (size_t i = 1; i < path.size(); ++i) input.Move(int(i), path[i]);
-    input.Release(int(path.size()), path.back());
-    input.Start();
-    for (size_t i = 0; i <= path.size(); ++i) {
-      Step();
-      if (held && i < path.size()) held();
-    }
-    EXPECT_TRUE(input.finished());
   }
   // A drag of the strip by `by` pixels once it has begun: a first move just past the event
   // system's drag threshold starts it, then `frames` equal moves.
@@ -209,12 +159,6 @@ class SampleBookTest : public booktest::PackagedBookTest {
   // A thumbnail of the drawer's strip, by the page it opens.
   Engine::GameObject* Thumbnail(int sceneId) const {
     return Engine::GameObject::Find("Scene-" + std::to_string(sceneId));
-  }
-  void TapAt(Vector2 at) {
-    Queue(Engine::InputEvent::Type::MouseDown, at);
-    Step();
-    Queue(Engine::InputEvent::Type::MouseUp, at);
-    Step();
   }
 
   // The highlighted word range of the text's karaoke, as its font material holds it.
@@ -339,7 +283,7 @@ TEST_F(SampleBookTest, EveryTappableObjectTakesATapAtItsCentre) {
   checkScene();
   Tap(kReadMyself);
   ASSERT_TRUE(SwitchedTo(kFirstPage));
-  for (int page : kPages) {
+  for (int page : kSamplePages) {
     ASSERT_NO_FATAL_FAILURE(TurnTo(page));
     checkScene();
   }
@@ -445,9 +389,9 @@ TEST_F(SampleBookTest, DraggingTheDrawerUpOpensItAndATappedThumbnailOpensItsPage
   EXPECT_EQ(Current()->id, kFirstPage) << "the drag turned the page";
 
   // One thumbnail a page, shown on the screen once the drawer is open.
-  for (int scene : kPages) ASSERT_TRUE(Thumbnail(scene)) << "no thumbnail of scene " << scene;
+  for (int scene : kSamplePages) ASSERT_TRUE(Thumbnail(scene)) << "no thumbnail of scene " << scene;
   ASSERT_TRUE(Strip());
-  EXPECT_EQ(Strip()->items.size(), std::size(kPages));
+  EXPECT_EQ(Strip()->items.size(), std::size(kSamplePages));
   EXPECT_EQ(Highlighted(), std::vector<int>{kFirstPage}) << "the current page's thumbnail is not the one highlighted";
   Engine::GameObject* third = Thumbnail(kFirstPage + 2);
   const Vector2 at = HudScreenOf(third->transform()->position());
