@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "foundation/tween/TweenValue.h"
@@ -26,7 +27,42 @@ CustomScrollRect::CustomScrollRect(const CustomScrollRect& other)
     : ScrollRect(other),
       hideScrollBars_(other.hideScrollBars_),
       centerOnChild_(other.centerOnChild_),
-      disableIfFits_(other.disableIfFits_) {}
+      disableIfFits_(other.disableIfFits_) {
+    SetHorizontalScrollbar(other.horizontalScrollbar_.Get());
+    SetVerticalScrollbar(other.verticalScrollbar_.Get());
+}
+
+void CustomScrollRect::RemapReferences(const CloneMap& map) {
+    ScrollRect::RemapReferences(map);
+    Ref<Scrollbar> h = horizontalScrollbar_, v = verticalScrollbar_;
+    map.Remap(h);
+    map.Remap(v);
+    SetHorizontalScrollbar(h.Get());
+    SetVerticalScrollbar(v.Get());
+}
+
+void CustomScrollRect::LinkScrollbar(Ref<Scrollbar>& slot, EventHandle& handle, Scrollbar* bar, int axis) {
+    if (Scrollbar* old = slot.Get()) old->onValueChanged().Remove(handle);
+    handle = 0;
+    slot = bar;
+    if (bar) {
+        handle = bar->onValueChanged().Add(this, [this, axis](float v) { SetNormalizedPositionOnAxis(v, axis); });
+    }
+    UpdateScrollbars();
+}
+
+void CustomScrollRect::UpdateScrollbars() {
+    if (!content()) return;
+    const Vector3 cs = contentBounds().size(), vs = viewBounds().size();
+    if (Scrollbar* bar = horizontalScrollbar_.Get()) {
+        bar->SetSize(cs.x > 0.0f ? std::clamp((vs.x - std::fabs(CalculateOffset(Vector2::zero).x)) / cs.x, 0.0f, 1.0f) : 1.0f);
+        bar->SetValueWithoutNotify(horizontalNormalizedPosition());
+    }
+    if (Scrollbar* bar = verticalScrollbar_.Get()) {
+        bar->SetSize(cs.y > 0.0f ? std::clamp((vs.y - std::fabs(CalculateOffset(Vector2::zero).y)) / cs.y, 0.0f, 1.0f) : 1.0f);
+        bar->SetValueWithoutNotify(verticalNormalizedPosition());
+    }
+}
 
 bool CustomScrollRect::IsActive() const { return isActiveAndEnabled() && content() != nullptr; }
 
@@ -51,9 +87,43 @@ void CustomScrollRect::RefreshBounds() {
     }
 }
 
+namespace {
+Graphic* HandleGraphic(Scrollbar* bar) {
+    RectTransform* handle = bar ? bar->handleRect() : nullptr;
+    return handle ? handle->gameObject()->GetComponent<Graphic>() : nullptr;
+}
+
+void FadeHandle(Scrollbar* bar, float alpha, float time) {
+    Graphic* g = HandleGraphic(bar);
+    if (!g) return;
+    Tween::Stop(g);
+    if (time <= 0.0f) {
+        Color c = g->color();
+        c.a = alpha;
+        g->SetColor(c);
+        return;
+    }
+    const float from = g->color().a;
+    Ref<Graphic> ref(g);
+    auto fade = Tween::Value(time);
+    fade->From(from).To(alpha).RealTime().Target(g);
+    fade->OnUpdate([ref](float a) {
+        if (Graphic* gr = ref.Get()) {
+            Color c = gr->color();
+            c.a = a;
+            gr->SetColor(c);
+        }
+    });
+    fade->Start();
+}
+}  // namespace
+
 void CustomScrollRect::SetScrollBarsVisible(bool visible) {
     if (visible == scrollbarsVisible_) return;
     scrollbarsVisible_ = visible;
+    const float alpha = visible ? 1.0f : 0.0f, time = visible ? 0.05f : 0.1f;
+    FadeHandle(verticalScrollbar_.Get(), alpha, time);
+    FadeHandle(horizontalScrollbar_.Get(), alpha, time);
 }
 
 void CustomScrollRect::SetContentAnchoredPosition(const Vector2& position) {
@@ -118,8 +188,13 @@ void CustomScrollRect::OnEnable() {
             break;
         }
     }
-    if (hideScrollBars_) scrollbarsVisible_ = false;
-    else scrollbarsVisible_ = true;
+    if (hideScrollBars_) {
+        FadeHandle(verticalScrollbar_.Get(), 0.0f, 0.0f);
+        FadeHandle(horizontalScrollbar_.Get(), 0.0f, 0.0f);
+        scrollbarsVisible_ = false;
+    } else {
+        scrollbarsVisible_ = true;
+    }
     RefreshBounds();
 }
 
@@ -226,7 +301,7 @@ void CustomScrollRect::LateUpdate() {
         const Vector2 observed = (c->anchoredPosition() - lastPosition_) / dt;
         velocity_ += (observed - velocity_) * std::clamp(20.0f * dt, 0.0f, 1.0f);
     }
-    if (hideScrollBars_) {
+    if (hideScrollBars_ && (horizontalScrollbar_ || verticalScrollbar_)) {
         const bool moving = dragging_ || velocity_.sqrMagnitude() > 9.0f;
         SetScrollBarsVisible(moving && movementType() != MovementType::Clamped);
     }
@@ -234,6 +309,7 @@ void CustomScrollRect::LateUpdate() {
         lastPosition_ = c->anchoredPosition();
         lastViewBounds_ = viewBounds();
         lastContentBounds_ = contentBounds();
+        UpdateScrollbars();
         onValueChanged().Raise(normalizedPosition());
     }
 }
@@ -260,6 +336,7 @@ std::shared_ptr<Tween::Base> CustomScrollRect::AnimateTo(const Vector2& target, 
         if (!c) return;
         c->SetAnchoredPosition(Vector2::Lerp(from, target, std::clamp(v, 0.0f, 1.0f)));
         RefreshBounds();
+        UpdateScrollbars();
         CalculateChildOffset();
     });
     Tween::Base* raw = tween.get();

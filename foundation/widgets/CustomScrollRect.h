@@ -5,6 +5,7 @@
 #include "engine/core/Event.h"
 #include "engine/ui/ScrollRect.h"
 #include "foundation/tween/Tween.h"
+#include "foundation/widgets/Scrollbar.h"
 
 namespace Widgets {
 
@@ -30,6 +31,12 @@ public:
     void SetHideScrollBars(bool v) { hideScrollBars_ = v; }
     bool horizontalEnabled() const { return horizontalEnabled_; }
     bool verticalEnabled() const { return verticalEnabled_; }
+    Scrollbar* horizontalScrollbar() const { return horizontalScrollbar_.Get(); }
+    void SetHorizontalScrollbar(Scrollbar* bar) { LinkScrollbar(horizontalScrollbar_, horizontalBarHandle_, bar, 0); }
+    Scrollbar* verticalScrollbar() const { return verticalScrollbar_.Get(); }
+    void SetVerticalScrollbar(Scrollbar* bar) { LinkScrollbar(verticalScrollbar_, verticalBarHandle_, bar, 1); }
+    void RemapReferences(const Engine::CloneMap& map) override;
+
     bool ScrollBarsVisible() const { return scrollbarsVisible_; }
     virtual void SetScrollBarsVisible(bool visible);
 
@@ -63,6 +70,8 @@ protected:
     void SetContentAnchoredPosition(const Engine::Vector2& position) override;
 
 private:
+    void LinkScrollbar(Engine::Ref<Scrollbar>& slot, Engine::EventHandle& handle, Scrollbar* bar, int axis);
+    void UpdateScrollbars();
     bool TakesPart(int axis) const;
     float ChildOffset(Engine::Transform* child) const;
     // Index of the candidate child nearest its resting place within [first, last], -1 if none.
@@ -76,6 +85,10 @@ private:
     Engine::Event<> onScrollEnd_;
     Engine::Event<int> onCenterOnChild_;
     Engine::Event<Engine::Vector2> onScrollTo_;
+    Engine::Ref<Scrollbar> horizontalScrollbar_;
+    Engine::Ref<Scrollbar> verticalScrollbar_;
+    Engine::EventHandle horizontalBarHandle_ = 0;
+    Engine::EventHandle verticalBarHandle_ = 0;
     bool hideScrollBars_ = false;
     bool centerOnChild_ = false;
     bool disableIfFits_ = false;

@@ -414,3 +414,81 @@ TEST_F(CustomScrollRectTest, AxesOnWhichTheContentFitsAreOff) {
     EXPECT_TRUE(strip.scroll->horizontalEnabled());
     EXPECT_TRUE(strip.scroll->ScrollBarsVisible());
 }
+
+namespace {
+
+class ScrollbarTest : public UiFixture {
+protected:
+    Strip strip;
+    Widgets::Scrollbar* bar = nullptr;
+    UI::Image* handle = nullptr;
+    void SetUp() override {
+        UiFixture::SetUp();
+        strip.Build(root, {-100, 0});
+        strip.scroll->SetVertical(false);
+        strip.scroll->SetInertia(false);
+        RectTransform* track = MakeRect("bar", root, {0, -100}, {200, 20});
+        bar = track->gameObject()->AddComponent<Widgets::Scrollbar>();
+        handle = ImageAt("handle", track, {0, 0}, {0, 0});
+        bar->SetHandleRect(handle->rectTransform());
+        strip.scroll->SetHorizontalScrollbar(bar);
+        Frame();
+    }
+};
+
+}  // namespace
+
+TEST_F(ScrollbarTest, TheBarFollowsTheViewAndMovesIt) {
+    EXPECT_NEAR(bar->size(), 0.25f, 1e-4f);  // 200 of 800 in view
+    EXPECT_NEAR(bar->value(), 0.0f, 1e-4f);
+    strip.SetX(-300);
+    Frame();
+    EXPECT_NEAR(bar->value(), 0.5f, 1e-3f);
+    EXPECT_NEAR(handle->rectTransform()->anchorMin().x, 0.375f, 1e-3f);
+    EXPECT_NEAR(handle->rectTransform()->anchorMax().x, 0.625f, 1e-3f);
+    bar->SetValue(1.0f);
+    EXPECT_NEAR(strip.x(), -600.0f, 1e-2f);
+}
+
+TEST_F(ScrollbarTest, HiddenBarsShowOnlyWhileScrolling) {
+    strip.scroll->SetHideScrollBars(true);
+    strip.scroll->SetEnabled(false);
+    strip.scroll->SetEnabled(true);
+    EXPECT_EQ(handle->color().a, 0.0f);
+    EXPECT_FALSE(strip.scroll->ScrollBarsVisible());
+    ScriptedInput s;
+    s.Press(0, Screen({50, 0})).Move(1, Screen({20, 0})).Move(2, Screen({-10, 0})).Move(3, Screen({-40, 0}));
+    s.Start();
+    Frame(10);
+    EXPECT_TRUE(strip.scroll->ScrollBarsVisible());
+    EXPECT_NEAR(handle->color().a, 1.0f, 1e-4f);  // faded in within 0.05 s
+    ScriptedInput r;
+    r.Release(0, Screen({-40, 0}));
+    r.Start();
+    Frame(15);
+    EXPECT_FALSE(strip.scroll->ScrollBarsVisible());
+    EXPECT_NEAR(handle->color().a, 0.0f, 1e-4f);
+    // A clamped view keeps them hidden even while dragging.
+    strip.scroll->SetMovementType(ScrollRect::MovementType::Clamped);
+    ScriptedInput c;
+    c.Press(0, Screen({50, 0})).Move(1, Screen({20, 0})).Move(2, Screen({-10, 0}));
+    c.Start();
+    Frame(6);
+    EXPECT_FALSE(strip.scroll->ScrollBarsVisible());
+    ScriptedInput cr;
+    cr.Release(0, Screen({-10, 0}));
+    Run(cr);
+}
+
+TEST_F(ScrollbarTest, BarsOfContentThatFitsHide) {
+    Strip narrow;
+    narrow.Build(root, {-100, 150}, 150, 1);
+    narrow.scroll->SetVertical(false);
+    narrow.scroll->SetHorizontalScrollbar(bar);
+    strip.scroll->SetHorizontalScrollbar(nullptr);
+    narrow.scroll->SetDisableIfFits(true);
+    Frame();
+    EXPECT_FALSE(narrow.scroll->ScrollBarsVisible());
+    Frame(10);
+    EXPECT_NEAR(handle->color().a, 0.0f, 1e-4f);
+}
