@@ -331,23 +331,35 @@ std::shared_ptr<Tween::Base> CustomScrollRect::AnimateTo(const Vector2& target, 
     ScrollStarted();
     auto tween = Tween::Value(time);
     tween->From(0.0f).To(1.0f).Ease(ease).Target(this);
-    tween->OnUpdate([this, from, target](float v) {
-        RectTransform* c = content();
-        if (!c) return;
-        c->SetAnchoredPosition(Vector2::Lerp(from, target, std::clamp(v, 0.0f, 1.0f)));
-        RefreshBounds();
-        UpdateScrollbars();
-        CalculateChildOffset();
+    // The view may be destroyed while its scroll runs.
+    Ref<CustomScrollRect> self(this);
+    tween->OnUpdate([self, from, target](float v) {
+        CustomScrollRect* me = self.Get();
+        if (!me) return;
+        me->StepScroll(Vector2::Lerp(from, target, std::clamp(v, 0.0f, 1.0f)));
     });
     Tween::Base* raw = tween.get();
-    tween->OnFinal([this, raw, endFirst] {
-        if (scrollTween_.get() == raw) scrollTween_.reset();
-        if (endFirst) onScrollEnd_.Raise();
-        ScrollFinished();
-        if (!endFirst) onScrollEnd_.Raise();
+    tween->OnFinal([self, raw, endFirst] {
+        if (CustomScrollRect* me = self.Get()) me->EndScroll(raw, endFirst);
     });
     tween->Start();
     return tween;
+}
+
+void CustomScrollRect::StepScroll(const Vector2& position) {
+    RectTransform* c = content();
+    if (!c) return;
+    c->SetAnchoredPosition(position);
+    RefreshBounds();
+    UpdateScrollbars();
+    CalculateChildOffset();
+}
+
+void CustomScrollRect::EndScroll(const Tween::Base* tween, bool endFirst) {
+    if (scrollTween_.get() == tween) scrollTween_.reset();
+    if (endFirst) onScrollEnd_.Raise();
+    ScrollFinished();
+    if (!endFirst) onScrollEnd_.Raise();
 }
 
 std::shared_ptr<Tween::Base> CustomScrollRect::ScrollTo(float x, float y, float time) {

@@ -78,6 +78,8 @@ private:
     int NearestChild(int first, int last, float* offset) const;
     void RefreshBounds();
     std::shared_ptr<Tween::Base> AnimateTo(const Engine::Vector2& target, float time, Tween::EaseType ease, bool endFirst);
+    void StepScroll(const Engine::Vector2& position);
+    void EndScroll(const Tween::Base* tween, bool endFirst);
     void ScrollStarted();
     void ScrollFinished();
 
