@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -160,8 +159,7 @@ void ScrollRect::LateUpdate() {
             if (movementType_ == MovementType::Elastic && offset[axis] != 0.0f) {
                 float speed = velocity_[axis];
                 const float cur = c->anchoredPosition()[axis];
-                position[axis] = Mathf::SmoothDamp(cur, cur + offset[axis], speed, elasticity_,
-                                                   std::numeric_limits<float>::infinity(), dt);
+                position[axis] = Mathf::SmoothDamp(cur, cur + offset[axis], speed, elasticity_, dt);
                 if (std::fabs(speed) < 1.0f) speed = 0.0f;
                 velocity_[axis] = speed;
             } else if (inertia_) {

@@ -58,7 +58,10 @@ TEST_F(ScrollRectTest, ElasticOverscrollSpringsBack) {
     ScriptedInput r;
     r.Release(0, Screen({150, 0}));
     r.Start();
-    Frame(90);
+    Frame(2);
+    // A spring, not a jump: still out a couple of frames after the release.
+    EXPECT_GT(content->anchoredPosition().x, 1.0f);
+    Frame(88);
     EXPECT_NEAR(content->anchoredPosition().x, 0.0f, 0.5f);
 }
 
