@@ -33,13 +33,24 @@ inline Value Rel(int target, const char* in, const char* out) {
 
 inline Value Probe(int id) { return Value::Map({"type", kProbeType, "id", id}); }
 
+// A list value holding `items`.
+inline Value ListOf(const std::vector<Value>& items) {
+    Value list = Value::List({});
+    for (const Value& v : items) list.AsList()->push_back(v);
+    return list;
+}
+
+// `table` with the key/value pairs of `extra` set on it.
+inline Value With(Value table, std::initializer_list<Value> extra) {
+    const ValueList items(extra);
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) table.AsMap()->Set(items[i], items[i + 1]);
+    return table;
+}
+
 // An action table of `type` with relations and extra key/value pairs.
 inline Value ActionTable(const char* type, int id, std::initializer_list<Value> relations,
                          std::initializer_list<Value> extra = {}) {
-    Value a = Value::Map({"type", type, "id", id, "relations", Value::List(relations)});
-    const ValueList items(extra);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) a.AsMap()->Set(items[i], items[i + 1]);
-    return a;
+    return With(Value::Map({"type", type, "id", id, "relations", Value::List(relations)}), extra);
 }
 
 class ActionPageTest : public PageComponentTest {

@@ -21,11 +21,8 @@ namespace {
 
 // Glow action 1 on node 10; its "Start" starts probe 2, its "Complete" probe 3.
 Value GlowTable(std::initializer_list<Value> extra, int object = 10) {
-    Value a = Value::Map({"type", "Glow", "id", 1, "object", object, "relations",
-                          Value::List({Rel(2, "Start", "Start"), Rel(3, "Start", "Complete")})});
-    const ValueList items(extra);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) a.AsMap()->Set(items[i], items[i + 1]);
-    return a;
+    return With(Value::Map({"type", "Glow", "id", 1, "object", object, "relations",
+                          Value::List({Rel(2, "Start", "Start"), Rel(3, "Start", "Complete")})}), extra);
 }
 
 std::string Words(float a, float b, float c, float d) {

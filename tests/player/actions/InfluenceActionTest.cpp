@@ -29,12 +29,6 @@ constexpr float kRadToDeg = 57.29578f;
 // that draws and hit-tests the book's scenes.
 using CountingBook = booktree::ProbeFlipBook;
 
-Value With(Value table, std::initializer_list<Value> extra) {
-    const ValueList items(extra);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) table.AsMap()->Set(items[i], items[i + 1]);
-    return table;
-}
-
 // Wheel 1 on node 10: "Start" and "Stop" into probes 2 and 3, the door transform 5 linked.
 Value SpinTable(std::initializer_list<Value> extra = {}) {
     return With(ActionTable("Influence", 1, {Rel(2, "Start", "Start"), Rel(3, "Start", "Stop"), Rel(5, "Start", "Update")},

@@ -26,12 +26,6 @@ using ZozuVeradi::Components::ParticlesComponent;
 
 namespace {
 
-Value ListOf(const std::vector<Value>& items) {
-    Value list = Value::List({});
-    for (const Value& v : items) list.AsList()->push_back(v);
-    return list;
-}
-
 // Spawner 2 copies node 10 (a quad named "stamp"); node 13 can be the copies' parent.
 Value SpawnerTable(std::initializer_list<Value> extra = {}) {
     Value a = ActionTable("Instantiate", 2, {}, {"autostart", true, "object", 10});

@@ -24,12 +24,6 @@ using ZozuVeradi::Actions::TransformAction;
 
 namespace {
 
-Value ListOf(const std::vector<Value>& items) {
-    Value list = Value::List({});
-    for (const Value& v : items) list.AsList()->push_back(v);
-    return list;
-}
-
 Value WithChildren(Value action, const std::vector<Value>& children) {
     action.AsMap()->Set("actions", ListOf(children));
     return action;

@@ -28,12 +28,6 @@ std::vector<Value> ProbeRelations() {
     return {Rel(4, "Start", "MouseDown"), Rel(5, "Start", "MouseMove"), Rel(6, "Start", "MouseUp")};
 }
 
-Value ListOf(const std::vector<Value>& items) {
-    Value list = Value::List({});
-    for (const Value& v : items) list.AsList()->push_back(v);
-    return list;
-}
-
 Value Template(int id, const char* name, Vector3 at) {
     return NodeTable(id, Table({"mesh", QuadMesh(2, 2)}), {"name", name, "position", at});
 }

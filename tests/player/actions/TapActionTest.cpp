@@ -31,11 +31,8 @@ namespace {
 
 // Tap action 1 on node 10; "MouseDown" starts probe 2, "Start" probe 3, "Complete" probe 4.
 Value TapTable(std::initializer_list<Value> extra = {}) {
-    Value a = Value::Map({"type", "TapTween", "id", 1, "autostart", true, "objects", Value::List({10}), "relations",
-                          Value::List({Rel(2, "Start", "MouseDown"), Rel(3, "Start", "Start"), Rel(4, "Start", "Complete")})});
-    const ValueList items(extra);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) a.AsMap()->Set(items[i], items[i + 1]);
-    return a;
+    return With(Value::Map({"type", "TapTween", "id", 1, "autostart", true, "objects", Value::List({10}), "relations",
+                          Value::List({Rel(2, "Start", "MouseDown"), Rel(3, "Start", "Start"), Rel(4, "Start", "Complete")})}), extra);
 }
 
 class TapActionTest : public ActionPageTest {

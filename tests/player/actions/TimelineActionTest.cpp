@@ -28,11 +28,8 @@ Value Key(float time, float value) { return Value::List({"Power0.easeNone", time
 
 // A timeline action on node 30 whose "Start", "Complete" and "Stop" run probes 3, 4 and 5.
 Value Timeline(int id, std::initializer_list<Value> extra = {}) {
-    Value a = Value::Map({"type", "TimeLine", "id", id, "object", kHolder, "relations",
-                          Value::List({Rel(3, "Start", "Start"), Rel(4, "Start", "Complete"), Rel(5, "Start", "Stop")})});
-    const ValueList items(extra);
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) a.AsMap()->Set(items[i], items[i + 1]);
-    return a;
+    return With(Value::Map({"type", "TimeLine", "id", id, "object", kHolder, "relations",
+                          Value::List({Rel(3, "Start", "Start"), Rel(4, "Start", "Complete"), Rel(5, "Start", "Stop")})}), extra);
 }
 
 // `frames` frames at `rate`; frame i puts the piece at x = i.
