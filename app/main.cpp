@@ -21,7 +21,7 @@
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
 #include "player/PlayerStoreBinding.h"
-#include "player/actions/ActionTypes.h"
+#include "minigames/MiniGameTypes.h"
 
 namespace {
 constexpr int kHeadlessFrames = 300;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
             options.screenshot = Engine::Folders::temporaryCachePath() + "/picturebook.png";
     }
 
-    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
     player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;

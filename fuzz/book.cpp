@@ -32,7 +32,7 @@
 #include "foundation/tween/Tween.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
-#include "player/actions/ActionTypes.h"
+#include "minigames/MiniGameTypes.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::remove_all(g_root, ec);
   });
 
-  ZozuVeradi::Actions::ActionTypes::RegisterAll();
+  ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
   Engine::DisplaySettings settings;
   settings.backend = Engine::RenderBackend::Null;
   settings.headless = true;

@@ -1,6 +1,8 @@
 #include "player/switch/PopupCanvasFactory.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
@@ -47,7 +49,17 @@ Engine::Canvas* MakeCanvas(RectTransform* rt, int sortingOrder) {
     return canvas;
 }
 
+std::vector<PopupCanvasFactory::BoardMaker>& BoardMakers() {
+    static std::vector<PopupCanvasFactory::BoardMaker> makers;
+    return makers;
+}
+
 }  // namespace
+
+void PopupCanvasFactory::AddBoardMaker(BoardMaker maker) {
+    auto& makers = BoardMakers();
+    if (maker && std::find(makers.begin(), makers.end(), maker) == makers.end()) makers.push_back(maker);
+}
 
 PopupCanvas* PopupCanvasFactory::Create(Player* player) {
     Engine::Transform* parent = player ? player->transform() : nullptr;
@@ -77,6 +89,7 @@ PopupCanvas* PopupCanvasFactory::Create(Player* player) {
     holder->fadeCanvas = fadeCanvas;
     holder->fade = fade;
     holder->window = window;
+    for (BoardMaker make : BoardMakers()) make(*holder, *window, player);
     canvasRect->gameObject()->SetActive(false);
     fadeRect->gameObject()->SetActive(false);
     if (player) player->setup.popupCanvas = holder;

@@ -9,6 +9,14 @@ namespace ZozuVeradi {
 class Player;
 class PopupCanvas;
 
+}  // namespace ZozuVeradi
+
+namespace Engine {
+class RectTransform;
+}
+
+namespace ZozuVeradi {
+
 class PopupCanvasFactory {
 public:
     // Same layout size as the HUD canvas, scaled to the screen by its height.
@@ -20,7 +28,12 @@ public:
     // downward).
     static constexpr int kFadeSortingOrder = -32000;
 
-    // Made under the player's object and set as its popupCanvas.
+    // Makes one game's board under the popup window and stores it in its field of the canvas.
+    // The games live above the player and add their makers at start-up.
+    using BoardMaker = void (*)(PopupCanvas& canvas, Engine::RectTransform& window, Player* player);
+    static void AddBoardMaker(BoardMaker maker);
+
+    // Made under the player's object and set as its popupCanvas, with every game's board.
     static PopupCanvas* Create(Player* player);
 };
 

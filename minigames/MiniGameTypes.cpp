@@ -1,0 +1,13 @@
+#include "minigames/MiniGameTypes.h"
+
+#include "player/actions/ActionTypes.h"
+
+namespace ZozuVeradi::MiniGames {
+
+void MiniGameTypes::RegisterAll() {
+    // First the player's tables: the maze's kinds are declared there, and a declared kind can be
+    // given its real maker only afterwards.
+    Actions::ActionTypes::RegisterAll();
+}
+
+}  // namespace ZozuVeradi::MiniGames
