@@ -427,7 +427,8 @@ protected:
         strip.Build(root, {-100, 0});
         strip.scroll->SetVertical(false);
         strip.scroll->SetInertia(false);
-        RectTransform* track = MakeRect("bar", root, {0, -100}, {200, 20});
+        // The bar's own picture takes presses beside the handle.
+        RectTransform* track = ImageAt("bar", root, {0, -100}, {200, 20})->rectTransform();
         bar = track->gameObject()->AddComponent<Widgets::Scrollbar>();
         handle = ImageAt("handle", track, {0, 0}, {0, 0});
         bar->SetHandleRect(handle->rectTransform());
@@ -491,4 +492,27 @@ TEST_F(ScrollbarTest, BarsOfContentThatFitsHide) {
     EXPECT_FALSE(narrow.scroll->ScrollBarsVisible());
     Frame(10);
     EXPECT_NEAR(handle->color().a, 0.0f, 1e-4f);
+}
+
+TEST_F(ScrollbarTest, DraggingTheHandleScrollsTheView) {
+    // The handle covers the bar's left quarter, -100..-50; grabbed at its centre and moved
+    // 75 to the right, its low edge is half way along its travel of 150.
+    ScriptedInput s;
+    s.Press(0, Screen({-75, -100})).Move(1, Screen({-40, -100})).Move(2, Screen({0, -100}));
+    Run(s);
+    EXPECT_TRUE(bar->dragging());
+    EXPECT_NEAR(bar->value(), 0.5f, 1e-3f);
+    EXPECT_NEAR(strip.x(), -300.0f, 0.5f);
+    // Grabbed off-centre the grab point stays under the finger; past the end it stops at 1.
+    ScriptedInput r;
+    r.Move(0, Screen({300, -100})).Release(1, Screen({300, -100}));
+    Run(r);
+    EXPECT_FALSE(bar->dragging());
+    EXPECT_NEAR(bar->value(), 1.0f, 1e-4f);
+    EXPECT_NEAR(strip.x(), -600.0f, 0.5f);
+    // A press beside the handle brings its centre there: at -25 the low edge is at 50 of 150.
+    ScriptedInput b;
+    b.Press(0, Screen({-25, -100})).Move(1, Screen({-24, -100})).Release(2, Screen({-24, -100}));
+    Run(b);
+    EXPECT_NEAR(bar->value(), 51.0f / 150.0f, 2e-3f);
 }
