@@ -12,6 +12,10 @@ enum class LogLevel { Debug, Info, Warning, Error, Exception };
 
 const char* ToString(LogLevel level);
 
+// A C++ type name as the compiler's type information holds it, readable ("Engine::Camera");
+// the name itself when it cannot be demangled.
+std::string Demangle(const char* mangled);
+
 // The engine log. Lines go to every registered sink and, unless muted, to stderr; Debug lines
 // (the chatter of libraries we run on) go to the sinks only.
 // Safe to call from any thread; sinks are called one line at a time.

@@ -1,11 +1,10 @@
 #include "engine/core/Object.h"
 
 #include <atomic>
-#include <cxxabi.h>
-#include <cstdlib>
 #include <typeinfo>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace Engine {
@@ -29,11 +28,7 @@ Object::Object(const Object& other) : Object(other.name_) {}
 Object::~Object() { token_->object = nullptr; }
 
 std::string Object::TypeName() const {
-    int status = 0;
-    char* out = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string r = (status == 0 && out) ? std::string(out) : std::string(typeid(*this).name());
-    std::free(out);
-    return r;
+    return Demangle(typeid(*this).name());
 }
 
 void Object::OnDestroyObject() { Invalidate(); }

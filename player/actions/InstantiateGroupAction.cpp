@@ -1,9 +1,6 @@
 #include "player/actions/InstantiateGroupAction.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_set>
@@ -72,11 +69,7 @@ constexpr CloneableKind kCloneable[] = {
 // the class it stands in for.
 std::string FullClassName(const BaseAction& action) {
     if (const auto* stand = dynamic_cast<const PlaceholderAction*>(&action)) return stand->className();
-    const char* mangled = typeid(action).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && plain ? plain : mangled;
-    std::free(plain);
+    std::string name = Engine::Demangle(typeid(action).name());
     for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1))
         name.replace(at, 2, ".");
     return name;
