@@ -31,6 +31,29 @@ bool SafeSavePath(std::string_view path) {
     return true;
 }
 
+// A server on this machine needs no network: the reachability flag is not asked for it.
+bool IsLoopbackUrl(std::string_view url) {
+    std::size_t start = url.find("://");
+    if (start == std::string_view::npos)
+        return false;
+    std::string_view host = url.substr(start + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (std::size_t at = host.rfind('@'); at != std::string_view::npos)
+        host = host.substr(at + 1);
+    if (host.rfind("[::1]", 0) == 0)
+        return host.size() == 5 || host[5] == ':';
+    host = host.substr(0, host.find(':'));
+    if (host == "localhost")
+        return true;
+    if (host.rfind("127.", 0) != 0)
+        return false;
+    // Only a dotted address: "127.example.com" is a name like any other.
+    for (char c : host)
+        if (c != '.' && (c < '0' || c > '9'))
+            return false;
+    return true;
+}
+
 void RunCallback(const std::function<void()>& callback) {
     if (!callback)
         return;
@@ -122,7 +145,7 @@ bool TextureDownloader::LoadTexture() {
         CompleteFront(true);
         return true;
     }
-    if (!InternetConnection::InternetChecker::IsInternetAvailable()) {
+    if (!IsLoopbackUrl(item.url) && !InternetConnection::InternetChecker::IsInternetAvailable()) {
         CompleteFront(false);
         return true;
     }

@@ -20,7 +20,8 @@ namespace NuvoraCore::Utils::Downloading {
 // exist. A file is written only when the whole answer arrived and decodes as a PNG, JPEG or
 // WebP picture, and it is written atomically (a temporary sibling renamed into place), so a
 // failed or foreign download never leaves a file that a later run would take for a picture.
-// Nothing is fetched while the platform reports no network. Main thread.
+// Nothing is fetched while the platform reports no network, except from this machine's own
+// loopback addresses. Main thread.
 class TextureDownloader : public Engine::Behaviour {
 public:
     // Every address of imageProps (address -> file path) in map order; onComplete runs once,

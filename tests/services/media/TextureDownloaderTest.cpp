@@ -181,15 +181,23 @@ TEST_F(TextureDownloaderTest, PacksShareTheQueueOneDownloadAtATime) {
 TEST_F(TextureDownloaderTest, OfflineSkipsEveryItemAndThePackNeverCompletes) {
     Engine::DeviceInfo::SetReachabilityOverride(Engine::NetworkReachability::NotReachable);
     int packDone = 0;
-    downloader_->StartLoadPack({{server_.url("/img/a.png"), Path("a.png")},
-                                {server_.url("/img/b.png"), Path("b.png")}},
+    // Documentation-range addresses: nothing may be sent to them.
+    downloader_->StartLoadPack({{"http://192.0.2.1/a.png", Path("a.png")},
+                                {"http://192.0.2.2/b.png", Path("b.png")}},
                                [&] { ++packDone; });
     EXPECT_EQ(downloader_->pendingCount(), 0u);
+    EXPECT_EQ(app_.Get<Engine::WebRequestManager>().activeCount(), 0u);
     app_.Step(0.1f);
     SettleNetwork(app_);
     EXPECT_EQ(packDone, 0);
-    EXPECT_TRUE(Hits().empty());
     EXPECT_TRUE(dir_.Names().empty());
+
+    // This machine's own server needs no network.
+    int localDone = 0;
+    downloader_->StartLoad(server_.url("/img/l.png"), Path("l.png"), [&] { ++localDone; });
+    ASSERT_TRUE(StepUntil(app_, [&] { return downloader_->pendingCount() == 0; }));
+    EXPECT_EQ(localDone, 1);
+    EXPECT_EQ(Hits(), std::vector<std::string>({"/img/l.png"}));
 
     int emptyDone = 0;
     downloader_->StartLoadPack({}, [&] { ++emptyDone; });
