@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace {
 
@@ -15,6 +16,7 @@ bool ParseInt(const std::string& text, int min, int& out) {
 }  // namespace
 
 std::optional<std::string> Options::Parse(const std::vector<std::string>& args, Options& out) {
+    if (const char* probe = std::getenv("PICTUREBOOK_PROBE_URL")) out.probe = probe;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto next = [&](const char* what) -> std::optional<std::string> {
@@ -50,6 +52,10 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             auto v = next("--script");
             if (!v || v->empty()) return "--script needs a file name";
             out.script = *v;
+        } else if (a == "--probe") {
+            auto v = next("--probe");
+            if (!v || v->empty()) return "--probe needs a URL";
+            out.probe = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -64,6 +70,10 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
 const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
+           "                   [--probe URL]\n"
+           "--probe URL: connectivity probe that answers 204 when online (default: environment\n"
+           "             variable PICTUREBOOK_PROBE_URL; none built in: without it the app reads offline)\n"
+           "PICTUREBOOK_CA_FILE: a PEM file of CAs trusted instead of the system's (TLS is always verified)\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
            "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"

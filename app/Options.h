@@ -15,8 +15,12 @@ struct Options {
     std::string screenshot;      // written after the last frame
     std::string book;            // a book folder; empty: the packaged book
     std::string script;          // timed steps of a headless run (see Script.h)
+    // Connectivity probe address (an HTTP 204 answer means online); --probe, else the
+    // environment variable PICTUREBOOK_PROBE_URL. Empty: every probe reads offline.
+    std::string probe;
 
-    // Parses args (without the program name). Returns an error text for bad input.
+    // Parses args (without the program name), after the defaults that the environment gives.
+    // Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
     static const char* Usage();
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "services/connectivity/InternetChecker.h"
 #include "app/WindowTitle.h"
 #include "foundation/prefs/Prefs.h"
 #include "app/Script.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    NuvoraCore::Utils::InternetConnection::InternetChecker::Google204 = options.probe;
     Engine::App app;
     Engine::App::QuitOnTerminationSignals();
     Engine::DisplaySettings settings;

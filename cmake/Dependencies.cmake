@@ -30,6 +30,8 @@ pb_pkg(avutil libavutil)
 pb_pkg(swscale libswscale)
 pb_pkg(swresample libswresample)
 pb_pkg(curl libcurl)
+# Certificate checks of the app services (libcurl already brings it in).
+pb_pkg(openssl openssl)
 pb_pkg(lzf liblzf)
 
 # glm: header-only, no pkg-config file.

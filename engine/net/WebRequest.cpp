@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -524,6 +525,8 @@ WebRequestManager::WebRequestManager() {
     // libcurl counts these; the matching cleanup is left out as it is not thread-safe.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
+    if (const char* ca = std::getenv("PICTUREBOOK_CA_FILE"); ca && *ca)
+        caFile_ = ca;
 }
 
 WebRequestManager::~WebRequestManager() {

@@ -166,6 +166,9 @@ public:
     bool Wait(WebRequest& request, double timeoutSeconds = 30.0);
 
     // A CA bundle (PEM) trusted instead of the system's (tests); empty for the system's.
+    // A new manager starts with the file named by the environment variable
+    // PICTUREBOOK_CA_FILE, when set, so that every request of the program trusts a test CA.
+    // Verification itself is never switched off.
     void SetCaFile(std::string path) { caFile_ = std::move(path); }
     const std::string& caFile() const { return caFile_; }
 
