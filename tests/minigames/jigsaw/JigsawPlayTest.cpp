@@ -218,6 +218,37 @@ TEST_F(JigsawPlayTest, EveryPieceDraggedToItsPlaceWinsAndClosesThePopupAsComplet
     EXPECT_FALSE(board->gameObject()->activeSelf());
 }
 
+TEST_F(JigsawPlayTest, ASidewaysDragScrollsThePanelAndCannotPickThePieceUp) {
+    ASSERT_NO_FATAL_FAILURE(OpenPuzzle());
+    ASSERT_EQ(board->pieces.size(), 4u);
+    Piece* piece = board->pieces[0].Get();
+    const Vector2 from = Screen(piece->rectTransform()->position());
+    // About 60 pixels = 128 canvas units sideways, then up well past the pick distance.
+    Engine::ScriptedInput input;
+    int f = 0;
+    input.Press(f++, from);
+    for (int i = 1; i <= 6; ++i) input.Move(f++, from + Vector2(10.0f * float(i), 0));
+    for (int i = 1; i <= 6; ++i) input.Move(f++, from + Vector2(60.0f, 12.0f * float(i)));
+    input.Release(f, from + Vector2(60.0f, 72.0f));
+    input.Start();
+    for (int i = 0; i <= f + 1; ++i) {
+        Step();
+        if (i == 7) {
+            EXPECT_FALSE(piece->dragPick) << "the sideways part still lets the drag pick the piece";
+        }
+    }
+    EXPECT_TRUE(input.finished());
+    Step(40);
+    EXPECT_TRUE(piece->OnPanel()) << "the piece left the panel on a sideways drag";
+    EXPECT_EQ(piece->rectTransform()->parent(), board->panelContent.Get());
+    EXPECT_NEAR(piece->rectTransform()->anchoredPosition().y, Piece::kPanelRowY, 0.5f);
+
+    // The next drag may pick it up again.
+    DragPiece(piece, Vector2(0, 0));
+    Step(30);
+    EXPECT_FALSE(piece->OnPanel());
+}
+
 class JigsawGoldenTest : public JigsawPlay {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start(Engine::RenderBackend::GL, 320, 180)); }
