@@ -290,3 +290,44 @@ TEST_F(JigsawBoardTest, PlaceAroundLaysThePiecesOutAtTheirSmallSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JigsawBoardTest, AroundThePictureTheFirstDragEventOnlyGrowsThePiece) {
+    Open(Template({PieceTable(100, 50, 300, 240), PieceTable(-300, -100)}), Value::Map({"place_around", true}));
+    Piece* piece = nullptr;
+    for (auto& p : board->pieces)
+        if (p->x == 100) piece = p.Get();
+    ASSERT_TRUE(piece);
+    const float small = Jigsaw::LayOutAround(2, 0.0f).size;
+    ASSERT_NEAR(piece->rectTransform()->rect().width, small, kEps);
+    Engine::PointerEventData e;
+    e.pressPosition = Vector2(400, 300);
+    e.position = Vector2(400, 300);
+    piece->OnBeginDrag(e);
+    ASSERT_TRUE(piece->dragging);
+    const Vector2 start = Anchored(piece);
+    e.position = Vector2(440, 330);
+    piece->OnDrag(e);
+    EXPECT_TRUE(piece->picked);
+    EXPECT_EQ(Anchored(piece), start) << "the first drag event moved the piece";
+    Step(0.3f);
+    EXPECT_NEAR(piece->rectTransform()->rect().width, 300.0f, kEps);
+    EXPECT_NEAR(piece->rectTransform()->rect().height, 240.0f, kEps);
+    e.position = Vector2(480, 360);
+    piece->OnDrag(e);
+    const Vector2 moved = Anchored(piece) - start;
+    EXPECT_GT(moved.x, 0.0f);
+    EXPECT_GT(moved.y, 0.0f);
+    EXPECT_NEAR(moved.x / moved.y, 80.0f / 60.0f, 0.01f);
+    // Let go far from its place: back to its spot around the picture, small again.
+    piece->OnEndDrag(e);
+    EXPECT_FALSE(piece->placed);
+    EXPECT_FALSE(piece->picked);
+    Step(0.4f);
+    EXPECT_NEAR(Anchored(piece).x, start.x, kEps);
+    EXPECT_NEAR(Anchored(piece).y, start.y, kEps);
+    EXPECT_NEAR(piece->rectTransform()->rect().width, small, kEps);
+}
+
+}  // namespace
