@@ -1,0 +1,36 @@
+"""The sample book's jigsaw popup scene: the meadow picture cut into eight pieces (4 x 2) that
+wait in the panel under the faint picture. Its files come from make-jigsaw-assets.sh.
+
+popup_scene(scene_id, name) gives the scene's table in the form make-book.py writes scenes; the
+node and action ids are scene_id * 100 and up. Laid out for the 1280 x 720 popup view: the board
+lies on the popup canvas, the scene itself holds only its camera.
+"""
+
+
+def _camera(node_id):
+    return {
+        "id": node_id,
+        "name": "Camera",
+        "position": {"$vec3": [0.0, 0.0, -10.0]},
+        "components": {
+            "camera": {"projection": "orthographic", "zoom": 0.31, "background": {"$color": [143, 211, 255, 255]}}
+        },
+    }
+
+
+def popup_scene(scene_id, name):
+    return {
+        "id": scene_id,
+        "name": name,
+        "type": "popup",
+        "popup": "jigsaw",
+        "jigsaw_type": "meadow",
+        "jigsaw_atlas_count": 1,
+        "image": "jigsaw-picture",
+        "background_opacity": 0.3,
+        "pick_audio": "pop",
+        "match_audio": "chime",
+        "rotation_audio": "whoosh",
+        "nodes": [_camera(scene_id * 100)],
+        "actions": [],
+    }
