@@ -30,90 +30,6 @@ using Engine::GameObject;
 using Engine::RectTransform;
 using Engine::Vector2;
 
-// The atlas gives the piece its shape (alpha) and its drawn edge (colour, multiplied in); the
-// picture shows inside it through the second texture coordinates.
-constexpr const char* kPieceSource = R"(@shader Popups/JigsawPiece
-@blend alpha
-@zwrite off
-@ztest always
-@cull off
-@keywords CLIP_RECT
-@default _Color 1 1 1 1
-@default _MainTex white
-@default _ImageTex white
-@default _ClipRect -100000 -100000 100000 100000
-
-@vertex
-out vec2 v_uv0;
-out vec2 v_uv1;
-out vec4 v_color;
-out vec2 v_world;
-void main() {
-  vec4 world = _ObjectToWorld * vec4(a_Position, 1.0);
-  gl_Position = _MatrixVP * world;
-  v_uv0 = a_TexCoord0.xy;
-  v_uv1 = a_TexCoord1.xy;
-  v_color = a_Color;
-  v_world = world.xy;
-}
-
-@fragment
-uniform sampler2D _MainTex;
-uniform sampler2D _ImageTex;
-uniform vec4 _Color;
-uniform vec4 _ClipRect;
-in vec2 v_uv0;
-in vec2 v_uv1;
-in vec4 v_color;
-in vec2 v_world;
-void main() {
-  vec4 shape = texture(_MainTex, v_uv0);
-  vec4 picture = texture(_ImageTex, v_uv1);
-  vec4 c = vec4(picture.rgb * shape.rgb, picture.a * shape.a) * _Color * v_color;
-#ifdef CLIP_RECT
-  if (v_world.x < _ClipRect.x || v_world.y < _ClipRect.y || v_world.x > _ClipRect.z || v_world.y > _ClipRect.w)
-    discard;
-#endif
-  fragColor = c;
-}
-)";
-
-// The picture as a white silhouette.
-constexpr const char* kWhiteImageSource = R"(@shader Popups/JigsawWhiteImage
-@blend alpha
-@zwrite off
-@ztest always
-@cull off
-@default _Color 1 1 1 1
-@default _MainTex white
-
-@vertex
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-  gl_Position = _MatrixVP * (_ObjectToWorld * vec4(a_Position, 1.0));
-  v_uv = a_TexCoord0.xy;
-  v_color = a_Color;
-}
-
-@fragment
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-in vec2 v_uv;
-in vec4 v_color;
-void main() {
-  fragColor = vec4(1.0, 1.0, 1.0, texture(_MainTex, v_uv).a) * _Color * v_color;
-}
-)";
-
-Engine::Shader* ShaderOf(const char* name, const char* source) {
-    if (Engine::Shader* s = Engine::Shader::TryFind(name)) return s;
-    std::string error;
-    Engine::Shader* s = Engine::Shader::Register(source, &error);
-    if (!s) Engine::Log::Error(std::string("Jigsaw: shader ") + name + ": " + error);
-    return s;
-}
-
 RectTransform* MakeRect(const std::string& name, Engine::Transform* parent, int layer) {
     GameObject* go = GameObject::Create<RectTransform>(name, parent);
     go->SetLayer(layer);
@@ -135,8 +51,8 @@ void MakeBoard(PopupCanvas& holder, RectTransform& window, Player* player) {
     root->FillParent();
     auto* jigsaw = root->gameObject()->AddComponent<Jigsaw>();
     jigsaw->player = player;
-    jigsaw->shader = ShaderOf(JigsawTypes::kPieceShader, kPieceSource);
-    jigsaw->whiteImageShader = ShaderOf(JigsawTypes::kWhiteImageShader, kWhiteImageSource);
+    jigsaw->shader = Engine::Shader::Find(JigsawTypes::kPieceShader);
+    jigsaw->whiteImageShader = Engine::Shader::Find(JigsawTypes::kWhiteImageShader);
     jigsaw->defaultImageShader = Engine::Shader::Find("Engine/UI");
     jigsaw->jigsawCanvas = NestedCanvas(root, false);
 
