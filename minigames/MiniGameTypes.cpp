@@ -1,5 +1,7 @@
 #include "minigames/MiniGameTypes.h"
 
+#include "minigames/memory/MatchGameTypes.h"
+#include "minigames/pipe/PipeTypes.h"
 #include "player/actions/ActionTypes.h"
 
 namespace ZozuVeradi::MiniGames {
@@ -8,6 +10,8 @@ void MiniGameTypes::RegisterAll() {
     // First the player's tables: the maze's kinds are declared there, and a declared kind can be
     // given its real maker only afterwards.
     Actions::ActionTypes::RegisterAll();
+    Popups::MatchGame::MatchGameTypes::Register();
+    Popups::Pipe::PipeTypes::Register();
 }
 
 }  // namespace ZozuVeradi::MiniGames
