@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Vector2.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "minigames/memory/MatchGame.h"
@@ -37,6 +38,8 @@ void MakeBoard(PopupCanvas& canvas, Engine::RectTransform& window, Player* playe
         ->SetSizeDelta(Engine::Vector2(MatchGame::kBoardWidth, MatchGame::kBoardHeight));
     auto* cardsCanvas = cardsGo->AddComponent<Engine::Canvas>();
     cardsCanvas->SetOverrideSorting(true);
+    // A canvas of its own answers the pointer for its graphics.
+    cardsGo->AddComponent<Engine::GraphicRaycaster>();
 
     auto* game = go->AddComponent<MatchGame>();
     game->player = player;

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "minigames/pipe/Pipe.h"
 #include "minigames/pipe/PipePopup.h"
@@ -25,6 +26,8 @@ void MakeBoard(PopupCanvas& canvas, Engine::RectTransform& window, Player* playe
     boardGo->SetLayer(go->layer());
     auto* boardCanvas = boardGo->AddComponent<Engine::Canvas>();
     boardCanvas->SetOverrideSorting(true);
+    // A canvas of its own answers the pointer for its graphics.
+    boardGo->AddComponent<Engine::GraphicRaycaster>();
     auto* pipe = go->AddComponent<Pipe>();
     pipe->player = player;
     pipe->board = static_cast<Engine::RectTransform*>(boardGo->transform());
