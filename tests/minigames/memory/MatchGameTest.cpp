@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Core.h"
 #include "engine/core/LogCapture.h"
 #include "engine/input/PointerEventData.h"
@@ -63,8 +64,9 @@ protected:
         game->rows = rows;
         game->Create(kinds, [this] { ++completed; });
     }
-    // A turn lasts 0.44 s; each of its four stages ends a frame late on the test clock.
-    static constexpr float kTurn = 0.44f + 4 * 0.02f;
+    // A turn lasts 0.44 s; on the test clock of 1/50 s frames each of its four stages starts
+    // and ends a frame late.
+    static constexpr float kTurn = 0.44f + 8 * 0.02f;
     // Switches the board on and waits out the preview.
     void Open() {
         game->gameObject()->SetActive(true);
@@ -322,6 +324,38 @@ TEST_F(MatchGameTest, SwitchingOffDestroysTheCardsAndDropsPendingSteps) {
     Run(1.0f);
     EXPECT_EQ(game->board->transform()->childCount(), 0);
     EXPECT_EQ(completed, 0);
+}
+
+TEST_F(MatchGameTest, TheWinWaitsForTheLongerOfThePairAndVictorySounds) {
+    // Clips of whole seconds (no player here, so nothing is heard; the waits still follow them).
+    auto clip = [](int seconds) { return Engine::AudioClip::Create("clip", 8000 * seconds, 1, 8000, false); };
+    struct Case {
+        int pairSeconds;    // 0: no pair sound
+        int victorySeconds; // 0: no victory sound
+        float wait;         // after the second card's turn
+    };
+    for (const Case& c : {Case{0, 0, 0.0f}, Case{0, 2, 0.0f}, Case{1, 0, 1.0f}, Case{1, 2, 2.0f}, Case{2, 1, 2.0f}}) {
+        SCOPED_TRACE(testing::Message() << "pair " << c.pairSeconds << " s, victory " << c.victorySeconds << " s");
+        completed = 0;
+        game->matchAudio = c.pairSeconds ? clip(c.pairSeconds) : nullptr;
+        game->victoryAudio = c.victorySeconds ? clip(c.victorySeconds) : nullptr;
+        Deal(2, 1, MakeKinds(1));
+        Open();
+        Tap(game->cards[0].Get());
+        Run(kTurn);
+        Tap(game->cards[1].Get());
+        Run(kTurn);
+        EXPECT_TRUE(game->won);
+        if (c.wait > 0.0f) {
+            EXPECT_EQ(completed, 0);
+            Run(c.wait - 0.2f);
+            EXPECT_EQ(completed, 0);
+            Run(0.3f);
+        }
+        EXPECT_EQ(completed, 1);
+        EXPECT_FALSE(game->interactable);
+        game->gameObject()->SetActive(false);
+    }
 }
 
 // ---- the card --------------------------------------------------------------------------

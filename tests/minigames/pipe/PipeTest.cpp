@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Core.h"
 #include "engine/core/LogCapture.h"
 #include "engine/input/PointerEventData.h"
@@ -14,8 +15,11 @@
 #include "engine/ui/RectTransform.h"
 #include "minigames/MiniGameTypes.h"
 #include "minigames/pipe/Pipe.h"
+#include "player/Player.h"
+#include "player/audio/AudioManager.h"
 #include "player/switch/PopupCanvas.h"
 #include "player/switch/PopupCanvasFactory.h"
+#include "tests/player/PlayerTestAccess.h"
 
 using ZozuVeradi::Popups::Pipe::Piece;
 using ZozuVeradi::Popups::Pipe::Pipe;
@@ -269,6 +273,57 @@ TEST_F(PipeTest, SwitchingOffDestroysTheTilesAndStopsTheirTurns) {
     EXPECT_FALSE(pipe->interactable);
     Run(2.3f);
     EXPECT_TRUE(pipe->interactable);
+    EXPECT_EQ(completed, 0);
+}
+
+// ---- with the player's sounds ------------------------------------------------------------
+
+class PipeSoundTest : public PipeTest {
+protected:
+    void SetUp() override {
+        PipeTest::SetUp();
+        auto* go = Engine::GameObject::Create("player");
+        player = go->AddComponent<ZozuVeradi::Player>();
+        auto* audio = go->AddComponent<ZozuVeradi::AudioManager>();
+        audio->player = player;
+        ZozuVeradi::PlayerTestAccess::SetAudioManager(*player, audio);
+        pipe->player = player;
+        // One second of silence.
+        pipe->victoryAudio = Engine::AudioClip::Create("victory", 8000, 1, 8000, false);
+        ASSERT_TRUE(pipe->victoryAudio);
+    }
+    // A 1 x 2 board whose first tile is upright and whose second needs one more turn.
+    Piece* OneTurnFromSolved() {
+        Make(2, 1, 400, 200);
+        Open();
+        SetAngle(Cell(1), 0.0f);
+        SetAngle(Cell(2), 270.0f);
+        Tap(Cell(2));
+        Run(0.4f);
+        return Cell(2);
+    }
+    ZozuVeradi::Player* player = nullptr;
+};
+
+TEST_F(PipeSoundTest, TheVictorySoundPlaysBeforeThePuzzleReports) {
+    Piece* last = OneTurnFromSolved();
+    EXPECT_TRUE(last->valid);
+    EXPECT_TRUE(pipe->victoryAudioSource);
+    EXPECT_FALSE(pipe->interactable);
+    EXPECT_EQ(completed, 0);
+    Run(0.5f);  // the one-second sound is still playing
+    EXPECT_EQ(completed, 0);
+    Run(0.6f);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(pipe->onComplete);
+}
+
+TEST_F(PipeSoundTest, SwitchingOffDuringTheVictorySoundDropsTheReport) {
+    OneTurnFromSolved();
+    ASSERT_TRUE(pipe->victoryAudioSource);
+    pipe->gameObject()->SetActive(false);
+    EXPECT_FALSE(pipe->victoryAudioSource);
+    Run(2.0f);
     EXPECT_EQ(completed, 0);
 }
 
