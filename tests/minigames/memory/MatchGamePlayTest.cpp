@@ -89,6 +89,9 @@ TEST_F(MatchGamePlayTest, FindingEveryPairClosesThePopupAsCompleted) {
     ASSERT_EQ(game->cards.size(), 6u);
     StepSeconds(3.5f);
     ASSERT_TRUE(game->interactable);
+    // The cards draw at the popup scene's own order.
+    EXPECT_GT(popup->RendererSortingOrder(), 0);
+    EXPECT_EQ(static_cast<Engine::Canvas*>(game->board.Get())->sortingOrder(), popup->RendererSortingOrder());
     auto partner = [&](Card* c, bool same) -> Card* {
         for (auto& ref : game->cards)
             if (ref.Get() != c && !ref->IsFrontSide() && (ref->cardIndex == c->cardIndex) == same) return ref.Get();

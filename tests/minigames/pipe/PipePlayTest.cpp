@@ -88,6 +88,11 @@ TEST_F(PipePlayTest, TurningEveryTileUprightClosesThePopupAsCompleted) {
     ASSERT_EQ(pipe->pieces.size(), 4u);
     StepSeconds(2.5f);
     ASSERT_TRUE(pipe->interactable);
+    // The board's canvas draws under the popup scene's own nodes.
+    EXPECT_GT(popup->RendererSortingOrder(), 0);
+    const int boardOrder = static_cast<Engine::Canvas*>(pipe->pipeCanvas.Get())->sortingOrder();
+    EXPECT_LT(boardOrder, popup->RendererSortingOrder());
+    EXPECT_GT(boardOrder, 0);
 
     int taps = 0;
     for (const auto& ref : pipe->pieces) {
