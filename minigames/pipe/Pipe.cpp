@@ -52,7 +52,6 @@ void Piece::OnPointerClick(Engine::PointerEventData& eventData) {
     if (!owner || !owner->interactable || inAnimate || isStatic || valid) return;
     if (Engine::RectTransform* parent = owner->board.Get(); parent && transform()->parent() == parent)
         transform()->SetAsLastSibling();
-    DestroySource(rotationAudioSource);
     rotationAudioSource = owner->Play(owner->rotationAudio);
     inAnimate = true;
 
@@ -68,7 +67,6 @@ void Piece::OnPointerClick(Engine::PointerEventData& eventData) {
             if (!p->valid) return;
             Pipe* board = p->pipe.Get();
             if (!board) return;
-            DestroySource(p->matchAudioSource);
             p->matchAudioSource = board->Play(board->matchAudio);
             board->CheckCompletion();
         })

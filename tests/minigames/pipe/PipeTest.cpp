@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Core.h"
 #include "engine/core/LogCapture.h"
 #include "engine/input/PointerEventData.h"
@@ -325,6 +326,33 @@ TEST_F(PipeSoundTest, SwitchingOffDuringTheVictorySoundDropsTheReport) {
     EXPECT_FALSE(pipe->victoryAudioSource);
     Run(2.0f);
     EXPECT_EQ(completed, 0);
+}
+
+TEST_F(PipeSoundTest, ATileSoundsItsTurnAndItsLockAndCutsThemWhenSwitchedOff) {
+    pipe->rotationAudio = Engine::AudioClip::Create("turn", 8000, 1, 8000, false);
+    pipe->matchAudio = Engine::AudioClip::Create("lock", 8000, 1, 8000, false);
+    pipe->victoryAudio = nullptr;
+    Make(2, 1, 400, 200);
+    Open();
+    Piece* a = Cell(1);
+    SetAngle(a, 270.0f);
+    SetAngle(Cell(2), 90.0f);
+    Tap(a);
+    ASSERT_TRUE(a->rotationAudioSource);
+    EXPECT_FALSE(a->matchAudioSource);
+    Run(0.4f);
+    EXPECT_TRUE(a->valid);
+    Engine::Ref<Engine::AudioSource> lock = a->matchAudioSource;
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(completed, 0);  // the other tile is still turned
+    Engine::Ref<Engine::AudioSource> turn = a->rotationAudioSource;
+    a->gameObject()->SetActive(false);
+    EXPECT_FALSE(a->rotationAudioSource);
+    EXPECT_FALSE(a->matchAudioSource);
+    Step(0.02f);
+    // The sources are gone, not just forgotten.
+    EXPECT_FALSE(turn);
+    EXPECT_FALSE(lock);
 }
 
 }  // namespace
