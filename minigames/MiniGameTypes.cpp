@@ -1,6 +1,8 @@
 #include "minigames/MiniGameTypes.h"
 
 #include "minigames/jigsaw/JigsawTypes.h"
+#include "minigames/memory/MatchGameTypes.h"
+#include "minigames/pipe/PipeTypes.h"
 #include "player/actions/ActionTypes.h"
 
 namespace ZozuVeradi::MiniGames {
@@ -10,6 +12,8 @@ void MiniGameTypes::RegisterAll() {
     // given its real maker only afterwards.
     Actions::ActionTypes::RegisterAll();
     Popups::Jigsaw::JigsawTypes::Register();
+    Popups::MatchGame::MatchGameTypes::Register();
+    Popups::Pipe::PipeTypes::Register();
 }
 
 }  // namespace ZozuVeradi::MiniGames
