@@ -58,6 +58,10 @@ class AnalyticsServer {
     std::lock_guard lock(mutex_);
     return accepted_;
   }
+  std::vector<std::size_t> batchSizes() const {
+    std::lock_guard lock(mutex_);
+    return batchSizes_;
+  }
   int requests() const { return requests_; }
   Value lastEnvelope() const {
     std::lock_guard lock(mutex_);
@@ -84,8 +88,10 @@ class AnalyticsServer {
           Value params = envelope.AsMap()->Get("params");
           if (params.IsMap()) {
             Value events = params.AsMap()->Get("events");
-            if (events.IsList())
+            if (events.IsList()) {
               for (const Value& e : *events.AsList()) accepted_.push_back(e);
+              batchSizes_.push_back(events.AsList()->size());
+            }
           }
         }
         res.set_content(R"({"jsonrpc":"2.0","id":1,"result":"ok"})", "application/json");
@@ -121,6 +127,7 @@ class AnalyticsServer {
   std::atomic<int> requests_{0};
   mutable std::mutex mutex_;
   std::vector<Value> accepted_;
+  std::vector<std::size_t> batchSizes_;
   Value lastEnvelope_;
   std::string contentType_;
 };

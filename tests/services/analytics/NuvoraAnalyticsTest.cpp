@@ -196,6 +196,7 @@ TEST_F(NuvoraAnalyticsTest, ABigQueueGoesOutInBatchesOf101) {
   server_.SetMode(AnalyticsServer::Mode::Ok);
   ASSERT_TRUE(StepUntil([&] { return server_.accepted().size() >= 150 && !client->uploadInFlight(); }, 10.0f, 60));
   EXPECT_EQ(server_.accepted().size(), 150u);
+  EXPECT_EQ(server_.batchSizes(), (std::vector<std::size_t>{101, 49}));
   EXPECT_TRUE(NoneTwice(server_.accepted()));
 }
 
