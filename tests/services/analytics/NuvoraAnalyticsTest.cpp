@@ -192,6 +192,9 @@ TEST_F(NuvoraAnalyticsTest, ABigQueueGoesOutInBatchesOf101) {
   server_.SetMode(AnalyticsServer::Mode::Stall);
   server_.Start();
   NuvoraAnalytics* client = StartAnalytics(server_.base());
+  // The first-run batch is held by the stalled server while the queue grows; its refusal
+  // frees it again.
+  ASSERT_TRUE(StepUntil([&] { return server_.requests() >= 1; }, 0.1f, 200));
   for (int i = 0; i < 145; ++i) client->SendEvent("tick");
   server_.SetMode(AnalyticsServer::Mode::Ok);
   ASSERT_TRUE(StepUntil([&] { return server_.accepted().size() >= 150 && !client->uploadInFlight(); }, 10.0f, 60));
