@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 namespace {
 
@@ -13,6 +15,37 @@ bool ParseInt(const std::string& text, int min, int& out) {
 }
 
 }  // namespace
+
+std::optional<std::string> Options::CheckAnalyticsUrl(const std::string& url) {
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::size_t hostStart = url.find("//") + 2;
+    const bool hasHost = web && url.size() > hostStart && url[hostStart] != '/';
+    const bool apiPath = url.size() >= 5 && url.compare(url.size() - 5, 5, "/api/") == 0;
+    bool clean = true;
+    for (unsigned char c : url) clean = clean && c > 0x20 && c < 0x7f;
+    if (!web || !hasHost || !apiPath || !clean || url.find('?') != std::string::npos || url.find('#') != std::string::npos)
+        return "--analytics needs an http or https address whose path ends in /api/";
+    return std::nullopt;
+}
+
+std::optional<std::string> Options::CheckPlatform(const std::string& word) {
+    bool ok = !word.empty() && word.size() <= 32;
+    for (unsigned char c : word) ok = ok && (std::isalnum(c) || c == '_' || c == '-');
+    if (!ok) return "--platform needs one word of letters, digits, '_' or '-'";
+    return std::nullopt;
+}
+
+std::optional<std::string> Options::ApplyEnvironment(Options& out) {
+    if (const char* v = std::getenv("PICTUREBOOK_ANALYTICS"); v && *v) {
+        if (auto error = CheckAnalyticsUrl(v)) return "PICTUREBOOK_ANALYTICS: " + *error;
+        out.analytics = v;
+    }
+    if (const char* v = std::getenv("PICTUREBOOK_PLATFORM"); v && *v) {
+        if (auto error = CheckPlatform(v)) return "PICTUREBOOK_PLATFORM: " + *error;
+        out.platform = v;
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> Options::Parse(const std::vector<std::string>& args, Options& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -50,6 +83,16 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             auto v = next("--script");
             if (!v || v->empty()) return "--script needs a file name";
             out.script = *v;
+        } else if (a == "--analytics") {
+            auto v = next("--analytics");
+            if (!v) return "--analytics needs an address";
+            if (auto error = CheckAnalyticsUrl(*v)) return error;
+            out.analytics = *v;
+        } else if (a == "--platform") {
+            auto v = next("--platform");
+            if (!v) return "--platform needs a word";
+            if (auto error = CheckPlatform(*v)) return error;
+            out.platform = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -64,6 +107,11 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
 const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
+           "                   [--analytics URL] [--platform WORD]\n"
+           "--analytics URL   send usage events to this analytics server (path ending in /api/;\n"
+           "                  also PICTUREBOOK_ANALYTICS); without it analytics stay off\n"
+           "--platform WORD   the platform word sent to servers (default android; also\n"
+           "                  PICTUREBOOK_PLATFORM)\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
            "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"

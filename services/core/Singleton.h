@@ -37,10 +37,17 @@ class Singleton : public Engine::Behaviour {
   static std::string TypeLabel() {
     int status = 0;
     char* out = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-    std::string name = (status == 0 && out) ? std::string(out) : std::string(typeid(T).name());
+    const std::string full = (status == 0 && out) ? std::string(out) : std::string(typeid(T).name());
     std::free(out);
-    for (std::string::size_type at = name.find("::"); at != std::string::npos; at = name.find("::", at))
-      name.replace(at, 2, ".");
+    std::string name;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      if (full[i] == ':' && i + 1 < full.size() && full[i + 1] == ':') {
+        name.push_back('.');
+        ++i;
+      } else {
+        name.push_back(full[i]);
+      }
+    }
     return name;
   }
 
