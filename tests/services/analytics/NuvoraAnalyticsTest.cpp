@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +48,49 @@ std::vector<std::string> QueuedNames(const MapPtr& queue) {
   for (const auto& [k, v] : *queue) out.push_back(v.IsMap() ? Text(v, "event") : "?");
   return out;
 }
+
+// A loopback listener that reads the start of each request and closes the connection
+// without an answer.
+class DroppingServer {
+ public:
+  DroppingServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0)
+      throw std::runtime_error("cannot listen on the loopback");
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) continue;
+        char buf[256];
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 500) > 0 && ::read(c, buf, sizeof buf) > 0) ++dropped_;
+        ::close(c);
+      }
+    });
+  }
+  ~DroppingServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
+  int dropped() const { return dropped_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> dropped_{0};
+  std::thread thread_;
+};
 
 const std::vector<std::string> kFirstRun = {"app_install", "cohort", "Start_Version", "launch_first_time",
                                             "start_session"};
@@ -144,6 +195,37 @@ TEST_F(NuvoraAnalyticsTest, AnswersThatAreNotAcceptedKeepTheBatch) {
     std::filesystem::remove_all(dir_ + "/data");
     std::filesystem::create_directories(dir_ + "/data");
   }
+}
+
+TEST_F(NuvoraAnalyticsTest, ADroppedConnectionKeepsTheBatch) {
+  DroppingServer dropping;
+  NuvoraAnalytics* client = StartAnalytics(dropping.base());
+  ASSERT_TRUE(StepUntil([&] { return dropping.dropped() >= 2 && !client->uploadInFlight(); }, 10.0f, 40));
+  EXPECT_EQ(QueueOnDisk()->size(), 5u);
+  server_.Start();
+  client->SetUrl(server_.base());
+  ASSERT_TRUE(StepUntil([&] { return server_.accepted().size() >= 5 && !client->uploadInFlight(); }, 10.0f, 40));
+  EXPECT_EQ(Names(server_.accepted()), kFirstRun);
+}
+
+TEST_F(NuvoraAnalyticsTest, StartingOfflineTheFirstBatchWaitsFiveSeconds) {
+  server_.Start();
+  Engine::DeviceInfo::SetReachabilityOverride(Engine::NetworkReachability::NotReachable);
+  StartAnalytics(server_.base());
+  Engine::DeviceInfo::SetReachabilityOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+  Frames(4, 1.0f);
+  EXPECT_EQ(server_.requests(), 0);
+  ASSERT_TRUE(StepUntil([&] { return server_.requests() >= 1; }, 0.25f, 12)) << "sent between 5 and 7 s";
+}
+
+TEST_F(NuvoraAnalyticsTest, ResumingTheAppQueuesAppResume) {
+  StartAnalytics("");
+  app_->SetPaused(true);
+  EXPECT_EQ(QueueOnDisk()->size(), 5u) << "pausing saves and sends nothing";
+  app_->SetPaused(false);
+  auto names = QueuedNames(QueueOnDisk());
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(names.back(), "app_resume");
 }
 
 TEST_F(NuvoraAnalyticsTest, ABatchInFlightIsNotSentAgainAndAStalledUploadEndsWithinItsTimeOut) {

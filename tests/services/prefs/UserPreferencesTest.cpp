@@ -198,6 +198,19 @@ TEST_F(UserPreferencesTest, ReEnablingCountsASessionOnlyAfterAMinute) {
   }
 }
 
+TEST_F(UserPreferencesTest, ANewUserIsOneWithoutAnEarlierUserKeyOrMark) {
+  auto* user = UserPreferences::Instance();
+  EXPECT_TRUE(user->IsNewUser());
+  EXPECT_TRUE(user->prefs().Get<bool>("new-user-1.2.0", false));
+  EXPECT_TRUE(user->IsNewUser()) << "the mark is read back";
+  Restart();
+  VodoZadud::AppSettings::appVersion = "1.3.0";
+  user = UserPreferences::Instance();
+  user->SetUserKey(std::string("k"));
+  EXPECT_FALSE(user->IsNewUser());
+  EXPECT_FALSE(Prefs::Load("user-prefs", false)->Get<bool>("new-user-1.3.0", true)) << "saved";
+}
+
 TEST_F(UserPreferencesTest, TheCohortWeekCountsFromTheFirstWeekday) {
   EXPECT_EQ(UserPreferences::CohortWeek(6, 1), 2);
   EXPECT_EQ(UserPreferences::CohortWeek(0, 1), 1);
