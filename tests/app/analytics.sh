@@ -15,13 +15,27 @@ trap cleanup EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 unset PICTUREBOOK_ANALYTICS PICTUREBOOK_PLATFORM
 
-# The server appends each batch it accepts as one JSON line and answers as JSON-RPC.
+# The server appends each batch it accepts as one JSON line and answers as JSON-RPC. While
+# the file "stall" exists beside the log it holds each request (noting it in "seen") and
+# then refuses it.
 cat >"$work/server.py" <<'PY'
-import http.server, json, sys
+import http.server, json, os, sys, time
 log, portfile = sys.argv[1], sys.argv[2]
+stall = os.path.join(os.path.dirname(log), "stall")
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if os.path.exists(stall):
+            with open(os.path.join(os.path.dirname(log), "seen"), "a") as f:
+                f.write("1\n")
+            for _ in range(200):
+                if not os.path.exists(stall):
+                    break
+                time.sleep(0.05)
+            self.send_response(503)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         ok = self.path == "/api/events"
         if ok:
             with open(log, "a") as f:
@@ -35,10 +49,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(answer)
     def log_message(self, *args):
         pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 with open(portfile + ".tmp", "w") as f:
     f.write(str(server.server_address[1]))
-import os
 os.rename(portfile + ".tmp", portfile)
 server.serve_forever()
 PY
@@ -80,6 +93,22 @@ all=$(events | cut -d: -f1,2 | tr '\n' ' ')
 [[ $all == "${expected}start_session:2 " ]] || { echo "after the second run: $all"; exit 1; }
 dups=$(events | sort | uniq -d)
 [[ -z $dups ]] || { echo "delivered twice: $dups"; exit 1; }
+
+# A run killed while its upload is held loses nothing: the next run delivers it all once.
+touch "$work/stall"
+XDG_DATA_HOME=$work/killed XDG_CACHE_HOME=$work/cache \
+    "$picturebook" --assets "$assets" --null-renderer --frames 1000000 --analytics "$url" --platform tablet-os \
+    >/dev/null 2>&1 &
+victim=$!
+for _ in $(seq 200); do [[ -s $work/seen ]] && break; sleep 0.05; done
+kill -KILL "$victim"; wait "$victim" 2>/dev/null || true
+[[ -s $work/seen ]] || { echo "the killed run never tried to upload"; exit 1; }
+rm -f "$work/stall"
+sleep 0.2
+: >"$work/batches.jsonl"
+run "$work/killed" --analytics "$url" --platform tablet-os
+after_kill=$(events | cut -d: -f1,2 | tr '\n' ' ')
+[[ $after_kill == "${expected}start_session:2 " ]] || { echo "after a killed run: $after_kill"; exit 1; }
 
 before=$(wc -l <"$work/batches.jsonl")
 run "$work/plain"
