@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/EngineAnalytics.h"
 #include "tests/services/ServicesFixture.h"
 #include "tests/services/analytics/AnalyticsServer.h"
 
@@ -286,6 +287,9 @@ TEST_F(NuvoraAnalyticsTest, ABigQueueGoesOutInBatchesOf101) {
 }
 
 TEST_F(NuvoraAnalyticsTest, WithTheFacadeOffNothingIsQueuedOrWritten) {
+  Engine::EngineAnalytics::SetAnalyticsEnabled(true);
+  Engine::EngineAnalytics::SetDeviceStatsEnabled(true);
+  Engine::EngineAnalytics::SetPerformanceReportingEnabled(true);
   Engine::GameObject* go = Engine::GameObject::Create("analytics");
   go->SetActive(false);
   auto* client = go->AddComponent<NuvoraAnalytics>();
@@ -294,6 +298,10 @@ TEST_F(NuvoraAnalyticsTest, WithTheFacadeOffNothingIsQueuedOrWritten) {
   AnalyticsManager::Instance()->SendEvent("book/open");
   Frames(2, 10.0f);
   EXPECT_FALSE(std::filesystem::exists(Prefs::GetPath("user-prefs-sync", false)));
+  // The engine's own reporting is switched off by the client in any case.
+  EXPECT_FALSE(Engine::EngineAnalytics::analyticsEnabled());
+  EXPECT_FALSE(Engine::EngineAnalytics::deviceStatsEnabled());
+  EXPECT_FALSE(Engine::EngineAnalytics::performanceReportingEnabled());
 }
 
 TEST_F(NuvoraAnalyticsTest, TheStoreServerSideNeverGetsRecordsThatAnUploadHolds) {

@@ -211,6 +211,21 @@ TEST_F(UserPreferencesTest, ANewUserIsOneWithoutAnEarlierUserKeyOrMark) {
   EXPECT_FALSE(Prefs::Load("user-prefs", false)->Get<bool>("new-user-1.3.0", true)) << "saved";
 }
 
+TEST_F(UserPreferencesTest, TheStartDayStampsAreWrittenOnce) {
+  using VodoZadud::MetricEvents;
+  EXPECT_FALSE(MetricEvents::FirstStarted());
+  MetricEvents::SetFirstStarted(false);
+  EXPECT_FALSE(MetricEvents::FirstStarted());
+  MetricEvents::SetFirstStarted(true);
+  EXPECT_TRUE(MetricEvents::FirstStarted());
+  const int day = VodoZadud::UnixClock::LocalNow().tm_yday + 1;
+  EXPECT_EQ(Prefs::Load("user-prefs", false)->Get<int32_t>("first_start_mertic", 0), day) << "saved";
+  VodoZadud::UnixClock::Advance(3 * 86400);
+  MetricEvents::SetFirstStarted(true);
+  EXPECT_EQ(UserPreferences::Instance()->prefs().Get<int32_t>("first_start_mertic", 0), day);
+  EXPECT_FALSE(MetricEvents::SecondStarted());
+}
+
 TEST_F(UserPreferencesTest, TheCohortWeekCountsFromTheFirstWeekday) {
   EXPECT_EQ(UserPreferences::CohortWeek(6, 1), 2);
   EXPECT_EQ(UserPreferences::CohortWeek(0, 1), 1);
