@@ -1,5 +1,7 @@
 #include "services/analytics/NuvoraAnalytics.h"
 
+#include <algorithm>
+
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DeviceInfo.h"
@@ -49,7 +51,8 @@ void NuvoraAnalytics::OnDestroy() {
   // deleted (accepted) or free again, rather than sent once more by the next run.
   if (!uploadInFlight()) return;
   try {
-    if (Engine::App::Current()) Engine::WebRequestManager::Instance().Wait(*inFlight_, uploadTimeout);
+    if (Engine::App::Current())
+      Engine::WebRequestManager::Instance().Wait(*inFlight_, std::min(uploadTimeout, kExitWait));
   } catch (const std::exception& e) {
     Engine::Log::Error(std::string("analytics upload at exit: ") + e.what());
   }

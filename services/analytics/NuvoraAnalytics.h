@@ -25,6 +25,8 @@ class NuvoraAnalytics : public Engine::Behaviour {
   static constexpr std::size_t kBatchSize = 101;
   static constexpr float kUploadInterval = 10.0f;
   static constexpr float kOfflineFirstWait = 5.0f;
+  // The longest an upload under way may hold up the end of the process.
+  static constexpr double kExitWait = 5.0;
 
   // Records are queued only while on. Set before the object becomes active.
   bool enableAnalytics = false;
