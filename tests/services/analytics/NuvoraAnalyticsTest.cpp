@@ -184,7 +184,8 @@ TEST_F(NuvoraAnalyticsTest, AnswersThatAreNotAcceptedKeepTheBatch) {
     server.SetMode(mode);
     server.Start();
     NuvoraAnalytics* client = StartAnalytics(server.base());
-    ASSERT_TRUE(StepUntil([&] { return server.requests() >= 2 && !client->uploadInFlight(); }, 10.0f, 40));
+    ASSERT_TRUE(StepUntil([&] { return server.requests() >= 2; }, 10.0f, 40));
+    ASSERT_TRUE(StepUntil([&] { return !client->uploadInFlight(); }, 0.01f, 300));
     EXPECT_EQ(QueueOnDisk()->size(), 5u);
     server.SetMode(AnalyticsServer::Mode::Ok);
     ASSERT_TRUE(StepUntil([&] { return server.accepted().size() >= 5 && !client->uploadInFlight(); }, 10.0f, 40));
@@ -201,7 +202,9 @@ TEST_F(NuvoraAnalyticsTest, AnswersThatAreNotAcceptedKeepTheBatch) {
 TEST_F(NuvoraAnalyticsTest, ADroppedConnectionKeepsTheBatch) {
   DroppingServer dropping;
   NuvoraAnalytics* client = StartAnalytics(dropping.base());
-  ASSERT_TRUE(StepUntil([&] { return dropping.dropped() >= 2 && !client->uploadInFlight(); }, 10.0f, 40));
+  ASSERT_TRUE(StepUntil([&] { return dropping.dropped() >= 2; }, 10.0f, 40));
+  // Short frames: the refusal ends the upload long before the next pass.
+  ASSERT_TRUE(StepUntil([&] { return !client->uploadInFlight(); }, 0.01f, 300));
   EXPECT_EQ(QueueOnDisk()->size(), 5u);
   server_.Start();
   client->SetUrl(server_.base());
