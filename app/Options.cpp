@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -15,8 +16,39 @@ bool ParseInt(const std::string& text, int min, int& out) {
 
 }  // namespace
 
+std::optional<std::string> Options::CheckAnalyticsUrl(const std::string& url) {
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::size_t hostStart = url.find("//") + 2;
+    const bool hasHost = web && url.size() > hostStart && url[hostStart] != '/';
+    const bool apiPath = url.size() >= 5 && url.compare(url.size() - 5, 5, "/api/") == 0;
+    bool clean = true;
+    for (unsigned char c : url) clean = clean && c > 0x20 && c < 0x7f;
+    if (!web || !hasHost || !apiPath || !clean || url.find('?') != std::string::npos || url.find('#') != std::string::npos)
+        return "--analytics needs an http or https address whose path ends in /api/";
+    return std::nullopt;
+}
+
+std::optional<std::string> Options::CheckPlatform(const std::string& word) {
+    bool ok = !word.empty() && word.size() <= 32;
+    for (unsigned char c : word) ok = ok && (std::isalnum(c) || c == '_' || c == '-');
+    if (!ok) return "--platform needs one word of letters, digits, '_' or '-'";
+    return std::nullopt;
+}
+
+std::optional<std::string> Options::ApplyEnvironment(Options& out) {
+    if (const char* v = std::getenv("PICTUREBOOK_PROBE_URL"); v && *v) out.probe = v;
+    if (const char* v = std::getenv("PICTUREBOOK_ANALYTICS"); v && *v) {
+        if (auto error = CheckAnalyticsUrl(v)) return "PICTUREBOOK_ANALYTICS: " + *error;
+        out.analytics = v;
+    }
+    if (const char* v = std::getenv("PICTUREBOOK_PLATFORM"); v && *v) {
+        if (auto error = CheckPlatform(v)) return "PICTUREBOOK_PLATFORM: " + *error;
+        out.platform = v;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Options::Parse(const std::vector<std::string>& args, Options& out) {
-    if (const char* probe = std::getenv("PICTUREBOOK_PROBE_URL")) out.probe = probe;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto next = [&](const char* what) -> std::optional<std::string> {
@@ -56,6 +88,16 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             auto v = next("--probe");
             if (!v || v->empty()) return "--probe needs a URL";
             out.probe = *v;
+        } else if (a == "--analytics") {
+            auto v = next("--analytics");
+            if (!v) return "--analytics needs an address";
+            if (auto error = CheckAnalyticsUrl(*v)) return error;
+            out.analytics = *v;
+        } else if (a == "--platform") {
+            auto v = next("--platform");
+            if (!v) return "--platform needs a word";
+            if (auto error = CheckPlatform(*v)) return error;
+            out.platform = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -70,10 +112,15 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
 const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
-           "                   [--probe URL]\n"
-           "--probe URL: connectivity probe that answers 204 when online (default: environment\n"
-           "             variable PICTUREBOOK_PROBE_URL; none built in: without it the app reads offline)\n"
-           "PICTUREBOOK_CA_FILE: a PEM file of CAs trusted instead of the system's (TLS is always verified)\n"
+           "                   [--probe URL] [--analytics URL] [--platform WORD]\n"
+           "--probe URL       a connectivity probe that answers HTTP 204 when online (also\n"
+           "                  PICTUREBOOK_PROBE_URL); none built in: without it the app reads offline\n"
+           "--analytics URL   send usage events to this analytics server (path ending in /api/;\n"
+           "                  also PICTUREBOOK_ANALYTICS); without it analytics stay off\n"
+           "--platform WORD   the platform word sent to servers (default android; also\n"
+           "                  PICTUREBOOK_PLATFORM)\n"
+           "PICTUREBOOK_CA_FILE  a PEM file of CAs trusted instead of the system's (TLS is always\n"
+           "                  verified)\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
            "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"

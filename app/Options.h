@@ -15,12 +15,17 @@ struct Options {
     std::string screenshot;      // written after the last frame
     std::string book;            // a book folder; empty: the packaged book
     std::string script;          // timed steps of a headless run (see Script.h)
-    // Connectivity probe address (an HTTP 204 answer means online); --probe, else the
-    // environment variable PICTUREBOOK_PROBE_URL. Empty: every probe reads offline.
-    std::string probe;
+    std::string probe;           // connectivity probe address (HTTP 204 = online); empty: offline
+    std::string analytics;       // analytics base address ending in "/api/"; empty: analytics off
+    std::string platform = "android";  // the platform word every service sends
 
-    // Parses args (without the program name), after the defaults that the environment gives.
-    // Returns an error text for bad input.
+    // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
+    // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS and PICTUREBOOK_PLATFORM (the
+    // command line wins).
+    // Returns an error text for a bad value.
+    static std::optional<std::string> ApplyEnvironment(Options& out);
+    static std::optional<std::string> CheckAnalyticsUrl(const std::string& url);
+    static std::optional<std::string> CheckPlatform(const std::string& word);
     static const char* Usage();
 };

@@ -23,6 +23,10 @@
 #include "player/PlayerFactory.h"
 #include "player/PlayerStoreBinding.h"
 #include "minigames/MiniGameTypes.h"
+#include "services/analytics/AnalyticsManager.h"
+#include "services/analytics/NuvoraAnalytics.h"
+#include "services/prefs/AppSettings.h"
+#include "services/prefs/SyncQueue.h"
 
 namespace {
 constexpr int kHeadlessFrames = 300;
@@ -94,6 +98,19 @@ private:
     std::shared_ptr<bool> pending_ = std::make_shared<bool>(false);
     Engine::FrameHookHandle hook_ = 0;
 };
+
+// The analytics client of the start-up scene; making it makes the user preferences, whose
+// start-up counts the session and queues the first-run events.
+void StartAnalytics(const std::string& url) {
+    AnalyticsManager::Instance()->enableAnalytics = true;
+    Engine::GameObject* go = Engine::GameObject::Create("analytics");
+    Engine::Object::DontDestroyOnLoad(go);
+    go->SetActive(false);
+    auto* client = go->AddComponent<NuvoraAnalytics>();
+    client->enableAnalytics = true;
+    client->SetUrl(url);
+    go->SetActive(true);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +118,10 @@ int main(int argc, char** argv) {
     args = Engine::Folders::ApplyCommandLine(args);
 
     Options options;
+    if (auto envError = Options::ApplyEnvironment(options)) {
+        std::fprintf(stderr, "picturebook: %s\n", envError->c_str());
+        return 2;
+    }
     if (auto error = Options::Parse(args, options)) {
         if (error->empty()) {
             std::fputs(Options::Usage(), stdout);
@@ -133,6 +154,9 @@ int main(int argc, char** argv) {
     }
 
     NuvoraCore::Utils::InternetConnection::InternetChecker::Google204 = options.probe;
+    VodoZadud::AppSettings::platform = options.platform;
+    VodoZadud::AppSettings::analyticsUrl = options.analytics;
+
     Engine::App app;
     Engine::App::QuitOnTerminationSignals();
     Engine::DisplaySettings settings;
@@ -162,7 +186,9 @@ int main(int argc, char** argv) {
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
     player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
-    std::shared_ptr<Prefs::Data> bookStore = Prefs::Load(kBookStore, false);
+    // The one object of this store in the process, shared with the user preferences.
+    std::shared_ptr<Prefs::Data> bookStore = VodoZadud::SharedStores::Open(kBookStore, false);
+    if (!options.analytics.empty()) StartAnalytics(options.analytics);
     const bool packagedBook = options.book.empty();
     const auto result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600,
                                                      packagedBook ? LoadReadingState(*bookStore) : nullptr);
