@@ -145,7 +145,7 @@ void NuvoraAnalytics::SendDataRequest(const Value& param, std::function<void(con
   auto fail = [&onError](const std::string& why) {
     if (onError) onError(why);
   };
-  if (!Misc::Misc::InternetAvailable()) return fail("connection_error");
+  if (!VodoZadud::Misc::Misc::InternetAvailable()) return fail("connection_error");
   Value envelope = Value::Map({"params", param.IsMap() ? Value(std::make_shared<ValueMap>(*param.AsMap())) : param,
                                "jsonrpc", "2.0", "id", UnixTimeNow()});
   const std::string text = NuvoraWerk::Prefs::JSON::JsonEncode(envelope).value_or(std::string());
@@ -225,7 +225,7 @@ void NuvoraAnalytics::UploadPass() {
 }
 
 Engine::Routine NuvoraAnalytics::UploadLoop() {
-  if (!Misc::Misc::InternetAvailable()) co_await Engine::WaitRealtime{kOfflineFirstWait};
+  if (!VodoZadud::Misc::Misc::InternetAvailable()) co_await Engine::WaitRealtime{kOfflineFirstWait};
   while (true) {
     UploadPass();
     co_await Engine::WaitRealtime{kUploadInterval};
