@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/Texture.h"
+#include "engine/render/Texture2D.h"
 #include "minigames/maze/Maze.h"
 #include "player/Player.h"
 #include "player/assets/AssetsManager.h"
@@ -31,9 +31,9 @@ void MazePopup::Initialize() {
     AssetsManager* assets = s->Context().assets.Get();
     if (!assets) return;
     Engine::Ref<MazePopup> self(this);
-    assets->Register<std::shared_ptr<Engine::Texture>>(
+    assets->Register<std::shared_ptr<Engine::Texture2D>>(
         static_cast<Engine::Object*>(this), BookData::String(s->data, "image"),
-        std::function<void(std::shared_ptr<Engine::Texture>)>([self](std::shared_ptr<Engine::Texture> texture) {
+        std::function<void(std::shared_ptr<Engine::Texture2D>)>([self](std::shared_ptr<Engine::Texture2D> texture) {
             MazePopup* me = self.Get();
             if (!me) return;
             if (texture) texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
