@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
 #include "player/tree/ActionFactory.h"
 #include "tests/minigames/maze/MazeFixture.h"
 
@@ -41,6 +43,17 @@ TEST_F(MazeTest, GridsOutsideOneToTheLimitAreRefused) {
     EXPECT_FALSE(board->heroComponent);
     EXPECT_FALSE(Entity(10)->maze);
     EXPECT_FALSE(Entity(10)->map);
+}
+
+TEST_F(MazeTest, WithoutAPictureThePictureIsOffAndTheGameRuns) {
+    auto* picture = Engine::GameObject::Create<Engine::RectTransform>("picture", board->transform());
+    board->image = picture->AddComponent<Engine::RawImage>();
+    ASSERT_TRUE(board->Create(nullptr, nullptr, 2, 1, nullptr, false, {}));
+    EXPECT_FALSE(picture->activeSelf());
+    Play(3, 1, Table({"way", Cells({0, 1, 2}), "in", Cells({0}), "out", Cells({2})}), {MazeNode(10, "hero")});
+    EXPECT_FALSE(picture->activeSelf());
+    Entity(10)->MoveHeroTo(2, 0, true);
+    EXPECT_TRUE(FramesUntil([&] { return board->won; }, 600));
 }
 
 TEST_F(MazeTest, CellsOutsideTheGridAreRefusedAndTheRestIsKept) {

@@ -171,10 +171,15 @@ protected:
         return n ? n->Get<Components::MazeComponent>() : nullptr;
     }
     // The screen point (pixels from the lower left) of a cell centre.
-    Vector2 ScreenOfCell(float c, float r) const {
+    Vector2 ScreenOfCell(float c, float r) const { return ScreenOfMaze(c + 0.5f, r + 0.5f); }
+    // ... and of a point in maze units (cell c spans c to c + 1).
+    Vector2 ScreenOfMaze(float a, float b) const {
         Scene* s = MazeScene();
+        Board* board = TheBoard();
         Engine::Camera* camera = s->sceneCamera->renderCamera.Get();
-        const Vector3 p = camera->WorldToScreenPoint(s->transform()->TransformPoint(TheBoard()->MazeToWorldPosition(c, r)));
+        const Vector3 world(a * Board::kWidth / float(board->columns) - Board::kWidth / 2.0f,
+                            b * Board::kHeight / float(board->rows) - Board::kHeight / 2.0f, 0.0f);
+        const Vector3 p = camera->WorldToScreenPoint(s->transform()->TransformPoint(world));
         return {p.x, p.y};
     }
 };
@@ -242,6 +247,38 @@ TEST_F(MazePlayTest, TheHeroLedToTheGoalByAFingerWinsAndThePopupClosesAsComplete
     EXPECT_FALSE(board->gameObject()->activeSelf());
     EXPECT_EQ(log_->Count(Engine::LogLevel::Error), 0u);
 
+}
+
+TEST_F(MazePlayTest, AFingerOnADuneLeadsToTheWayBesideIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenMaze());
+    struct Case {
+        const char* name;
+        float a, b;
+        int column, row;
+    };
+    const Case cases[] = {
+        {"on the way itself", 0.5f, 2.5f, 0, 2},
+        {"within half a cell to the right", 5.7f, 3.5f, 6, 3},
+        {"to the left when the right is a dune", 5.3f, 3.5f, 4, 3},
+        {"above when both sides are dunes", 2.5f, 1.7f, 2, 2},
+        {"below, last", 2.5f, 1.3f, 2, 0},
+        {"just above the picture: the top row", 0.5f, 5.3f, 0, 4},
+        {"left of the picture: column 0", -0.7f, 0.5f, 0, 0},
+    };
+    Components::MazeComponent* hero = Hero();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::ScriptedInput input;
+        input.Press(0, ScreenOfMaze(c.a, c.b));
+        input.Release(2, ScreenOfMaze(c.a, c.b));
+        input.Start();
+        Step();
+        EXPECT_TRUE(hero->fingerDown);
+        EXPECT_EQ(hero->targetHeroColumn, float(c.column));
+        EXPECT_EQ(hero->targetHeroRow, float(c.row));
+        Step(3);
+        EXPECT_FALSE(hero->fingerDown);
+    }
 }
 
 class MazeGoldenTest : public MazePlay {
