@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "foundation/tween/Tween.h"
@@ -145,7 +146,13 @@ void MazeComponent::Spawn() {
             // The list may not change under us while copies are made.
             const std::vector<Point> points = *spawnPoints;
             SetPosition(static_cast<float>(points[0].column), static_cast<float>(points[0].row));
-            for (size_t i = 1; i < points.size(); ++i) CloneAt(points[i]);
+            size_t count = points.size();
+            if (count - 1 > kMaxCopies) {
+                Engine::Log::Error("Maze: " + std::to_string(count - 1) + " copies asked of one object; " +
+                                   std::to_string(kMaxCopies) + " are made");
+                count = kMaxCopies + 1;
+            }
+            for (size_t i = 1; i < count; ++i) CloneAt(points[i]);
             break;
         }
         default:

@@ -48,6 +48,9 @@ public:
     static constexpr float kStep = 0.02f;
     static constexpr float kHeroSpeed = 6.0f;
     static constexpr float kEnemySpeed = 3.0f;
+    // Copies one obstacle or goal object may make of itself; a book listing more cells gets
+    // these many (a whole large grid of copies would exhaust memory).
+    static constexpr size_t kMaxCopies = 1024;
 
     static void SetRandomSeed(uint32_t seed);
     static std::mt19937& Random();

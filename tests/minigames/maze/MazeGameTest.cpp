@@ -334,6 +334,14 @@ TEST_F(MazeTest, AnObstacleIsCopiedOntoEachFurtherSpawnCellOnlyOncePerShowing) {
     Frames(3);
 }
 
+TEST_F(MazeTest, AnObstacleMakesABoundedNumberOfCopies) {
+    std::vector<int> all;
+    for (int i = 0; i < 40 * 30; ++i) all.push_back(i);
+    Play(40, 30, Table({20, Cells(all)}), {MazeNode(20, "collision")});
+    EXPECT_EQ(board->entities.size(), MazeComponent::kMaxCopies + 1);
+    EXPECT_TRUE(log.Contains("Maze: 1199 copies asked of one object; 1024 are made", Engine::LogLevel::Error));
+}
+
 // Adds entities to the board from inside the hero's touch check.
 class GrowAction : public ZozuVeradi::Actions::ActionOf<GrowAction> {
 public:
