@@ -1,6 +1,7 @@
 #include "minigames/MiniGameTypes.h"
 
 #include "minigames/jigsaw/JigsawTypes.h"
+#include "minigames/maze/MazeGame.h"
 #include "minigames/memory/MatchGameTypes.h"
 #include "minigames/pipe/PipeTypes.h"
 #include "player/actions/ActionTypes.h"
@@ -14,6 +15,7 @@ void MiniGameTypes::RegisterAll() {
     Popups::Jigsaw::JigsawTypes::Register();
     Popups::MatchGame::MatchGameTypes::Register();
     Popups::Pipe::PipeTypes::Register();
+    MazeGame::Register();
 }
 
 }  // namespace ZozuVeradi::MiniGames
