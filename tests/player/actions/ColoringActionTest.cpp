@@ -363,7 +363,7 @@ TEST_F(ColoringActionTest, PopupResetKeepsThePageLayers) {
     }
     EXPECT_EQ(ColoringAction::BrushLayerCount(), 2u);
     EXPECT_FALSE(pageLayer->destroyed());
-    EXPECT_EQ(ColoringAction::BrushTexture(pageScene, picture.get()), pageLayer);
+    ASSERT_EQ(ColoringAction::BrushTexture(pageScene, picture.get()), pageLayer);
     EXPECT_EQ(ColoringAction::BrushColors(pageScene, picture.get())->at(9).g, 0);
     EXPECT_NE(ColoringAction::BrushTexture(popupScene, picture.get()), pageLayer);
 
@@ -379,6 +379,7 @@ TEST_F(ColoringActionTest, PopupResetKeepsThePageLayers) {
                                                      N(10)->transform()->localToWorldMatrix(), camera,
                                                      {centre.x, centre.y}, {centre.x, centre.y});
     EXPECT_GT(blended, 0);
+    ASSERT_TRUE(ColoringAction::BrushColors(popupScene, picture.get()));
     EXPECT_EQ(ColoringAction::BrushColors(popupScene, picture.get())->at(0).g, 255);
 }
 
@@ -533,7 +534,11 @@ TEST_F(BrushPainterTest, WildTextureCoordinatesAreRangeChecked) {
 TEST_F(BrushPainterTest, TriangleOutsideTheRowsLeavesNoStaleRow) {
     SetBrushAction::SetRadius(400.0f);
     SetBrushAction::SetHardness(0.0f);
-    ASSERT_GT(Draw(Quad(100, 100), {140, 140}, {140, 140}), 0);
+    // One triangle, whose crossings of row 0 span the whole row.
+    Engine::Mesh lower = Quad(100, 100);
+    const std::vector<int> one = {0, 1, 2};
+    lower.SetTriangles(one);
+    ASSERT_GT(Draw(lower, {140, 140}, {140, 140}), 0);
     const std::vector<Color32> before = Pixels();
     EXPECT_EQ(Draw(Quad(100, 100, {0, -2.0f}, {1, -1.0f}), {140, 140}, {140, 140}), 0);
     EXPECT_EQ(Draw(Quad(100, 100, {0, 300.0f}, {1, 301.0f}), {140, 140}, {140, 140}), 0);
