@@ -283,4 +283,7 @@ sox -n -r 22050 -c 1 -b 16 "$out/whoosh.wav" synth 0.6 pinknoise fade q 0.05 0.6
 sox -n -r 22050 -c 1 -b 16 "$out/chime.wav" synth 0.9 sine 1320 sine 1980 remix - fade q 0.005 0.9 0.8 vol 0.35
 sox -n -r 22050 -c 1 -b 16 "$out/pop.wav" synth 0.12 sine 900-300 fade q 0.005 0.12 0.08 vol 0.5
 
+# The colouring page has its own script, which can run alone.
+"$here/make-colouring-assets.sh"
+
 echo "assets written to $out"

@@ -344,7 +344,7 @@ page4 = page(13, "Page 4", [
     move(1354, [1304], (-2.0, 0.0, 0.0), 0.9),
 ])
 
-page5 = page(14, "Page 9", [
+page5 = page(14, "Page 10", [
     camera(1400), picture(1401, "page5"),
     narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
                   TEXT_Y, 6),
@@ -616,7 +616,7 @@ hut = page(18, "Page 8", [
     sprite(1808, "Boat", "boat", 450, 255, 4),
 ], [
     karaoke(1850, 1802),
-    *swipe(1851, 14, 17),
+    *swipe(1851, 20, 17),
     bounce(1854, [1803], "whoosh"),
     # The sand box opens over the page; its Done button closes it as done, with a chime.
     tap(1855, [1804], "pop", [relation(1856, "Start", "Start")]),
@@ -684,6 +684,61 @@ sand_box = {
     ],
 }
 
+# ---- The colouring page: paint pots, a flower that a tap fills with the chosen paint and a kite
+# painted with a finger. It does not turn with a swipe: a finger on it paints. ----
+
+def grid(w, h, key, columns, rows):
+    """A textured rectangle of w x h world units cut into columns x rows cells: a brush paints only
+    the triangles whose corners are near the finger."""
+    vertices, uvs, indices = [], [], []
+    for j in range(rows + 1):
+        for i in range(columns + 1):
+            u, v = i / columns, j / rows
+            vertices.append([round(w * (u - 0.5), 4), round(h * (v - 0.5), 4), 0.0])
+            uvs.append([round(u, 4), round(v, 4)])
+    for j in range(rows):
+        for i in range(columns):
+            a = j * (columns + 1) + i
+            indices += [a, a + 1, a + columns + 2, a, a + columns + 2, a + columns + 1]
+    return {"materials": [{"key": key}], "vertices": {"$vec3[]": vertices}, "uv0": {"$vec2[]": uvs},
+            "indices": [{"$int[]": indices}]}
+
+
+PAINTS = [("Red", "paint-red", [232, 69, 60, 255]), ("Yellow", "paint-yellow", [255, 210, 60, 255]),
+          ("Green", "paint-green", [76, 175, 80, 255]), ("Blue", "paint-blue", [61, 123, 224, 255])]
+PAINT_X = [-2.1, -0.7, 0.7, 2.1]
+
+
+def paints(first_node):
+    return [{"id": first_node + i, "name": name, "position": vec3(PAINT_X[i], 3.0, -0.1), "render_order": 5,
+             "components": {"mesh": quad(0.8, 0.8, key)}} for i, (name, key, _) in enumerate(PAINTS)]
+
+
+def paint_taps(first_action, first_node):
+    """A tap on a pot chooses its paint."""
+    actions = []
+    for i, (_, _, rgba) in enumerate(PAINTS):
+        tap_id = first_action + 2 * i
+        actions.append(tap(tap_id, [first_node + i], "pop", [relation(tap_id + 1, "Start", "Start")]))
+        actions.append({"id": tap_id + 1, "type": "SetColor", "color": color(rgba)})
+    return actions
+
+
+colouring = page(20, "Page 9", [
+    camera(2000), picture(2001, "colouring"),
+    {"id": 2002, "name": "Flower", "position": vec3(-3.5, 0.0, -0.05), "render_order": 3,
+     "components": {"mesh": quad(3.6, 3.6, "colour-flower")}},
+    # Cells of 0.3 units, 24 pixels on a 1280 x 720 screen: near enough for the brush's 28.
+    {"id": 2003, "name": "Kite", "position": vec3(3.0, 0.0, -0.05), "render_order": 3,
+     "components": {"mesh": grid(4.8, 3.6, "colour-kite", 16, 12)}},
+    *paints(2004),
+], [
+    {"id": 2050, "type": "Coloring", "objects": [2002], "autostart": True},
+    {"id": 2051, "type": "Coloring", "objects": [2003], "brush": True, "autostart": True},
+    {"id": 2052, "type": "SetBrush", "radius": 28, "hardness": 8, "autostart": True},
+    *paint_taps(2053, 2004),
+])
+
 files = sorted(os.listdir(os.path.join(HERE, "files")))
 
 book = {
@@ -696,7 +751,8 @@ book = {
     "files": files,
     "groups": {},
     "settings": {},
-    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, beach, hut, page5, sand_box],
+    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, beach, hut, colouring, page5,
+               sand_box],
 }
 
 with open(os.path.join(HERE, "book.json"), "w", encoding="utf-8") as f:

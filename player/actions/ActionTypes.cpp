@@ -13,6 +13,7 @@
 #include "player/actions/ChangeSceneAction.h"
 #include "player/actions/CameraAction.h"
 #include "player/actions/CameraZoneAction.h"
+#include "player/actions/ColoringAction.h"
 #include "player/actions/ComponentAction.h"
 #include "player/actions/ComponentInAction.h"
 #include "player/actions/ComponentOutAction.h"
@@ -47,6 +48,8 @@
 #include "player/actions/SenderAction.h"
 #include "player/actions/ScreenTapAction.h"
 #include "player/actions/SequenceAction.h"
+#include "player/actions/SetBrushAction.h"
+#include "player/actions/SetColorAction.h"
 #include "player/actions/SetParentAction.h"
 #include "player/actions/SwipeAction.h"
 #include "player/actions/TapAction.h"
@@ -86,7 +89,7 @@ constexpr Kind kKinds[] = {
     {"Camera", "ZozuVeradi.Actions.CameraAction", &Make<CameraAction>},
     {"CameraZone", "ZozuVeradi.Actions.CameraZoneAction", &Make<CameraZoneAction>},
     {"CheckDirection", "ZozuVeradi.Actions.CheckDirectionAction", &Make<CheckDirectionAction>},
-    {"Coloring", "ZozuVeradi.Actions.ColoringAction", nullptr},
+    {"Coloring", "ZozuVeradi.Actions.ColoringAction", &Make<ColoringAction>},
     {"Component", "ZozuVeradi.Actions.ComponentAction", &Make<ComponentAction>},
     {"ComponentIn", "ZozuVeradi.Actions.ComponentInAction", &Make<ComponentInAction>},
     {"ComponentOut", "ZozuVeradi.Actions.ComponentOutAction", &Make<ComponentOutAction>},
@@ -116,8 +119,8 @@ constexpr Kind kKinds[] = {
     {"Sender", "ZozuVeradi.Actions.SenderAction", &Make<SenderAction>},
     {"ScreenTap", "ZozuVeradi.Actions.ScreenTapAction", &Make<ScreenTapAction>},
     {"Sequence", "ZozuVeradi.Actions.SequenceAction", &Make<SequenceAction>},
-    {"SetBrush", "ZozuVeradi.Actions.SetBrushAction", nullptr},
-    {"SetColor", "ZozuVeradi.Actions.SetColorAction", nullptr},
+    {"SetBrush", "ZozuVeradi.Actions.SetBrushAction", &Make<SetBrushAction>},
+    {"SetColor", "ZozuVeradi.Actions.SetColorAction", &Make<SetColorAction>},
     {"SetParent", "ZozuVeradi.Actions.SetParentAction", &Make<SetParentAction>},
     {"Swipe", "ZozuVeradi.Actions.SwipeAction", &Make<SwipeAction>},
     {"Timer", "ZozuVeradi.Actions.TimerAction", &Make<TimerAction>},

@@ -209,7 +209,7 @@ TEST_F(GesturePagesTest, ASwipeLeftTurnsToTheNextPageAndASwipeRightToThePrevious
     int page, next, previous;
   };
   ASSERT_NO_FATAL_FAILURE(Open(kBeach));
-  for (const Case& c : {Case{kBeach, kHut, 16}, Case{kHut, 14, kBeach}}) {
+  for (const Case& c : {Case{kBeach, kHut, 16}, Case{kHut, 20, kBeach}}) {
     SCOPED_TRACE(c.page);
     player_->SwitchToPage(PageIndex(c.page));
     ASSERT_TRUE(SwitchedTo(c.page));
@@ -235,7 +235,7 @@ TEST_F(GesturePagesTest, UpAndDownSwipesTurnNoPage) {
   Step(60);
   EXPECT_EQ(Current()->id, kHut) << "an up or down swipe turns the page";
   Swipe(true);
-  EXPECT_TRUE(SwitchedTo(14)) << "the swipe is spent on an up or down swipe";
+  EXPECT_TRUE(SwitchedTo(20)) << "the swipe is spent on an up or down swipe";
 }
 
 TEST_F(GesturePagesTest, ASlowDragOrAShortFlickTurnsNoPage) {

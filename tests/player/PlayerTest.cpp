@@ -734,8 +734,8 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   ASSERT_TRUE(result.loaded);
   Project* project = player_->project();
   ASSERT_TRUE(project);
-  EXPECT_EQ(project->scenes.size(), 12u);
-  EXPECT_EQ(project->pages.size(), 9u);
+  EXPECT_EQ(project->scenes.size(), 13u);
+  EXPECT_EQ(project->pages.size(), 10u);
   ASSERT_TRUE(project->mainMenuScene);
   ASSERT_TRUE(project->hudScene);
   EXPECT_EQ(player_->GetCurrentScene(), project->mainMenuScene.Get());
@@ -743,14 +743,14 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   AssetsManager* assets = player_->assetsManager();
   for (const char* key : {"cover", "page1", "page5", "harbour", "lamp-room", "beach", "hut", "sand-box", "button-next",
                           "button-previous", "button-read-to-me", "kite", "whoosh", "page1-audio", "page5-audio",
-                          "beach-audio", "hut-audio"}) {
+                          "beach-audio", "hut-audio", "colouring", "colour-flower", "colour-kite", "paint-red"}) {
     AssetsManager::Resource* r = assets->GetResource(key);
     ASSERT_NE(r, nullptr) << key;
     EXPECT_TRUE(Engine::Files::FileExists(player_->path() + "/" + r->filename)) << key;
   }
   const std::string text = BookReport::Describe(*player_, result);
   EXPECT_NE(text.find("Book \"Nori's Windy Day\""), std::string::npos) << text;
-  EXPECT_NE(text.find("Built 12 scenes (9 pages)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Built 13 scenes (10 pages)"), std::string::npos) << text;
   EXPECT_NE(text.find("Showing: Cover (MainMenu)"), std::string::npos) << text;
 }
 

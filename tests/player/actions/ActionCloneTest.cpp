@@ -23,7 +23,10 @@
 #include "player/actions/DispatcherAction.h"
 #include "player/actions/DragAction.h"
 #include "player/actions/DragAndDrop.h"
+#include "player/actions/ColoringAction.h"
 #include "player/actions/GlowAction.h"
+#include "player/actions/SetBrushAction.h"
+#include "player/actions/SetColorAction.h"
 #include "player/actions/SenderAction.h"
 #include "player/actions/HintAction.h"
 #include "player/actions/InfluenceAction.h"
@@ -266,6 +269,13 @@ const std::map<std::string, Case>& Cases() {
                            Table({"camera", Table({})})};
         // Clones component 7, whose in child 9 starts transform 8 of node 11: the copy of node 11
         // moves, node 11 stays.
+        c["SetColor"] = Case{{"color", Engine::Color32(255, 0, 0, 255)}, {"color", Engine::Color32(0, 255, 0, 255)}, 1,
+                             "1 1 0 colour 255 0 0", {}, {}};
+        // Fires "Start" only; the brush takes its values.
+        c["SetBrush"] = Case{{"radius", 20.0f, "hardness", 3.0f}, {"radius", 30.0f}, 1, "1 0 0 brush 20 3", {}, {}};
+        // Awoken and armed on node 11's mesh: one material, three listeners; nothing fires.
+        c["Coloring"] = Case{{"objects", Objects(), "brush", true}, {"unique", true}, 1, "0 0 0 materials 1 listeners 3",
+                             {}, {}, {}, Table({"mesh", Table({"width", 2.0f, "height", 2.0f})})};
         c["InstantiateGroup"] = Case{{"action", 7, "actions", Value::List({GroupedMove()})}, {"delay", 2.0f}, 30,
                                      "1 1 0 groups 1 copies 1 at 3 original at 0", {}, {}};
         return c;
@@ -588,6 +598,28 @@ void AddExtras(const std::string& kind, Case& c) {
                           copies.empty() ? -1.0f : copies[0]->transform()->localPosition().x,
                           original->transform()->localPosition().x);
             return std::string(buf);
+        };
+    } else if (kind == "SetColor") {
+        c.extra = [](ActionCloneTest&, BaseAction&) {
+            const Engine::Color32 col = ZozuVeradi::Actions::SetColorAction::selectedColor();
+            return "colour " + std::to_string(col.r) + " " + std::to_string(col.g) + " " + std::to_string(col.b);
+        };
+    } else if (kind == "SetBrush") {
+        c.extra = [](ActionCloneTest&, BaseAction&) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "brush %g %g", ZozuVeradi::Actions::SetBrushAction::Radius(),
+                          ZozuVeradi::Actions::SetBrushAction::Hardness());
+            return std::string(buf);
+        };
+    } else if (kind == "Coloring") {
+        c.run = [](ActionCloneTest&, BaseAction& a) {
+            a.Awake();
+            a.Start();
+        };
+        c.extra = [](ActionCloneTest& t, BaseAction& a) {
+            auto* mesh = t.NodeOf(11)->Get<ZozuVeradi::Components::MeshComponent>();
+            return "materials " + std::to_string(static_cast<ZozuVeradi::Actions::ColoringAction&>(a).materials.size()) +
+                   " listeners " + std::to_string(mesh ? mesh->ColliderReferenceCount() : -1);
         };
     } else if (kind == "Transform") {
         c.extra = [](ActionCloneTest& t, BaseAction&) {
