@@ -10,6 +10,7 @@ is 1/40 world unit; text sizes are in book pixels (0.041 world units each).
 
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PX = 1.0 / 40.0
@@ -344,7 +345,7 @@ page4 = page(13, "Page 4", [
     move(1354, [1304], (-2.0, 0.0, 0.0), 0.9),
 ])
 
-page5 = page(14, "Page 10", [
+page5 = page(14, "Page 11", [
     camera(1400), picture(1401, "page5"),
     narrated_text(1402, "When the sun went down, the wind carried Nori home to sleep. The end.", "page5-audio",
                   TEXT_Y, 6),
@@ -739,7 +740,41 @@ colouring = page(20, "Page 9", [
     *paint_taps(2053, 2004),
 ])
 
-files = sorted(os.listdir(os.path.join(HERE, "files")))
+# ---- The playroom: four buttons, each opening a game over the page (memory cards, a pipe
+# puzzle, a jigsaw and a maze); a game that is played to its end closes by itself. ----
+
+sys.path.insert(0, os.path.join(HERE, "games"))
+import jigsaw  # noqa: E402
+import maze  # noqa: E402
+import memory  # noqa: E402
+import pipe  # noqa: E402
+
+GAMES = [(22, "Memory", memory, "button-memory", 230, 150), (23, "Pipes", pipe, "button-tiles", 410, 150),
+         (24, "Jigsaw", jigsaw, "button-jigsaw", 230, 230), (25, "Maze", maze, "button-maze", 410, 230)]
+GAME_BADGES = {22: "popup-memory", 23: "popup-pipes", 24: "popup-jigsaw", 25: "popup-maze"}
+
+
+def game_openers(first_node, first_action):
+    nodes, actions = [], []
+    for i, (scene_id, name, _, key, x, y) in enumerate(GAMES):
+        nodes.append(label(first_node + i, name, key, x, y))
+        tap_id = first_action + 2 * i
+        actions.append(tap(tap_id, [first_node + i], "pop", [relation(tap_id + 1, "Start", "Start")]))
+        actions.append({"id": tap_id + 1, "type": "Popup", "scene": scene_id,
+                        "relations": [relation(first_action + 20, "Start", "Complete")]})
+    # A game won: a chime.
+    actions.append({"id": first_action + 20, "type": "Audio", "tag": "SoundFX", "audio": {"key": "chime"}})
+    return nodes, actions
+
+
+game_nodes, game_actions = game_openers(2102, 2150)
+games = page(21, "Page 10", [camera(2100), picture(2101, "games"), *game_nodes], game_actions)
+game_scenes = [{**module.popup_scene(scene_id, name), "popup-button": GAME_BADGES[scene_id]}
+               for scene_id, name, module, _, _, _ in GAMES]
+
+# Every file of the folder, those of sub-folders (the jigsaw's template and atlas) as relative paths.
+files = sorted(os.path.relpath(os.path.join(root, name), os.path.join(HERE, "files")).replace(os.sep, "/")
+               for root, _, names in os.walk(os.path.join(HERE, "files")) for name in names)
 
 book = {
     "converter_version": 2,
@@ -751,8 +786,8 @@ book = {
     "files": files,
     "groups": {},
     "settings": {},
-    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, beach, hut, colouring, page5,
-               sand_box],
+    "scenes": [cover, hud, page1, page2, page3, page4, harbour, lamp_room, beach, hut, colouring, games, page5,
+               sand_box, *game_scenes],
 }
 
 with open(os.path.join(HERE, "book.json"), "w", encoding="utf-8") as f:

@@ -25,3 +25,40 @@ label_button button-memory '#ff7b39' '#8a3a10' 'Memory'
 label_button button-tiles '#4a90d9' '#24496e' 'Pipes'
 label_button button-jigsaw '#4caf50' '#2e6b31' 'Jigsaw'
 label_button button-maze '#9c5bd0' '#522a75' 'Maze'
+
+# The HUD's buttons of the four games (shown on the page that opens them): a round badge with the
+# game's first letter. Each picture is a 2 x 2 sheet: the top row as the button stands and held
+# down, the bottom row the same once the game was won (a check mark on a golden ring).
+badge() {
+  name=$1 fill=$2 ring=$3 letter=$4
+  # cell FILE FILL RING RING-WIDTH LETTER-COLOUR [tick]
+  cell() {
+    convert -size 128x128 xc:none -draw "fill $2 stroke $3 stroke-width $4 circle 64,64 64,8" \
+      -font "$font" -pointsize 60 -fill "$5" -gravity center -annotate +0+2 "$letter" "$tmp/$1.png"
+    if [ "${6:-}" = tick ]; then
+      convert "$tmp/$1.png" -draw "fill none stroke white stroke-width 12 polyline 62,92 78,106 104,76" "$tmp/$1.png"
+    fi
+  }
+  cell up "$fill" "$ring" 6 white
+  cell down "$ring" "$ring" 6 '#dddddd'
+  cell won "$fill" '#ffd23c' 10 white tick
+  cell won-down "$ring" '#ffd23c' 10 '#dddddd' tick
+  convert \( "$tmp/up.png" "$tmp/down.png" +append \) \( "$tmp/won.png" "$tmp/won-down.png" +append \) -append \
+    -strip "$out/$name.png"
+}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+badge popup-memory '#ff7b39' '#8a3a10' 'M'
+badge popup-pipes '#4a90d9' '#24496e' 'P'
+badge popup-jigsaw '#4caf50' '#2e6b31' 'J'
+badge popup-maze '#9c5bd0' '#522a75' 'Z'
+
+# The page's thumbnail for the drawer: the playroom with its four buttons, made small.
+args=""
+for b in memory:230:150 tiles:410:150 jigsaw:230:230 maze:410:230; do
+  name=${b%%:*} rest=${b#*:}
+  x=${rest%%:*} y=${rest#*:}
+  args="$args ( $out/button-$name.png -resize 144x48 ) -geometry +$((x - 72))+$((y - 24)) -composite"
+done
+# shellcheck disable=SC2086
+convert "$out/games.png" $args -resize 256x144 -strip "$out/screen-21.png"

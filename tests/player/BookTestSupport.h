@@ -19,7 +19,7 @@
 #include "engine/io/Folders.h"
 #include "foundation/formats/BOR.h"
 #include "foundation/formats/Lzf.h"
-#include "player/actions/ActionTypes.h"
+#include "minigames/MiniGameTypes.h"
 
 namespace booktest {
 
@@ -32,7 +32,8 @@ class BookTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
     Engine::Folders::UseRoot(root_);
-    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+    // Everything books can hold, the mini-games included (the packaged book opens them).
+    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
     app_ = std::make_unique<Engine::App>();
     log_ = std::make_unique<Engine::LogCapture>();
   }

@@ -734,8 +734,8 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   ASSERT_TRUE(result.loaded);
   Project* project = player_->project();
   ASSERT_TRUE(project);
-  EXPECT_EQ(project->scenes.size(), 13u);
-  EXPECT_EQ(project->pages.size(), 10u);
+  EXPECT_EQ(project->scenes.size(), 18u);
+  EXPECT_EQ(project->pages.size(), 11u);
   ASSERT_TRUE(project->mainMenuScene);
   ASSERT_TRUE(project->hudScene);
   EXPECT_EQ(player_->GetCurrentScene(), project->mainMenuScene.Get());
@@ -750,7 +750,7 @@ TEST_F(PlayerTest, PackagedBookLoads) {
   }
   const std::string text = BookReport::Describe(*player_, result);
   EXPECT_NE(text.find("Book \"Nori's Windy Day\""), std::string::npos) << text;
-  EXPECT_NE(text.find("Built 13 scenes (10 pages)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Built 18 scenes (11 pages)"), std::string::npos) << text;
   EXPECT_NE(text.find("Showing: Cover (MainMenu)"), std::string::npos) << text;
 }
 

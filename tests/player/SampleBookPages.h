@@ -23,7 +23,7 @@ namespace booktest {
 
 // The pages in reading order: after page 13 the harbour (15), the lamp room (16), the beach
 // (17), the hut (18) and the colouring page (20), then the last page (14).
-inline constexpr int kSamplePages[] = {10, 11, 12, 13, 15, 16, 17, 18, 20, 14};
+inline constexpr int kSamplePages[] = {10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 14};
 
 class SampleBookPages : public PackagedBookTest {
  protected:

@@ -27,8 +27,9 @@ using ZozuVeradi::Popups::MatchGame::MatchGame;
 class MatchGamePlayTest : public SceneActionsTest {
 protected:
     void SetUp() override {
-        SceneActionsTest::SetUp();
+        // The games first: the fixture's recorder takes over one of the maze's action kinds.
         MiniGames::MiniGameTypes::RegisterAll();
+        SceneActionsTest::SetUp();
         Engine::Screen::SetResolution(1024, 768);
         Track(Engine::GameObject::Create("events"))->AddComponent<Engine::EventSystem>();
         hud = MakeHud();
