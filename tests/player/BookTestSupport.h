@@ -19,7 +19,7 @@
 #include "engine/io/Folders.h"
 #include "foundation/formats/BOR.h"
 #include "foundation/formats/Lzf.h"
-#include "minigames/MiniGameTypes.h"
+#include "player/actions/ActionTypes.h"
 
 namespace booktest {
 
@@ -32,8 +32,7 @@ class BookTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
     Engine::Folders::UseRoot(root_);
-    // Everything books can hold, the mini-games included (the packaged book opens them).
-    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
     app_ = std::make_unique<Engine::App>();
     log_ = std::make_unique<Engine::LogCapture>();
   }

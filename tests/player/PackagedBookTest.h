@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/render/RenderSystem.h"
+#include "minigames/MiniGameTypes.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
 #include "tests/player/BookTestSupport.h"
@@ -30,6 +31,8 @@ class PackagedBookTest : public BookTest {
     rs_ = Engine::RenderSystem::Create(s, &error);
     ASSERT_TRUE(rs_) << error;
     BookTest::SetUp();
+    // The packaged book opens mini-games too.
+    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
     player_ = ZozuVeradi::PlayerFactory::Create();
   }
   void TearDown() override {
