@@ -50,6 +50,12 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             auto v = next("--script");
             if (!v || v->empty()) return "--script needs a file name";
             out.script = *v;
+        } else if (a == "--check") {
+            auto v = next("--check");
+            if (!v || v->empty()) return "--check needs a folder";
+            out.check = *v;
+            out.nullRenderer = true;
+            out.headless = true;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -64,6 +70,7 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
 const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
+           "       picturebook --check DIR   (checks a book folder; exit 1 on any error)\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
            "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"

@@ -15,6 +15,7 @@ struct Options {
     std::string screenshot;      // written after the last frame
     std::string book;            // a book folder; empty: the packaged book
     std::string script;          // timed steps of a headless run (see Script.h)
+    std::string check;           // a book folder to check instead of showing a book
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
