@@ -71,6 +71,19 @@ const std::vector<Case>& Cases() {
        [](Book& b) { b.files->push_back("ghost.png"); },
        {"error: files[1]: \"ghost.png\" is not in the book folder"},
        1},
+      {"PictureNotInTheFolder",
+       [](Book& b) {
+         auto vertices = std::make_shared<std::vector<Engine::Vector3>>(
+             std::vector<Engine::Vector3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+         auto uv = std::make_shared<std::vector<Engine::Vector2>>(std::vector<Engine::Vector2>{{0, 0}, {1, 0}, {1, 1}});
+         auto triangle = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{0, 1, 2});
+         b.node->Get("components").AsMap()->Set(
+             "mesh", Value::Map({"materials", Value::List({Value::Map({"key", "ghost"})}), "vertices", Value(vertices),
+                                 "uv0", Value(uv), "indices", Value::List({Value(triangle)})}));
+       },
+       {"error: scenes[0] \"Page 1\" / nodes[0] \"Kite\" / components.mesh.materials[0] / key: names \"ghost\", "
+        "which is not in the book folder"},
+       1},
       {"UnknownComponent",
        [](Book& b) {
          b.node->Get("components").AsMap()->Set("ui_txet", Value::Map({"font_size", 3}));
