@@ -53,12 +53,17 @@ Engine::Vector2 ReadVector2(const MapPtr& map, std::string_view key) {
         const Engine::Vector4 p = v->AsVector4();
         return {p.x, p.y};
     }
+    BookData::NoteWrongKind(map, key, "a vector", *v);
     return {};
 }
 
 Engine::Vector4 ReadVector4(const MapPtr& map, std::string_view key) {
     const Value* v = BookData::Find(map, key);
-    if (!v || v->kind() != ValueKind::Vector4) return {};
+    if (!v) return {};
+    if (v->kind() != ValueKind::Vector4) {
+        BookData::NoteWrongKind(map, key, "a vector of four numbers", *v);
+        return {};
+    }
     return v->AsVector4();
 }
 

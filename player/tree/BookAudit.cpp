@@ -129,30 +129,35 @@ std::string Audit::KeyPath(const ValueMap& map, std::string_view key) const {
 }
 
 void Audit::Read(const ValueMap& map, std::string_view key) {
+  if (!OnOwnThread()) return;
   if (MapInfo* info = InfoOf(map)) info->read.emplace(key);
 }
 
 void Audit::ReadAll(const ValueMap& map) {
+  if (!OnOwnThread()) return;
   if (MapInfo* info = InfoOf(map)) info->readAll = true;
 }
 
 void Audit::LeftOut(const ValueMap& map) {
+  if (!OnOwnThread()) return;
   if (MapInfo* info = InfoOf(map)) info->leftOut = true;
 }
 
 void Audit::WrongKind(const ValueMap& map, std::string_view key, const char* expected, const Value& found) {
+  if (!OnOwnThread()) return;
   if (!InfoOf(map)) return;
   Add(Severity::Error, &map, key, std::string("expected ") + expected + ", found " + Describe(found));
 }
 
 void Audit::WrongEntry(const ValueMap& map, std::string_view key, std::size_t index, const char* expected,
                        const Value& found) {
-  if (!InfoOf(map)) return;
+  if (!OnOwnThread() || !InfoOf(map)) return;
   Add(Severity::Error, &map, std::string(key) + "[" + std::to_string(index) + "]",
       std::string("expected ") + expected + ", found " + Describe(found) + " (left out)");
 }
 
 void Audit::ReadText(const ValueMap& map, std::string_view key, const std::string& text) {
+  if (!OnOwnThread()) return;
   auto it = index_.find(&map);
   if (it == index_.end() || text.empty()) return;
   texts_[text] = TextRead{it->second, std::string(key)};
@@ -163,6 +168,7 @@ void Audit::UnknownComponent(const ValueMap& table, std::string_view name) {
 }
 
 void Audit::MissingAsset(const std::string& key) {
+  if (!OnOwnThread()) return;
   const std::string message = "names \"" + key + "\", which is not in the book folder";
   auto it = texts_.find(key);
   if (it == texts_.end()) {

@@ -4,11 +4,13 @@
 // default because the kind was wrong. Every map of the book gets its path when the project is
 // built ("scenes[3] \"Page 2\" / nodes[2] \"Kite\" / components.ui_text"), so a finding names
 // the value the way a book maker finds it in the source.
-// Main thread only: the book is built there. With no audit active, a read costs one test of a
+// The book is built on the thread that made the audit; reads on other threads (decoders) are
+// not book reads and are left alone. With no audit active, a read costs one test of a
 // global pointer.
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,7 +101,11 @@ class Audit {
   const MapInfo* InfoOf(const ValueMap& map) const;
   std::string JoinKey(const MapInfo& info, std::string_view key) const;
 
+  bool OnOwnThread() const { return std::this_thread::get_id() == owner_; }
+
   static inline Audit* active_ = nullptr;
+
+  std::thread::id owner_ = std::this_thread::get_id();
 
   std::vector<MapInfo> maps_;
   std::unordered_map<const ValueMap*, std::size_t> index_;

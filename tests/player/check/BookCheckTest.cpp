@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/check/BookCheck.h"
@@ -204,6 +205,7 @@ TEST(BookAuditTest, WrongKindsOfEachReaderAreToldWithTheirPath) {
   MapPtr root = Value::Map({"nodes", Value::List({Value(node)})}).AsMap();
   BookData::Audit audit;
   audit.Walk(root);
+  ASSERT_TRUE(BookData::List(root, "nodes"));
   EXPECT_TRUE(BookData::Bool(node, "visible", true));
   EXPECT_EQ(BookData::Vector3(node, "position", Engine::Vector3::one), Engine::Vector3::one);
   EXPECT_EQ(BookData::Float(node, "opacity", 0.5f), 0.5f);
@@ -245,6 +247,17 @@ TEST(BookAuditTest, MapsOutsideTheBookAreNotAudited) {
   (void)BookData::Int(book, "n", 0);
   audit.CollectUnread();
   EXPECT_TRUE(audit.Findings().empty());
+}
+
+TEST(BookAuditTest, ReadsOnOtherThreadsAreNotBookReads) {
+  MapPtr book = Value::Map({"n", "one"}).AsMap();
+  BookData::Audit audit;
+  audit.Walk(book);
+  std::thread([&] { (void)BookData::Int(book, "n", 0); }).join();
+  EXPECT_TRUE(audit.Findings().empty());
+  (void)BookData::Int(book, "n", 0);
+  ASSERT_EQ(audit.Findings().size(), 1u);
+  EXPECT_EQ(audit.Findings()[0].Line(), "error: n: expected a number, found text \"one\"");
 }
 
 }  // namespace
