@@ -94,6 +94,7 @@ private:
     std::shared_ptr<bool> pending_ = std::make_shared<bool>(false);
     Engine::FrameHookHandle hook_ = 0;
 };
+
 // Checks a book folder with the player itself, drawing nothing: the findings go to stdout.
 int RunCheck(const std::string& folder) {
     Engine::App app;

@@ -37,6 +37,12 @@ expect 1 'error: scenes[2] "Page A" / actions[1] / type: unknown action text "No
   "$picturebook" --check "$build/tests/books/minimal"
 expect 1 'error: (book): cannot be opened: InvalidProject (the book has no page)' \
   "$picturebook" --check "$build/tests/books/no-pages"
+expect 1 'error: (book): cannot be opened: UnsupportedVersion (the book'"'"'s converter_version is not 0, 1 or 2)' \
+  "$picturebook" --check "$build/tests/books/version-3"
+expect 1 'error: files[1]: "../outside.png" is not a plain name inside the book folder' \
+  "$picturebook" --check "$build/tests/books/hostile-paths"
+expect 1 'error: groups.../evil: "../evil.bundle" is not a plain name inside the book folder' \
+  "$picturebook" --check "$build/tests/books/hostile-paths"
 
 # A source with a text where a number belongs, checked by bookc and, compiled, by picturebook.
 mkdir -p "$work/src/files" "$work/book"
