@@ -178,6 +178,21 @@ void Audit::MissingAsset(const std::string& key) {
   Add(Severity::Error, maps_[it->second.map].map, it->second.key, message);
 }
 
+void Audit::NotBuilt(const ValueMap& settings, const std::string& className) {
+  if (!OnOwnThread()) return;
+  MapInfo* info = InfoOf(settings);
+  if (!info) return;
+  info->leftOut = true;
+  const std::size_t dot = className.rfind('.');
+  Finding f;
+  f.severity = Severity::Warning;
+  f.path = info->path.empty() ? std::string("(book)") : info->path;
+  f.message = "not built yet (" + (dot == std::string::npos ? className : className.substr(dot + 1)) +
+              "), the player leaves it out";
+  f.order = static_cast<std::size_t>(info - maps_.data());
+  if (seen_.insert(f.Line()).second) findings_.push_back(std::move(f));
+}
+
 void Audit::Add(Severity severity, const ValueMap* map, std::string_view key, std::string message) {
   Finding f;
   f.severity = severity;

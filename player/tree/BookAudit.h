@@ -64,6 +64,9 @@ class Audit {
   // ---- called by the builders ----
   void UnknownComponent(const ValueMap& table, std::string_view name);
   void MissingAsset(const std::string& key);
+  // The settings of a component or action whose class is not built yet: one warning, and what
+  // they hold is left out.
+  void NotBuilt(const ValueMap& settings, const std::string& className);
 
   // An error or warning at an explicit place (the check's own findings).
   void Add(Severity severity, const ValueMap* map, std::string_view key, std::string message);

@@ -91,6 +91,18 @@ const std::vector<Case>& Cases() {
        },
        {"error: scenes[0] \"Page 1\" / nodes[0] \"Kite\" / components.ui_txet: unknown component \"ui_txet\""},
        1},
+      {"ComponentNotBuiltYet",
+       [](Book& b) {
+         b.node->Get("components").AsMap()->Set("maze_component", Value::Map({"size", 3}));
+       },
+       // What it holds is not told key by key.
+       {"warning: scenes[0] \"Page 1\" / nodes[0] \"Kite\" / components.maze_component: not built yet "
+        "(MazeComponent), the player leaves it out"},
+       0},
+      {"ActionNotBuiltYet",
+       [](Book& b) { b.actions->push_back(Value::Map({"id", 12, "type", "MazeOnSolve", "maze", 4})); },
+       {"warning: scenes[0] \"Page 1\" / actions[2]: not built yet (MazeOnSolveAction), the player leaves it out"},
+       0},
       {"UnknownAction",
        [](Book& b) { b.next->Set("type", "Jump"); },
        // The relation to it dangles as well: an action left out does not exist for the player.
