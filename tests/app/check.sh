@@ -63,9 +63,12 @@ after=$(cd "$work" && find book src -type f -exec sha256sum {} + | sort)
 if [[ $before != "$after" ]]; then
   echo "FAIL: the check changed the book folder"; diff <(echo "$before") <(echo "$after") || true; failed=1
 fi
-# bookc --check writes no index of its own.
-if [[ -e "$work/src/out.data" ]]; then echo "FAIL: bookc --check wrote an index"; failed=1; fi
+# bookc --check writes no index of its own, and with -o only after a check without errors.
+expect 1 "$line" env PICTUREBOOK="$picturebook" "$bookc" --check -o "$work/faulty.data" "$work/src/book.json"
+if [[ -e "$work/src/out.data" || -e "$work/faulty.data" ]]; then echo "FAIL: bookc --check wrote an index"; failed=1; fi
 
 # The packaged book's source passes as its compiled folder does.
-match=E expect 0 "0 errors, [0-9]+ warnings?" env PICTUREBOOK="$picturebook" "$bookc" --check "$source/books/single/book.json"
+match=E expect 0 "0 errors, [0-9]+ warnings?" env PICTUREBOOK="$picturebook" "$bookc" --check --lzf \
+  -o "$work/single.datalzf" "$source/books/single/book.json"
+if [[ ! -s "$work/single.datalzf" ]]; then echo "FAIL: bookc --check -o did not write a book that passed"; failed=1; fi
 exit $failed

@@ -28,12 +28,13 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: bookc [--lzf] [-o OUT] SRC.json\n"
-               "       bookc --check SRC.json\n"
+               "       bookc --check [--lzf] [-o OUT] SRC.json\n"
                "  Compiles SRC (tagged JSON; \"-\" for stdin) into a BOR document.\n"
                "  --lzf   write one raw LZF stream of the document\n"
                "  -o OUT  output file (\"-\" for stdout); default out.data, or out.datalzf with --lzf\n"
-               "  --check check the book (SRC and the files/ folder beside it) with picturebook --check\n"
-               "          instead of writing it; the player is $PICTUREBOOK, else the one of this build\n");
+               "  --check check the book (SRC and the files/ folder beside it) with picturebook --check;\n"
+               "          with -o it is then written only when the check finds no error. The player is\n"
+               "          $PICTUREBOOK, else the one of this build\n");
   return 2;
 }
 
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     }
   }
   if (srcPath.empty()) return Usage();
+  const bool writeAfterCheck = !outPath.empty();
   if (outPath.empty()) outPath = lzf ? "out.datalzf" : "out.data";
 
   std::string text;
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bookc: --check needs a source file (its files/ folder is beside it)\n");
         return 2;
       }
-      return Check(srcPath, bytes, argv[0]);
+      const int status = Check(srcPath, bytes, argv[0]);
+      if (status != 0 || !writeAfterCheck) return status;
     }
     if (lzf) bytes = Lzf::Compress(bytes);
     std::string error;
