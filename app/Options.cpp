@@ -98,6 +98,12 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             if (!v) return "--platform needs a word";
             if (auto error = CheckPlatform(*v)) return error;
             out.platform = *v;
+        } else if (a == "--check") {
+            auto v = next("--check");
+            if (!v || v->empty()) return "--check needs a folder";
+            out.check = *v;
+            out.nullRenderer = true;
+            out.headless = true;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -121,6 +127,7 @@ const char* Options::Usage() {
            "                  PICTUREBOOK_PLATFORM)\n"
            "PICTUREBOOK_CA_FILE  a PEM file of CAs trusted instead of the system's (TLS is always\n"
            "                  verified)\n"
+           "       picturebook --check DIR   (checks a book folder; exit 1 on any error)\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
            "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"

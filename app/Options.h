@@ -18,6 +18,7 @@ struct Options {
     std::string probe;           // connectivity probe address (HTTP 204 = online); empty: offline
     std::string analytics;       // analytics base address ending in "/api/"; empty: analytics off
     std::string platform = "android";  // the platform word every service sends
+    std::string check;           // a book folder to check instead of showing a book
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);

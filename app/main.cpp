@@ -18,6 +18,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
 #include "player/BookReport.h"
+#include "player/check/BookCheck.h"
 #include "flipbook/BookTemplate.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
@@ -111,6 +112,27 @@ void StartAnalytics(const std::string& url) {
     client->SetUrl(url);
     go->SetActive(true);
 }
+
+// Checks a book folder with the player itself, drawing nothing: the findings go to stdout.
+int RunCheck(const std::string& folder) {
+    Engine::App app;
+    Engine::DisplaySettings settings;
+    settings.backend = Engine::RenderBackend::Null;
+    settings.headless = true;
+    std::string error;
+    auto renderer = Engine::RenderSystem::Create(settings, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "picturebook: cannot start the renderer: %s\n", error.c_str());
+        return 2;
+    }
+    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
+    ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
+    player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
+    const ZozuVeradi::BookCheck::Result result = ZozuVeradi::BookCheck::Run(app, *player, folder);
+    std::fputs(result.Text().c_str(), stdout);
+    std::fflush(stdout);
+    return result.ExitCode();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +152,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "picturebook: %s\n%s", error->c_str(), Options::Usage());
         return 2;
     }
+
+    if (!options.check.empty()) return RunCheck(options.check);
 
     // The packaged book lives in the streaming-assets folder: without one there is nothing to
     // open, and the places looked in are what the user needs to know.

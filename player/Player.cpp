@@ -252,6 +252,8 @@ void Player::FailLoad(LoadJob& job, Error error) {
 
 void Player::OnIndexLoaded(LoadJob& job) {
   const MapPtr& root = job.root;
+  if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]]
+    audit->Walk(root);
   // A version of the wrong kind is no supported version; a missing one is the first.
   const Value* versionValue = BookData::Find(root, "converter_version");
   const int32_t version = versionValue ? BookData::ToInt(*versionValue, -1) : 0;

@@ -18,6 +18,7 @@ struct Kind;  // which stored values count as a T, and how to take them out
 #define PB_HT_KIND(T, K, expr)                                                        \
   template <>                                                                         \
   struct Kind<T> {                                                                    \
+    static constexpr ValueKind kKind = ValueKind::K;                                  \
     static bool Match(const Value& v) noexcept { return v.kind() == ValueKind::K; } \
     static T Take(const Value& v) { return expr; }                                    \
   };
@@ -52,9 +53,15 @@ PB_HT_KIND(Color32ArrayPtr, Color32Array, v.AsColor32Array())
 // Any value: every kind matches.
 template <>
 struct Kind<Value> {
+  static constexpr ValueKind kKind = ValueKind::Null;
   static bool Match(const Value&) noexcept { return true; }
   static Value Take(const Value& v) { return v; }
 };
+
+// Set while the reads of a book are audited (the book check): told of every key asked for with
+// a default, and of the kind wanted when the value there is of another kind (else nullptr).
+using ReadHook = void (*)(const ValueMap& data, std::string_view key, const char* wantedKind);
+inline ReadHook readHook = nullptr;
 
 [[noreturn]] void ThrowInvalidCast(const Value& v, std::string_view key);
 
@@ -77,6 +84,11 @@ class HashtableExtensions {
   template <class T>
   static T Get(const ValueMap& data, std::string_view key, const T& defaultValue) {
     const Value* v = data.Find(key);
+    if (hashtable_detail::readHook) [[unlikely]]
+      hashtable_detail::readHook(data, key,
+                                 v && !v->IsNull() && !hashtable_detail::Kind<T>::Match(*v)
+                                     ? ValueKindName(hashtable_detail::Kind<T>::kKind)
+                                     : nullptr);
     if (!v || v->IsNull() || !hashtable_detail::Kind<T>::Match(*v)) return defaultValue;
     return hashtable_detail::Kind<T>::Take(*v);
   }

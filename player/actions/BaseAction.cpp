@@ -38,8 +38,10 @@ ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
             if (entry.IsMap()) rels->push_back(Relation::FromData(entry.AsMap()));
         out.relations = std::move(rels);
     }
-    if (const Value* t = BookData::Find(data, "time"))
+    if (const Value* t = BookData::Find(data, "time")) {
         out.time = t->IsNumber() ? static_cast<float>(t->ToDouble()) : 0.0f;
+        if (!t->IsNumber()) BookData::NoteWrongKind(data, "time", "a number", *t);
+    }
     if (ListPtr list = BookData::List(data, "objects")) {
         auto ids = std::make_shared<std::vector<int32_t>>();
         ids->reserve(list->size());

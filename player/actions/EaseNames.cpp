@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "player/tree/BookData.h"
+
 namespace ZozuVeradi::Actions {
 
 namespace {
@@ -20,8 +22,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSuffixes
 }};
 
 std::optional<std::string> StringAt(const MapPtr& data, std::string_view key) {
-    if (!data) return std::nullopt;
-    const Value* v = data->Find(key);
+    const Value* v = BookData::Find(data, key);
     if (!v || !v->IsString()) return std::nullopt;
     return v->ToStdString();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "player/tree/BookAudit.h"
 
 namespace ZozuVeradi::Actions {
 
@@ -18,6 +19,8 @@ PlaceholderAction::PlaceholderAction(std::string name) {
 void PlaceholderAction::ReadSettings(const MapPtr& data) {
     ActionOf::ReadSettings(data);
     Engine::Log::Error("Not Implemented: " + fullClassName);
+    if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]]
+        if (data) audit->NotBuilt(*data, fullClassName);
 }
 
 void PlaceholderAction::Subscribe() {

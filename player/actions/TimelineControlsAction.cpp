@@ -50,7 +50,7 @@ void TimelineControlsAction::Bind() {
     if (!s) return;
     BaseBehaviour* controls = nullptr;
     for (BaseBehaviour* b : s->ChildrenEnumerator()) {
-        if (b->data && b->data->Contains("timeline_controls")) {
+        if (BookData::Has(b->data, "timeline_controls")) {
             controls = b;
             break;
         }

@@ -7,6 +7,7 @@
 #include "foundation/platform/OpusAudioClip.h"
 #include "player/assets/AssetBundle.h"
 #include "player/assets/BookIndex.h"
+#include "player/tree/BookAudit.h"
 
 namespace ZozuVeradi {
 
@@ -73,7 +74,11 @@ AssetResource* ResourceCache::Get(const std::string& key, const BookIndex& index
       }
     }
   }
-  if (r->type == AssetKind::Unknown) return nullptr;
+  if (r->type == AssetKind::Unknown) {
+    if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]]
+      audit->MissingAsset(key);
+    return nullptr;
+  }
   if (!BookIndex::IsSafeFileName(r->filename)) {
     Log::Error("Refused asset key: " + key);
     return nullptr;

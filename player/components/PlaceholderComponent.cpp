@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "player/tree/BookAudit.h"
 
 namespace ZozuVeradi::Components {
 
@@ -10,6 +11,12 @@ PlaceholderComponent::PlaceholderComponent(std::string className) : className_(s
 
 PlaceholderComponent::PlaceholderComponent(const PlaceholderComponent& other)
     : BaseComponent(other), className_(other.className_) {}
+
+void PlaceholderComponent::ReadSettings(const MapPtr& data) {
+    BaseComponent::ReadSettings(data);
+    if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]]
+        if (data) audit->NotBuilt(*data, className_);
+}
 
 bool PlaceholderComponent::SettingsEqual(const BaseComponent& other) const {
     const auto* same = dynamic_cast<const PlaceholderComponent*>(&other);

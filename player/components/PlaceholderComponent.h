@@ -19,6 +19,7 @@ public:
     const std::string& className() const { return className_; }
 
 protected:
+    void ReadSettings(const MapPtr& data) override;
     bool SettingsEqual(const BaseComponent& other) const override;
     void Prepare() override;
 

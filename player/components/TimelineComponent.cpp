@@ -147,9 +147,11 @@ TimelineSettings TimelineSettings::Read(const MapPtr& data, const BaseComponent&
     MapPtr timeline = BookData::Map(data, "timeline");
     if (!timeline) return out;
     auto tracks = std::make_shared<std::vector<TimelineTrack>>();
+    BookData::NoteReadAll(timeline);
     for (const auto& [nodeKey, properties] : *timeline) {
         if (!nodeKey.IsInteger() || !properties.IsMap() || !properties.AsMap()) continue;
         const int32_t targetId = BookData::ToInt(nodeKey, 0);
+        BookData::NoteReadAll(properties.AsMap());
         for (const auto& [name, list] : *properties.AsMap()) {
             if (!name.IsString() || !list.IsList() || !list.AsList()) continue;
             TimelineTrack track;

@@ -42,7 +42,7 @@ constexpr float kHardEdge = 1000.0f;
 constexpr float kBigCoordinate = 2147483648.0f;
 
 Engine::Vector2 ReadVector2(const MapPtr& map, std::string_view key) {
-    const Value* v = map ? map->Find(key) : nullptr;
+    const Value* v = BookData::Find(map, key);
     if (!v) return {};
     if (v->kind() == ValueKind::Vector2) return v->AsVector2();
     if (v->kind() == ValueKind::Vector3) {
@@ -53,12 +53,17 @@ Engine::Vector2 ReadVector2(const MapPtr& map, std::string_view key) {
         const Engine::Vector4 p = v->AsVector4();
         return {p.x, p.y};
     }
+    BookData::NoteWrongKind(map, key, "a vector", *v);
     return {};
 }
 
 Engine::Vector4 ReadVector4(const MapPtr& map, std::string_view key) {
-    const Value* v = map ? map->Find(key) : nullptr;
-    if (!v || v->kind() != ValueKind::Vector4) return {};
+    const Value* v = BookData::Find(map, key);
+    if (!v) return {};
+    if (v->kind() != ValueKind::Vector4) {
+        BookData::NoteWrongKind(map, key, "a vector of four numbers", *v);
+        return {};
+    }
     return v->AsVector4();
 }
 
@@ -197,11 +202,12 @@ UITextSettings UITextSettings::Read(const MapPtr& data, const BaseComponent& own
     out.padding = Scaled(ReadVector4(data, "padding"), 14.0f);
     out.hasShadow = BookData::Bool(data, "shadow", false);
 
-    if (const Value* content = data ? data->Find("content") : nullptr) {
+    if (const Value* content = BookData::Find(data, "content")) {
         if (content->IsString()) {
             out.text = content->ToStdString();
         } else if (content->IsMap()) {
             const MapPtr& table = content->AsMap();
+            BookData::NoteReadAll(table);
             if (const Value* def = table->Find("default")) out.text = AsText(*def);
             table->Remove("default");
             const std::string& locale = owner.context.locale;

@@ -90,9 +90,20 @@ void BaseBehaviour::CreateComponents(const MapPtr& table) {
     std::vector<ValueMap::Entry> entries(table->begin(), table->end());
     Node* asNode = dynamic_cast<Node*>(this);
     const BookContext context = Context();
+    BookData::NoteReadAll(table);
     for (const auto& [key, value] : entries) {
         if (value.IsNull()) continue;
         std::string typeName = key.IsString() ? key.ToStdString() : key.ToString();
+        if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]] {
+            if (!ComponentFactory::Find(typeName))
+                audit->UnknownComponent(*table, typeName);
+            else if (!ComponentFactory::IsRegistered(typeName))
+                audit->Add(BookData::Audit::Severity::Warning, table.get(), typeName,
+                           "component \"" + typeName + "\" is not built yet (left out)");
+            // What a component left out holds is told by that one finding.
+            if (value.IsMap() && value.AsMap() && !ComponentFactory::IsRegistered(typeName))
+                audit->LeftOut(*value.AsMap());
+        }
         Components::BaseComponent* component = ComponentFactory::Create(*this, typeName);
         if (!component) continue;
         component->node = asNode;

@@ -10,13 +10,42 @@
 #include <vector>
 
 #include "foundation/formats/Value.h"
+#include "player/tree/BookAudit.h"
 
 namespace ZozuVeradi::BookData {
 
+// The audit hooks: with no audit active they cost one test of a pointer.
+inline void NoteWrongKind(const MapPtr& map, std::string_view key, const char* expected, const Value& found) {
+    if (Audit* a = Audit::Active()) [[unlikely]]
+        a->WrongKind(*map, key, expected, found);
+}
+
+inline void NoteWrongEntry(const MapPtr& map, std::string_view key, std::size_t index, const char* expected,
+                           const Value& found) {
+    if (Audit* a = Audit::Active()) [[unlikely]]
+        a->WrongEntry(*map, key, index, expected, found);
+}
+
+// For readers that walk every key of a map (tables keyed by name, locale or node).
+inline void NoteReadAll(const MapPtr& map) {
+    if (Audit* a = Audit::Active()) [[unlikely]]
+        if (map) a->ReadAll(*map);
+}
+
 inline const Value* Find(const MapPtr& map, std::string_view key) {
     if (!map) return nullptr;
+    if (Audit* a = Audit::Active()) [[unlikely]]
+        a->Read(*map, key);
     const Value* v = map->Find(key);
     return (v && !v->IsNull()) ? v : nullptr;
+}
+
+// Whether the key is there at all (a null value too).
+inline bool Has(const MapPtr& map, std::string_view key) {
+    if (!map) return false;
+    if (Audit* a = Audit::Active()) [[unlikely]]
+        a->Read(*map, key);
+    return map->Contains(key);
 }
 
 // Integers as 32-bit (saturating), floats and doubles cut toward zero; anything else: def.
@@ -41,17 +70,23 @@ inline int32_t ToInt(const Value& v, int32_t def) {
 
 inline int32_t Int(const MapPtr& map, std::string_view key, int32_t def) {
     const Value* v = Find(map, key);
-    return v ? ToInt(*v, def) : def;
+    if (!v) return def;
+    if (!v->IsNumber()) [[unlikely]] NoteWrongKind(map, key, "a number", *v);
+    return ToInt(*v, def);
 }
 
 inline float Float(const MapPtr& map, std::string_view key, float def) {
     const Value* v = Find(map, key);
-    return (v && v->IsNumber()) ? static_cast<float>(v->ToDouble()) : def;
+    if (v && v->IsNumber()) return static_cast<float>(v->ToDouble());
+    if (v) NoteWrongKind(map, key, "a number", *v);
+    return def;
 }
 
 inline bool Bool(const MapPtr& map, std::string_view key, bool def) {
     const Value* v = Find(map, key);
-    return (v && v->kind() == ValueKind::Bool) ? v->AsBool() : def;
+    if (v && v->kind() == ValueKind::Bool) return v->AsBool();
+    if (v) NoteWrongKind(map, key, "true or false", *v);
+    return def;
 }
 
 inline bool IsString(const MapPtr& map, std::string_view key) {
@@ -61,27 +96,42 @@ inline bool IsString(const MapPtr& map, std::string_view key) {
 
 inline std::string String(const MapPtr& map, std::string_view key, std::string_view def = {}) {
     const Value* v = Find(map, key);
-    return (v && v->IsString()) ? v->ToStdString() : std::string(def);
+    if (v && v->IsString()) {
+        std::string text = v->ToStdString();
+        if (Audit* a = Audit::Active()) [[unlikely]]
+            a->ReadText(*map, key, text);
+        return text;
+    }
+    if (v) NoteWrongKind(map, key, "text", *v);
+    return std::string(def);
 }
 
 inline MapPtr Map(const MapPtr& map, std::string_view key) {
     const Value* v = Find(map, key);
-    return (v && v->IsMap()) ? v->AsMap() : nullptr;
+    if (v && v->IsMap()) return v->AsMap();
+    if (v) NoteWrongKind(map, key, "a map", *v);
+    return nullptr;
 }
 
 inline ListPtr List(const MapPtr& map, std::string_view key) {
     const Value* v = Find(map, key);
-    return (v && v->IsList()) ? v->AsList() : nullptr;
+    if (v && v->IsList()) return v->AsList();
+    if (v) NoteWrongKind(map, key, "a list", *v);
+    return nullptr;
 }
 
 inline DateTime Date(const MapPtr& map, std::string_view key, const DateTime& def) {
     const Value* v = Find(map, key);
-    return (v && v->kind() == ValueKind::DateTime) ? v->AsDateTime() : def;
+    if (v && v->kind() == ValueKind::DateTime) return v->AsDateTime();
+    if (v) NoteWrongKind(map, key, "a date", *v);
+    return def;
 }
 
 inline Engine::Vector3 Vector3(const MapPtr& map, std::string_view key, const Engine::Vector3& def) {
     const Value* v = Find(map, key);
-    return (v && v->kind() == ValueKind::Vector3) ? v->AsVector3() : def;
+    if (v && v->kind() == ValueKind::Vector3) return v->AsVector3();
+    if (v) NoteWrongKind(map, key, "a vector of three numbers", *v);
+    return def;
 }
 
 // Book colours come as four bytes or four floats; anything else gives def.
@@ -90,6 +140,7 @@ inline Engine::Color32 Color32(const MapPtr& map, std::string_view key, Engine::
     if (!v) return def;
     if (v->kind() == ValueKind::Color32) return v->AsColor32();
     if (v->kind() == ValueKind::Color) return Engine::Color32(v->AsColor());
+    NoteWrongKind(map, key, "a colour", *v);
     return def;
 }
 
@@ -101,8 +152,13 @@ inline std::vector<Engine::Vector3> Vector3s(const MapPtr& map, std::string_view
     if (v->kind() == ValueKind::Vector3Array) {
         if (const auto& a = v->AsVector3Array()) out = *a;
     } else if (v->kind() == ValueKind::List) {
-        for (const Value& e : *v->AsList())
-            if (e.kind() == ValueKind::Vector3) out.push_back(e.AsVector3());
+        const ValueList& list = *v->AsList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].kind() == ValueKind::Vector3) out.push_back(list[i].AsVector3());
+            else NoteWrongEntry(map, key, i, "a vector", list[i]);
+        }
+    } else {
+        NoteWrongKind(map, key, "a list of vectors", *v);
     }
     return out;
 }
@@ -114,8 +170,13 @@ inline std::vector<Engine::Vector2> Vector2s(const MapPtr& map, std::string_view
     if (v->kind() == ValueKind::Vector2Array) {
         if (const auto& a = v->AsVector2Array()) out = *a;
     } else if (v->kind() == ValueKind::List) {
-        for (const Value& e : *v->AsList())
-            if (e.kind() == ValueKind::Vector2) out.push_back(e.AsVector2());
+        const ValueList& list = *v->AsList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].kind() == ValueKind::Vector2) out.push_back(list[i].AsVector2());
+            else NoteWrongEntry(map, key, i, "a vector", list[i]);
+        }
+    } else {
+        NoteWrongKind(map, key, "a list of vectors", *v);
     }
     return out;
 }

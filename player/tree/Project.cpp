@@ -28,6 +28,8 @@ T* AsPtr(const Engine::Ref<T>& r) { return r.Get(); }
 void Project::Initialize() {
     // The player's own link is still empty while the project is being made.
     project = this;
+    if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]]
+        audit->Walk(data);
     uuid = BookData::String(data, "uuid");
     std::string kind = BookData::String(data, "type");
     if (kind == "3d") type = ProjectType::ThreeD;

@@ -153,6 +153,17 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
         const MapPtr& table = item.AsMap();
         const ActionFactory::TypeInfo* info =
             BookData::IsString(table, "type") ? ActionFactory::Find(BookData::String(table, "type")) : nullptr;
+        if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]] {
+            const Value* kind = BookData::Find(table, "type");
+            if (!info)
+                audit->Add(BookData::Audit::Severity::Error, table.get(), "type",
+                           kind ? "unknown action " + BookData::Audit::Describe(*kind) : std::string("action without a type"));
+            else if (!ActionFactory::IsRegistered(info->typeName))
+                audit->Add(BookData::Audit::Severity::Warning, table.get(), "type",
+                           "action \"" + std::string(info->typeName) + "\" is not built yet (left out)");
+            // What an action left out holds is told by that one finding.
+            if (!info || !ActionFactory::IsRegistered(info->typeName)) audit->LeftOut(*table);
+        }
         if (!info) {
             std::optional<std::string> json = NuvoraWerk::Prefs::JSON::JsonEncode(item);
             Engine::Log::Info("Action not found: " + json.value_or(item.ToString()));
