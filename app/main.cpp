@@ -12,6 +12,7 @@
 #include "foundation/prefs/Prefs.h"
 #include "app/Script.h"
 #include "engine/core/Core.h"
+#include "engine/core/Log.h"
 #include "engine/io/Folders.h"
 #include "engine/platform/DeviceInfo.h"
 #include "engine/render/Display.h"
@@ -128,6 +129,9 @@ int RunCheck(const std::string& folder) {
     ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
     player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
+    // The findings are the output; the log of scenes built without their pictures and sounds
+    // would only add noise.
+    Engine::Log::SetStderrEnabled(false);
     const ZozuVeradi::BookCheck::Result result = ZozuVeradi::BookCheck::Run(app, *player, folder);
     std::fputs(result.Text().c_str(), stdout);
     std::fflush(stdout);
