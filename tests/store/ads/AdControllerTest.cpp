@@ -391,19 +391,23 @@ TEST_F(AdControllerTest, RepeatedAddressAndAppWithoutPictures) {
 }
 
 // A second run without the server: the cached document and the pictures on disk announce the
-// key before any network answer.
+// key before any network answer. An app installed since the last run is not awaited, even
+// though the others' packs complete at once.
 TEST_F(AdControllerTest, CacheServesTheNextStartWithoutTheServer) {
     SetLanguage("English");
     SetDocument("apps", {
         {"Farm", "a", {{"icon", "en", "/img/farm.png"}}},
         {"Sea", "b", {{"banner", "en", "/img/sea.png"}}},
+        {"Zoo", "c", {{"banner", "en", "/img/zoo.png"}}},
     });
     MakeController({Source("apps", server_.url("/doc/apps.json"))});
     ASSERT_TRUE(Until([&] { return !dispatched_.empty(); }));
+    EXPECT_EQ(dispatched_[0].second, (std::vector<std::string>{"Farm", "Sea", "Zoo"}));
     const std::string url = server_.url("/doc/apps.json");
     server_.Stop();
 
     Restart();
+    Install({"c"});
     dispatched_.clear();
     hub_ = Engine::SignalHub::Get<WaitAdContainers>().AddListener(
         [this](const std::string& key, const AdContainerListPtr& list) {
