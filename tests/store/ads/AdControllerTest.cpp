@@ -321,7 +321,7 @@ TEST_F(AdControllerTest, HostileNamesAreSkipped) {
 
     EXPECT_EQ(dispatched_[0].second, (std::vector<std::string>{"Farm"}));
     EXPECT_EQ(controller->targetDownloadCount("apps"), 1);
-    EXPECT_GE(log.Count("refused", Engine::LogLevel::Error), 1u);
+    EXPECT_EQ(log.Count("an app with a refused name is skipped", Engine::LogLevel::Error), 3u);
     EXPECT_TRUE(log.Contains("refused image type", Engine::LogLevel::Error));
     EXPECT_TRUE(log.Contains("without a web address", Engine::LogLevel::Error));
     EXPECT_TRUE(log.Contains("a second app named \"Farm\"", Engine::LogLevel::Error));
@@ -455,6 +455,40 @@ TEST_F(AdControllerTest, OnlineDocumentReplacesTheCachedOne) {
     EXPECT_EQ(dispatched_[0].second, (std::vector<std::string>{"New"}));
     EXPECT_EQ(Names(*controller->downloadedContainers("apps")), (std::vector<std::string>{"New"}));
     EXPECT_EQ(Hits("/gate.png"), 1);
+}
+
+// The steps of a start offline with a cache, in order: the cached document, its announcement,
+// then the online document and the announcement of its apps.
+TEST_F(AdControllerTest, CachedThenOnlineAnnouncementsInOrder) {
+    SetLanguage("English");
+    {
+        auto* loader = Engine::GameObject::Create("cache")->AddComponent<AdCacheJsonLoader>();
+        SetDocument("old", {{"Old", "a", {{"icon", "en", "/img/old.png"}}}});
+        std::optional<AdvertisingProperty> old = AdvertisingProperty::FromJson(documents_["old"]);
+        ASSERT_TRUE(old);
+        ASSERT_TRUE(loader->SaveDataInCacheFile("apps", *old));
+        ASSERT_TRUE(Engine::Files::WriteAtomic(data() + "/adapps_Version_False_en_Old_icon.png", png_));
+    }
+    SetDocument("apps", {{"New", "b", {{"icon", "en", "/img/new.png"}}}});
+    Engine::DeviceInfo::SetReachabilityOverride(Engine::NetworkReachability::NotReachable);
+    std::mutex linesMutex;
+    Engine::Log::SinkHandle sink = Engine::Log::AddSink([&](Engine::LogLevel, std::string_view text) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        for (const char* part : {"apps Offline", "apps Online", "apps OnDownloadComplete",
+                                 "Controller dispatched apps"})
+            if (text == part)
+                events_.push_back(part);
+    });
+    MakeController({Source("apps", server_.url("/doc/apps.json"))});
+    ASSERT_TRUE(Until([&] { return dispatched_.size() == 2; }));
+    Engine::Log::RemoveSink(sink);
+    EXPECT_EQ(events_, (std::vector<std::string>{
+                           "apps Offline", "apps OnDownloadComplete", "Controller dispatched apps",
+                           "dispatch apps", "apps Online", "apps OnDownloadComplete",
+                           "Controller dispatched apps", "dispatch apps"}));
+    EXPECT_EQ(dispatched_[0].second, (std::vector<std::string>{"Old"}));
+    EXPECT_EQ(dispatched_[1].second, (std::vector<std::string>{"New"}));
+    EXPECT_EQ(Hits("/img/old.png"), 0);
 }
 
 TEST_F(AdControllerTest, ViewsReceiveTheirKeyOnceInEitherOrder) {
