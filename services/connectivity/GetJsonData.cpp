@@ -28,6 +28,7 @@ Engine::Routine GetJsonData::Fetch(std::string url,
         co_return;
     }
     std::shared_ptr<Engine::WebRequest> request = Engine::WebRequest::Get(url);
+    request->SetTimeout(timeOut);
     request->Send();
     co_await request;
     if (!request->isSuccess()) {

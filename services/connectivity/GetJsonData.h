@@ -22,6 +22,9 @@ class GetJsonData : public Engine::Behaviour {
 public:
     using Record = ::Value;
 
+    // Seconds a document fetch may take before it fails; 0 waits as long as the transfer lasts.
+    double timeOut = 30.0;
+
     void DownloadJson(const std::string& url, std::function<void(const Record&)> onComplete);
     // The top-level object of the text; nothing for malformed text or another kind of value.
     static std::optional<Record> DeserializeJson(std::string_view jsonData);

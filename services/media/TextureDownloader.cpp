@@ -151,6 +151,7 @@ bool TextureDownloader::LoadTexture() {
     }
     auto request = Engine::WebRequest::Get(item.url);
     request->SetFollowRedirects(true);
+    request->SetTimeout(timeOut);
     Engine::Ref<TextureDownloader> self(this);
     request->SetOnComplete([self](Engine::WebRequest& done) {
         if (TextureDownloader* d = self.Get())

@@ -24,6 +24,10 @@ namespace NuvoraCore::Utils::Downloading {
 // loopback addresses. Main thread.
 class TextureDownloader : public Engine::Behaviour {
 public:
+    // Seconds one picture download may take before it fails (and the queue moves on); 0 waits
+    // as long as the transfer lasts.
+    double timeOut = 60.0;
+
     // Every address of imageProps (address -> file path) in map order; onComplete runs once,
     // when every item found its file or downloaded it (an empty pack never completes).
     void StartLoadPack(const std::map<std::string, std::string>& imageProps,
