@@ -432,6 +432,7 @@ class BOR::Arena {
 
  private:
   static constexpr size_t kDecoder = size_t{1} << 62;
+  static constexpr size_t kMaxChunk = (size_t{64} << 10) - 64;
   ~Arena() {
     for (void* c : chunks_) ::operator delete(c);
   }
@@ -439,8 +440,9 @@ class BOR::Arena {
     if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
   }
   void NewChunk(size_t atLeast) {
-    // Small messages stay small; big ones get few chunks.
-    next_ = std::min<size_t>(next_ * 2, size_t{1} << 20);
+    // Small messages stay small. Chunks stay under the allocator's mapping threshold
+    // (128 KiB) so that a freed arena's memory is reused, not unmapped and faulted in again.
+    next_ = std::min<size_t>(next_ * 2, kMaxChunk);
     const size_t size = std::max(next_, atLeast);
     chunks_.reserve(chunks_.size() + 1);
     cur_ = static_cast<char*>(::operator new(size));
@@ -479,6 +481,17 @@ std::shared_ptr<T> BOR::Make(A&&... args) {
 
 // ===========================================================================
 // Decoding
+
+// Short strings live in the Value itself; longer ones go to the arena.
+Value BOR::MakeString(std::string_view s) {
+  if (s.size() < 16) return Value(s);
+  const auto n = static_cast<uint32_t>(s.size());  // below the 4 GiB the head can say
+  std::shared_ptr<char[]> block =
+      std::allocate_shared_for_overwrite<char[]>(ArenaAllocator<char>(arena), sizeof n + n);
+  std::memcpy(block.get(), &n, sizeof n);
+  std::memcpy(block.get() + sizeof n, s.data(), n);
+  return Value::StringBlock(std::move(block));
+}
 
 Value BOR::Decode(const uint8_t* bytes, size_t size) {
   if (!bytes || size == 0) return Value();
@@ -707,7 +720,7 @@ Value BOR::Get(int depth) {
       if (major == 2) {
         std::string_view raw(p, n);
         if (Utf16::IsAscii(raw)) {
-          s = Value(raw);
+          s = MakeString(raw);
         } else {
           std::string t(raw);
           for (char& c : t)
@@ -718,7 +731,7 @@ Value BOR::Get(int depth) {
       } else {
         std::string_view raw(p, n);
         if (Utf16::IsAscii(raw)) {
-          s = Value(raw);
+          s = MakeString(raw);
           units = n;
         } else {
           s = Value(Utf16::Sanitize(raw));

@@ -94,6 +94,7 @@ class BOR {
 
   template <class T, class... A>
   std::shared_ptr<T> Make(A&&... args);
+  Value MakeString(std::string_view s);
 
   // codec state
   Arena* arena = nullptr;               // decoding

@@ -386,6 +386,14 @@ Value::Value(std::string_view s) : kind_(ValueKind::String) {
 
 Value::Value(std::string&& s) : Value(std::string_view(s)) {}
 
+Value Value::StringBlock(std::shared_ptr<const char[]> block) noexcept {
+  Value v;
+  v.kind_ = ValueKind::String;
+  v.small_ = kHeapString;
+  new (&v.u_.str) std::shared_ptr<const char[]>(std::move(block));
+  return v;
+}
+
 #define PB_VALUE_FLOATS(Type, K, N, ...)                    \
   Value::Value(const Type& v) noexcept : kind_(ValueKind::K) { \
     const float f[4] = {__VA_ARGS__};                       \

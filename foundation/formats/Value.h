@@ -326,6 +326,9 @@ class Value {
   static bool DeepEquals(const Value& a, const Value& b, int maxDepth = 512);
 
  private:
+  friend class BOR;  // builds heap strings in its own blocks
+  // A String over a block of a 4-byte length and the bytes (at least 16 of them).
+  static Value StringBlock(std::shared_ptr<const char[]> block) noexcept;
   std::string_view AsStringUnchecked() const noexcept {
     if (small_ != kHeapString) return std::string_view(u_.s, small_);
     uint32_t n;
