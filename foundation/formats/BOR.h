@@ -45,6 +45,8 @@ class BOR {
 
   // Null for empty input; otherwise the item after byte 0 (later bytes are
   // ignored). Throws BorError, carrying the byte offset, on malformed input.
+  // The containers and long strings of one message share its arena, whose memory
+  // is returned when the last of them is released (on any thread).
   static Value Decode(const uint8_t* data, size_t size);
   static Value Decode(const std::vector<uint8_t>& data) { return Decode(data.data(), data.size()); }
   static Value Decode(std::string_view data) {
