@@ -251,7 +251,7 @@ void BOR::EnterContainer(const Value& o, int depth) {
 void BOR::Add(const Value& o, int depth) {
   switch (o.kind()) {
     case ValueKind::String:
-      AddString(o.AsString());
+      AddString(o.AsStringUnchecked());
       return;
     case ValueKind::Int:
       AddInt(o.AsInt());
@@ -268,7 +268,7 @@ void BOR::Add(const Value& o, int depth) {
       const ValueMap& m = *o.AsMap();
       AddHead(0xC0, m.size());
       for (const auto& [k, v] : m) {
-        if (k.IsString()) AddString(k.AsString());
+        if (k.IsString()) AddString(k.AsStringUnchecked());
         else Add(k, depth + 1);
         Add(v, depth + 1);
       }
@@ -391,7 +391,7 @@ void BOR::Add(const Value& o, int depth) {
         EnterContainer(o, depth);
         AddHead(0xA0, a.items.size());
         for (const Value& v : a.items) {
-          if (v.IsString()) AddString(v.AsString());
+          if (v.IsString()) AddString(v.AsStringUnchecked());
           else Add(Value(), depth + 1);
         }
         open.pop_back();

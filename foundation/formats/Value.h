@@ -326,7 +326,7 @@ class Value {
   static bool DeepEquals(const Value& a, const Value& b, int maxDepth = 512);
 
  private:
-  friend class BOR;  // builds heap strings in its own blocks
+  friend class BOR;  // builds heap strings in its own blocks, reads strings unchecked
   // A String over a block of a 4-byte length and the bytes (at least 16 of them).
   static Value StringBlock(std::shared_ptr<const char[]> block) noexcept;
   std::string_view AsStringUnchecked() const noexcept {
