@@ -47,6 +47,9 @@ if(PB_TESTS)
 endif()
 if(PB_BENCH)
   find_package(benchmark REQUIRED)
+  # The peers of the format benchmarks.
+  pb_pkg(msgpackc msgpack)
+  pb_pkg(cbor libcbor)
 endif()
 find_package(nlohmann_json 3 REQUIRED)
 # Debian's cpp-httplib is a compiled library (with TLS support), not header-only.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -18,6 +20,36 @@ inline T LoadLE(const uint8_t* p) noexcept {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+
+// Elements of T read from bytes of any alignment: lets a vector be built straight
+// from the input, without first zeroing it.
+template <class T>
+struct Unaligned {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const T*;
+  using reference = T;
+  const uint8_t* p;
+  T operator*() const noexcept {
+    T v;
+    std::memcpy(static_cast<void*>(&v), p, sizeof v);
+    return v;
+  }
+  Unaligned& operator++() noexcept {
+    p += sizeof(T);
+    return *this;
+  }
+  Unaligned operator++(int) noexcept {
+    Unaligned o = *this;
+    p += sizeof(T);
+    return o;
+  }
+  friend difference_type operator-(Unaligned a, Unaligned b) noexcept {
+    return (a.p - b.p) / static_cast<difference_type>(sizeof(T));
+  }
+  friend bool operator==(Unaligned a, Unaligned b) noexcept { return a.p == b.p; }
+};
 
 constexpr uint8_t kNull = 0xF8, kFalse = 0xF9, kTrue = 0xFA, kFloat = 0xFE, kDouble = 0xFF;
 constexpr uint8_t kDate = 0xE3, kVec2 = 0xE4, kVec3 = 0xE5, kVec4 = 0xE6, kColor = 0xE7;
@@ -37,19 +69,24 @@ std::vector<uint8_t> BOR::Encode(const Value& o) {
 }
 
 std::vector<uint8_t> BOR::EncodeValue(const Value& o) {
-  data.assign(kInitialSize, 0);
+  data.Grow(kInitialSize);
   data[0] = 0x00;
   index = 1;
   stringRefIndex = 0;
   Add(o, 0);
-  data.resize(index);
-  data.shrink_to_fit();
-  return std::move(data);
+  return std::vector<uint8_t>(data.p, data.p + index);
+}
+
+void BOR::Output::Grow(size_t n) {
+  if (n <= cap) return;
+  void* q = std::realloc(p, n);
+  if (!q) throw std::bad_alloc();
+  p = static_cast<uint8_t*>(q);
+  cap = n;
 }
 
 void BOR::IncreaseDataSize(size_t requiredBytes) {
-  size_t grown = std::max(data.size() * 2, data.size() + requiredBytes);
-  data.resize(grown);
+  data.Grow(std::max(data.size() * 2, index + requiredBytes));
 }
 
 void BOR::AddHead(uint8_t majorBits, uint64_t r) {
@@ -214,7 +251,7 @@ void BOR::EnterContainer(const Value& o, int depth) {
 void BOR::Add(const Value& o, int depth) {
   switch (o.kind()) {
     case ValueKind::String:
-      AddString(o.AsString());
+      AddString(o.AsStringUnchecked());
       return;
     case ValueKind::Int:
       AddInt(o.AsInt());
@@ -231,7 +268,7 @@ void BOR::Add(const Value& o, int depth) {
       const ValueMap& m = *o.AsMap();
       AddHead(0xC0, m.size());
       for (const auto& [k, v] : m) {
-        if (k.IsString()) AddString(k.AsString());
+        if (k.IsString()) AddString(k.AsStringUnchecked());
         else Add(k, depth + 1);
         Add(v, depth + 1);
       }
@@ -354,7 +391,7 @@ void BOR::Add(const Value& o, int depth) {
         EnterContainer(o, depth);
         AddHead(0xA0, a.items.size());
         for (const Value& v : a.items) {
-          if (v.IsString()) AddString(v.AsString());
+          if (v.IsString()) AddString(v.AsStringUnchecked());
           else Add(Value(), depth + 1);
         }
         open.pop_back();
@@ -369,12 +406,101 @@ void BOR::Add(const Value& o, int depth) {
   AddByte(kNull);
 }
 
+// The shared objects of one decoded message (control block and container, not the
+// elements) come from one arena, whose memory goes back when the last of them is gone.
+// Only the decoding thread allocates; blocks are released wherever the values end up.
+// While decoding, the count holds a large bias for the decoder and allocations are
+// only tallied (no atomic operation per block); Seal() trades the bias for the tally.
+class BOR::Arena {
+ public:
+  void* Allocate(size_t n, size_t align) {
+    ++allocated_;
+    auto p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
+    if (!cur_ || p + n > reinterpret_cast<uintptr_t>(end_)) {
+      NewChunk(n + align);
+      p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
+    }
+    cur_ = reinterpret_cast<char*>(p + n);
+    return reinterpret_cast<void*>(p);
+  }
+  void Free() noexcept { Drop(1); }
+  // The decoder is done: from now on the count is the number of live blocks.
+  void Seal() noexcept {
+    refs_.fetch_add(allocated_, std::memory_order_relaxed);
+    Drop(kDecoder);
+  }
+
+ private:
+  static constexpr size_t kDecoder = size_t{1} << 62;
+  static constexpr size_t kMaxChunk = (size_t{64} << 10) - 64;
+  ~Arena() {
+    for (void* c : chunks_) ::operator delete(c);
+  }
+  void Drop(size_t n) noexcept {
+    if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
+  }
+  void NewChunk(size_t atLeast) {
+    // Small messages stay small. Chunks stay under the allocator's mapping threshold
+    // (128 KiB) so that a freed arena's memory is reused, not unmapped and faulted in again.
+    next_ = std::min<size_t>(next_ * 2, kMaxChunk);
+    const size_t size = std::max(next_, atLeast);
+    chunks_.reserve(chunks_.size() + 1);
+    cur_ = static_cast<char*>(::operator new(size));
+    chunks_.push_back(cur_);
+    end_ = cur_ + size;
+  }
+  std::atomic<size_t> refs_{kDecoder};
+  size_t allocated_ = 0;
+  std::vector<void*> chunks_;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
+  size_t next_ = 2048;
+};
+
+namespace {
+
+template <class T>
+struct ArenaAllocator {
+  using value_type = T;
+  BOR::Arena* arena;
+  explicit ArenaAllocator(BOR::Arena* a) noexcept : arena(a) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& o) noexcept : arena(o.arena) {}
+  T* allocate(size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) noexcept { arena->Free(); }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& o) const noexcept { return arena == o.arena; }
+};
+
+}  // namespace
+
+template <class T, class... A>
+std::shared_ptr<T> BOR::Make(A&&... args) {
+  return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<A>(args)...);
+}
+
 // ===========================================================================
 // Decoding
+
+// Short strings live in the Value itself; longer ones go to the arena.
+Value BOR::MakeString(std::string_view s) {
+  if (s.size() < 16) return Value(s);
+  const auto n = static_cast<uint32_t>(s.size());  // below the 4 GiB the head can say
+  std::shared_ptr<char[]> block =
+      std::allocate_shared_for_overwrite<char[]>(ArenaAllocator<char>(arena), sizeof n + n);
+  std::memcpy(block.get(), &n, sizeof n);
+  std::memcpy(block.get() + sizeof n, s.data(), n);
+  return Value::StringBlock(std::move(block));
+}
 
 Value BOR::Decode(const uint8_t* bytes, size_t size) {
   if (!bytes || size == 0) return Value();
   BOR bor;
+  bor.arena = new Arena;
+  struct Seal {
+    Arena* a;
+    ~Seal() { a->Seal(); }
+  } seal{bor.arena};
   return bor.DecodeValue(bytes, size);
 }
 
@@ -454,7 +580,7 @@ Value BOR::GetBoolArray() {
   uint32_t count = GetArrayCount();
   size_t bytes = (static_cast<size_t>(count) + 7) / 8;
   Need(bytes);
-  auto a = std::make_shared<std::vector<bool>>(count);
+  auto a = Make<std::vector<bool>>(count);
   for (uint32_t i = 0; i < count; ++i) (*a)[i] = (in[index + i / 8] & (0x80 >> (i % 8))) != 0;
   index += bytes;
   return Value(std::move(a));
@@ -463,7 +589,7 @@ Value BOR::GetBoolArray() {
 Value BOR::GetByteArray() {
   uint32_t count = GetArrayCount();
   Need(count);
-  auto a = std::make_shared<std::vector<uint8_t>>(in + index, in + index + count);
+  auto a = Make<std::vector<uint8_t>>(in + index, in + index + count);
   index += count;
   return Value(std::move(a));
 }
@@ -471,9 +597,27 @@ Value BOR::GetByteArray() {
 Value BOR::GetIntArray() {
   uint32_t count = GetArrayCount();
   Need(count);  // every element takes at least its item byte
-  auto a = std::make_shared<std::vector<int32_t>>(count);
+  auto a = Make<std::vector<int32_t>>(count);
   int32_t* out = a->data();
-  for (uint32_t i = 0; i < count; ++i) {
+  uint32_t i = 0;
+  // While even the widest elements (9 bytes) fit, no element can run past the end.
+  const size_t safe = std::min<size_t>(count, (inSize - index) / 9);
+  for (; i < safe; ++i) {
+    const uint8_t b = in[index++];
+    const uint8_t n = b & 31;
+    uint32_t v;
+    if (n <= 27) {
+      v = n;
+    } else {
+      const size_t len = n == 28 ? 1 : n == 29 ? 2 : n == 30 ? 4 : 8;
+      uint64_t w = LoadLE<uint64_t>(in + index);
+      if (len < 8) w &= (uint64_t{1} << (8 * len)) - 1;
+      v = static_cast<uint32_t>(w);
+      index += len;
+    }
+    out[i] = (b >> 5) == 0 ? static_cast<int32_t>(v) : static_cast<int32_t>(~v);
+  }
+  for (; i < count; ++i) {
     Need(1);
     uint8_t b = in[index++];
     uint32_t v = GetArgument(b & 31);
@@ -485,8 +629,8 @@ Value BOR::GetIntArray() {
 Value BOR::GetFloatArray() {
   uint32_t count = GetArrayCount();
   Need(static_cast<size_t>(count) * 4);
-  auto a = std::make_shared<std::vector<float>>(count);
-  if (count) std::memcpy(a->data(), in + index, static_cast<size_t>(count) * 4);
+  auto a = Make<std::vector<float>>(Unaligned<float>{in + index},
+                                                Unaligned<float>{in + index + static_cast<size_t>(count) * 4});
   index += static_cast<size_t>(count) * 4;
   return Value(std::move(a));
 }
@@ -497,8 +641,7 @@ Value BOR::GetFloatTuples() {
   uint32_t count = GetArrayCount();
   const size_t bytes = static_cast<size_t>(count) * 4 * N;
   Need(bytes);
-  auto a = std::make_shared<std::vector<T>>(count);
-  if (count) std::memcpy(static_cast<void*>(a->data()), in + index, bytes);
+  auto a = Make<std::vector<T>>(Unaligned<T>{in + index}, Unaligned<T>{in + index + bytes});
   index += bytes;
   return Value(std::move(a));
 }
@@ -506,8 +649,8 @@ Value BOR::GetFloatTuples() {
 Value BOR::GetColor32Array() {
   uint32_t count = GetArrayCount();
   Need(static_cast<size_t>(count) * 4);
-  auto a = std::make_shared<std::vector<Engine::Color32>>(count);
-  if (count) std::memcpy(static_cast<void*>(a->data()), in + index, static_cast<size_t>(count) * 4);
+  auto a = Make<std::vector<Engine::Color32>>(
+      Unaligned<Engine::Color32>{in + index}, Unaligned<Engine::Color32>{in + index + static_cast<size_t>(count) * 4});
   index += static_cast<size_t>(count) * 4;
   return Value(std::move(a));
 }
@@ -577,7 +720,7 @@ Value BOR::Get(int depth) {
       if (major == 2) {
         std::string_view raw(p, n);
         if (Utf16::IsAscii(raw)) {
-          s = Value(raw);
+          s = MakeString(raw);
         } else {
           std::string t(raw);
           for (char& c : t)
@@ -588,7 +731,7 @@ Value BOR::Get(int depth) {
       } else {
         std::string_view raw(p, n);
         if (Utf16::IsAscii(raw)) {
-          s = Value(raw);
+          s = MakeString(raw);
           units = n;
         } else {
           s = Value(Utf16::Sanitize(raw));
@@ -609,7 +752,7 @@ Value BOR::Get(int depth) {
       if (count < 0) Fail("negative list count");
       Need(n);
       if (depth >= kMaxDepth) Fail("containers nested too deeply");
-      auto list = std::make_shared<ValueList>();
+      auto list = Make<ValueList>();
       list->reserve(n);
       for (uint32_t i = 0; i < n; ++i) list->push_back(Get(depth + 1));
       return Value(std::move(list));
@@ -618,7 +761,7 @@ Value BOR::Get(int depth) {
       if (count < 0) Fail("negative map count");
       Need(static_cast<size_t>(n) * 2);
       if (depth >= kMaxDepth) Fail("containers nested too deeply");
-      auto map = std::make_shared<ValueMap>(n);
+      auto map = Make<ValueMap>(n);
       for (uint32_t i = 0; i < n; ++i) {
         const size_t keyAt = index;
         Value key = Get(depth + 1);

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,8 @@ class BorError : public std::runtime_error {
 
 class BOR {
  public:
+  class Arena;  // where a decoded message's shared objects live
+
   // Containers nested deeper than this are refused on both sides.
   static constexpr int kMaxDepth = 256;
   // Largest element count of a typed array.
@@ -41,6 +45,8 @@ class BOR {
 
   // Null for empty input; otherwise the item after byte 0 (later bytes are
   // ignored). Throws BorError, carrying the byte offset, on malformed input.
+  // The containers and long strings of one message share its arena, whose memory
+  // is returned when the last of them is released (on any thread).
   static Value Decode(const uint8_t* data, size_t size);
   static Value Decode(const std::vector<uint8_t>& data) { return Decode(data.data(), data.size()); }
   static Value Decode(std::string_view data) {
@@ -88,8 +94,25 @@ class BOR {
   [[noreturn]] void Fail(const char* what) const;
   void Enter(const Value& s);
 
+  template <class T, class... A>
+  std::shared_ptr<T> Make(A&&... args);
+  Value MakeString(std::string_view s);
+
   // codec state
-  std::vector<uint8_t> data;            // encoding: the output buffer
+  Arena* arena = nullptr;               // decoding
+  // encoding: the output. Grown with realloc: big blocks move by remapping, and
+  // nothing is zeroed that is about to be written.
+  struct Output {
+    uint8_t* p = nullptr;
+    size_t cap = 0;
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { std::free(p); }
+    uint8_t& operator[](size_t i) noexcept { return p[i]; }
+    size_t size() const noexcept { return cap; }
+    void Grow(size_t n);  // to at least n bytes; the first cap bytes are kept
+  } data;
   const uint8_t* in = nullptr;          // decoding: the input
   size_t inSize = 0;
   std::array<Value, 256> stringRef;     // the string ring (decoder's copies)

@@ -373,20 +373,25 @@ Value::Value(std::string_view s) : kind_(ValueKind::String) {
     small_ = static_cast<uint8_t>(s.size());
     if (!s.empty()) std::memcpy(u_.s, s.data(), s.size());
   } else {
+    if (s.size() > UINT32_MAX) throw std::length_error("string longer than 4 GiB");
     small_ = kHeapString;
-    new (&u_.str) std::shared_ptr<const std::string>(std::make_shared<const std::string>(s));
+    // Count, bytes and length prefix in one block.
+    const auto n = static_cast<uint32_t>(s.size());
+    std::shared_ptr<char[]> block = std::make_shared_for_overwrite<char[]>(sizeof n + n);
+    std::memcpy(block.get(), &n, sizeof n);
+    std::memcpy(block.get() + sizeof n, s.data(), n);
+    new (&u_.str) std::shared_ptr<const char[]>(std::move(block));
   }
 }
 
-Value::Value(std::string&& s) : kind_(ValueKind::String) {
-  if (s.size() < sizeof(u_.s)) {
-    small_ = static_cast<uint8_t>(s.size());
-    if (!s.empty()) std::memcpy(u_.s, s.data(), s.size());
-  } else {
-    small_ = kHeapString;
-    new (&u_.str)
-        std::shared_ptr<const std::string>(std::make_shared<const std::string>(std::move(s)));
-  }
+Value::Value(std::string&& s) : Value(std::string_view(s)) {}
+
+Value Value::StringBlock(std::shared_ptr<const char[]> block) noexcept {
+  Value v;
+  v.kind_ = ValueKind::String;
+  v.small_ = kHeapString;
+  new (&v.u_.str) std::shared_ptr<const char[]>(std::move(block));
+  return v;
 }
 
 #define PB_VALUE_FLOATS(Type, K, N, ...)                    \
@@ -491,14 +496,9 @@ void Value::CopyFrom(const Value& o) {
 void Value::MoveFrom(Value& o) noexcept {
   kind_ = o.kind_;
   small_ = o.small_;
-  Payload& dst = u_;
-  Payload& src = o.u_;
-  if (!VisitShared(o.kind_, o.small_ == kHeapString, dst, src, [](auto& d, auto& s) {
-        using T = std::remove_reference_t<decltype(d)>;
-        new (&d) T(std::move(s));
-        s.~T();
-      }))
-    std::memcpy(static_cast<void*>(&u_), &o.u_, sizeof(u_));
+  // Every payload, shared pointers included, moves by its bytes: the source is
+  // marked null below and never destroys what it held.
+  std::memcpy(static_cast<void*>(&u_), &o.u_, sizeof(u_));
   o.kind_ = ValueKind::Null;
   o.small_ = 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -325,9 +326,14 @@ class Value {
   static bool DeepEquals(const Value& a, const Value& b, int maxDepth = 512);
 
  private:
+  friend class BOR;  // builds heap strings in its own blocks, reads strings unchecked
+  // A String over a block of a 4-byte length and the bytes (at least 16 of them).
+  static Value StringBlock(std::shared_ptr<const char[]> block) noexcept;
   std::string_view AsStringUnchecked() const noexcept {
-    return small_ != kHeapString ? std::string_view(u_.s, small_)
-                                 : std::string_view(*u_.str);
+    if (small_ != kHeapString) return std::string_view(u_.s, small_);
+    uint32_t n;
+    std::memcpy(&n, u_.str.get(), sizeof n);
+    return std::string_view(u_.str.get() + sizeof n, n);
   }
   [[noreturn]] void BadCast(ValueKind wanted) const;
   void CopyFrom(const Value& o);
@@ -351,7 +357,7 @@ class Value {
     uint8_t c32[4];
     char s[16];
     DateTime dt;
-    std::shared_ptr<const std::string> str;
+    std::shared_ptr<const char[]> str;  // the length (4 bytes), then the bytes: one allocation
     std::shared_ptr<const std::vector<float>> bounds;
     ListPtr list;
     MapPtr map;
