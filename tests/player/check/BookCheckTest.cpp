@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "player/actions/ActionTypes.h"
 #include "player/check/BookCheck.h"
+#include "player/tree/ActionFactory.h"
+#include "player/tree/ComponentFactory.h"
 #include "player/tree/BookData.h"
 #include "tests/player/PackagedBookTest.h"
 
@@ -139,7 +142,14 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
 
 class BookCheckTest : public booktest::PackagedBookTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::Null, 64, 48)); }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::Null, 64, 48));
+    // The maze's kinds stand for classes not built: without the mini-games the player's own
+    // tables give them stand-ins again (the packaged book's tests register the games).
+    ZozuVeradi::ComponentFactory::Unregister("maze_component");
+    ZozuVeradi::ActionFactory::Unregister("MazeOnSolve");
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+  }
 
   std::string Write(const Book& book, const std::string& name) {
     const std::string dir = WriteBook(name, Value(book.root));
