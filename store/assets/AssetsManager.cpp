@@ -150,6 +150,9 @@ void AssetsManager::LoadLocalData(OnData onUpdate) {
       }
     }
     Engine::Log::Warning("the saved catalogue is unreadable; using the packaged one");
+    // Forget its stamp too, so that the next load fetches the catalogue again even when the
+    // server's stamp has not changed.
+    Engine::Files::Delete(dataPath + "/data.time");
   }
   std::string why;
   auto bytes = Engine::Files::ReadAll(streamingPath + "/data.bor", &why);

@@ -203,6 +203,28 @@ TEST_F(AssetsManagerTest, StampIsSavedOnlyOnceItsCatalogueIsStored) {
   EXPECT_EQ(server.hits("data.bor"), 2);
 }
 
+TEST_F(AssetsManagerTest, AnUnreadableSavedCatalogueIsFetchedAgainUnderTheSameStamp) {
+  Write(DataFile("data.bor"), std::string("\x00\xFF\xFF not a catalogue"));
+  Write(DataFile("data.time"), std::string("s1"));
+  Write(root_ + "/assets/data.bor", CatalogueBytes({"p"}, "packaged"));
+  StoreServer server;
+  server.Start();
+  server.Serve("data.time", "s1");
+  server.Serve("data.bor", Str(CatalogueBytes({"a"}, "fresh")));
+  AssetsManager* m = Make(server.base());
+  Got got = LoadData(m);
+  EXPECT_FALSE(got.updated);
+  EXPECT_EQ(got.Title(), "packaged");
+  EXPECT_EQ(server.hits("data.bor"), 0);
+  got = LoadData(m);
+  EXPECT_TRUE(got.updated);
+  EXPECT_EQ(got.Title(), "fresh");
+  EXPECT_EQ(Engine::Files::ReadAllText(DataFile("data.time")).value_or(""), "s1");
+  got = LoadData(m);
+  EXPECT_FALSE(got.updated);
+  EXPECT_EQ(got.Title(), "fresh");
+}
+
 TEST_F(AssetsManagerTest, OfflineStartUsesThePackagedCatalogueOfTheBuild) {
   Engine::Folders::SetStreamingAssetsPath(std::string(PB_BINARY_DIR) + "/assets");
   Engine::DeviceInfo::SetReachabilityOverride(Engine::NetworkReachability::NotReachable);
