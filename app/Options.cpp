@@ -28,6 +28,17 @@ std::optional<std::string> Options::CheckAnalyticsUrl(const std::string& url) {
     return std::nullopt;
 }
 
+std::optional<std::string> Options::CheckWebUrl(const std::string& option, const std::string& url) {
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::size_t hostStart = url.find("//") + 2;
+    const bool hasHost = web && url.size() > hostStart && url[hostStart] != '/';
+    bool clean = true;
+    for (unsigned char c : url) clean = clean && c > 0x20 && c < 0x7f;
+    if (!web || !hasHost || !clean || url.find('?') != std::string::npos || url.find('#') != std::string::npos)
+        return option + " needs an http or https address";
+    return std::nullopt;
+}
+
 std::optional<std::string> Options::CheckPlatform(const std::string& word) {
     bool ok = !word.empty() && word.size() <= 32;
     for (unsigned char c : word) ok = ok && (std::isalnum(c) || c == '_' || c == '-');
@@ -44,6 +55,14 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
     if (const char* v = std::getenv("PICTUREBOOK_PLATFORM"); v && *v) {
         if (auto error = CheckPlatform(v)) return "PICTUREBOOK_PLATFORM: " + *error;
         out.platform = v;
+    }
+    if (const char* v = std::getenv("PICTUREBOOK_STORE"); v && *v) {
+        if (auto error = CheckWebUrl("--store", v)) return "PICTUREBOOK_STORE: " + *error;
+        out.store = v;
+    }
+    if (const char* v = std::getenv("PICTUREBOOK_TIME_SERVICE"); v && *v) {
+        if (auto error = CheckWebUrl("--time-service", v)) return "PICTUREBOOK_TIME_SERVICE: " + *error;
+        out.timeService = v;
     }
     return std::nullopt;
 }
@@ -104,6 +123,11 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             out.check = *v;
             out.nullRenderer = true;
             out.headless = true;
+        } else if (a == "--store" || a == "--time-service") {
+            auto v = next(a.c_str());
+            if (!v) return a + " needs an address";
+            if (auto error = CheckWebUrl(a, *v)) return error;
+            (a == "--store" ? out.store : out.timeService) = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -119,12 +143,17 @@ const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "                   [--probe URL] [--analytics URL] [--platform WORD]\n"
+           "                   [--store URL] [--time-service URL]\n"
            "--probe URL       a connectivity probe that answers HTTP 204 when online (also\n"
            "                  PICTUREBOOK_PROBE_URL); none built in: without it the app reads offline\n"
            "--analytics URL   send usage events to this analytics server (path ending in /api/;\n"
            "                  also PICTUREBOOK_ANALYTICS); without it analytics stay off\n"
            "--platform WORD   the platform word sent to servers (default android; also\n"
            "                  PICTUREBOOK_PLATFORM)\n"
+           "--store URL       the book store's server (also PICTUREBOOK_STORE); without it nothing of\n"
+           "                  the store runs\n"
+           "--time-service URL  the time service the daily gift asks (also PICTUREBOOK_TIME_SERVICE;\n"
+           "                  default: the store's address)\n"
            "PICTUREBOOK_CA_FILE  a PEM file of CAs trusted instead of the system's (TLS is always\n"
            "                  verified)\n"
            "       picturebook --check DIR   (checks a book folder; exit 1 on any error)\n"

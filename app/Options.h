@@ -19,14 +19,18 @@ struct Options {
     std::string analytics;       // analytics base address ending in "/api/"; empty: analytics off
     std::string platform = "android";  // the platform word every service sends
     std::string check;           // a book folder to check instead of showing a book
+    std::string store;           // the store server's base address; empty: no store at all
+    std::string timeService;     // the time service's address; empty: the store's address
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
-    // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS and PICTUREBOOK_PLATFORM (the
-    // command line wins).
+    // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS, PICTUREBOOK_PLATFORM,
+    // PICTUREBOOK_STORE and PICTUREBOOK_TIME_SERVICE (the command line wins).
     // Returns an error text for a bad value.
     static std::optional<std::string> ApplyEnvironment(Options& out);
     static std::optional<std::string> CheckAnalyticsUrl(const std::string& url);
     static std::optional<std::string> CheckPlatform(const std::string& word);
+    // An http or https address with a host, no spaces, query or fragment.
+    static std::optional<std::string> CheckWebUrl(const std::string& option, const std::string& url);
     static const char* Usage();
 };

@@ -27,6 +27,7 @@
 #include "minigames/MiniGameTypes.h"
 #include "services/analytics/AnalyticsManager.h"
 #include "services/analytics/NuvoraAnalytics.h"
+#include "store/assets/AssetsManager.h"
 #include "services/prefs/AppSettings.h"
 #include "services/prefs/SyncQueue.h"
 
@@ -184,6 +185,9 @@ int main(int argc, char** argv) {
     NuvoraCore::Utils::InternetConnection::InternetChecker::Google204 = options.probe;
     VodoZadud::AppSettings::platform = options.platform;
     VodoZadud::AppSettings::analyticsUrl = options.analytics;
+    // The store's asset manager reads these when the store's start-up creates it.
+    VodoZadud::AssetsManager::storeUrl = options.store;
+    VodoZadud::AssetsManager::timeServiceUrl = options.timeService;
 
     Engine::App app;
     Engine::App::QuitOnTerminationSignals();

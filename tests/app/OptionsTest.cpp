@@ -58,6 +58,53 @@ TEST(OptionsTest, TheEnvironmentGivesDefaultsThatTheCommandLineOverrides) {
   unsetenv("PICTUREBOOK_PLATFORM");
 }
 
+TEST(OptionsTest, StoreAndTimeServiceAddresses) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string store;
+    std::string timeService;
+  } cases[] = {
+      {{}, true, "", ""},
+      {{"--store", "http://127.0.0.1:8000"}, true, "http://127.0.0.1:8000", ""},
+      {{"--store", "https://books.example.org/api", "--time-service", "https://time.example.org"}, true,
+       "https://books.example.org/api", "https://time.example.org"},
+      {{"--store", "ftp://host"}, false, "", ""},
+      {{"--store", "http://"}, false, "", ""},
+      {{"--store", "http://host/a b"}, false, "", ""},
+      {{"--time-service", "https://t.example.org/?x=1"}, false, "", ""},
+      {{"--time-service"}, false, "", ""},
+      {{"--store"}, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    Options options;
+    auto error = Options::Parse(c.args, options);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(!error.has_value(), c.ok) << joined << (error ? *error : "");
+    if (c.ok) {
+      EXPECT_EQ(options.store, c.store) << joined;
+      EXPECT_EQ(options.timeService, c.timeService) << joined;
+    }
+  }
+  setenv("PICTUREBOOK_STORE", "http://127.0.0.1:9/store", 1);
+  setenv("PICTUREBOOK_TIME_SERVICE", "http://127.0.0.1:9/time", 1);
+  Options options;
+  EXPECT_FALSE(Options::ApplyEnvironment(options).has_value());
+  EXPECT_EQ(options.store, "http://127.0.0.1:9/store");
+  EXPECT_EQ(options.timeService, "http://127.0.0.1:9/time");
+  EXPECT_FALSE(Options::Parse({"--time-service", "https://t.example.org"}, options).has_value());
+  EXPECT_EQ(options.timeService, "https://t.example.org");
+  setenv("PICTUREBOOK_TIME_SERVICE", "nonsense", 1);
+  Options bad;
+  EXPECT_TRUE(Options::ApplyEnvironment(bad).has_value());
+  unsetenv("PICTUREBOOK_STORE");
+  unsetenv("PICTUREBOOK_TIME_SERVICE");
+  const std::string usage = Options::Usage();
+  EXPECT_NE(usage.find("--store URL"), std::string::npos);
+  EXPECT_NE(usage.find("--time-service URL"), std::string::npos);
+}
+
 TEST(OptionsTest, HelpListsTheNewOptions) {
   const std::string usage = Options::Usage();
   EXPECT_NE(usage.find("--analytics URL"), std::string::npos);
