@@ -154,7 +154,7 @@ Engine::Canvas* ShellUIFactory::CreateCanvas(const std::string& name, int sortin
 VodoZadud::ParentGateNumbers* ShellUIFactory::CreateParentGate(Engine::Transform* canvas) {
   const Vector2 size(1280, 860);
   PopupFrame f = MakePopupFrame("ParentGateNumbers", canvas, size);
-  MakeText("Title", f.panel, Term("parents_gate_title"), 64, {1100, 120}, {0, 300});
+  MakeText("Title", f.panel, Term("parents_gate_title"), 56, {1180, 110}, {0, 320});
   Engine::Text* question = MakeText("Question", f.panel, "", 150, {1000, 200}, {0, 120});
   // The gate's own OnEnable asks the first question, so it is added after its references.
   f.root->SetActive(false);
