@@ -23,6 +23,10 @@
 #include "shell/popups/SettingsPopup.h"
 #include "shell/popups/WindowBase.h"
 #include "shell/ui/UIController.h"
+#include "foundation/formats/HashtableExtensions.h"
+#include "foundation/prefs/Prefs.h"
+#include "services/analytics/AnalyticsManager.h"
+#include "services/analytics/NuvoraAnalytics.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace ShellTest {
@@ -112,13 +116,47 @@ TEST_F(PopupTimingTest, TheStoreEventOfTheNewestPopupLetsTheBackKeyCloseIt) {
   EXPECT_TRUE(settings->gameObject()->activeSelf());
 }
 
+// The records of the pending-events queue with this event name.
+std::vector<MapPtr> Queued(const std::string& name) {
+  std::vector<MapPtr> out;
+  auto store = Prefs::Load("user-prefs-sync", false);
+  for (const auto& [key, record] : *store->GetData())
+    if (record.IsMap() && HashtableExtensions::Get<std::string>(record.AsMap(), "event", "") == name)
+      out.push_back(record.AsMap());
+  return out;
+}
+
 TEST_F(PopupTimingTest, HideWithAnEventSendsItThenHides) {
+  AnalyticsManager::Instance()->enableAnalytics = true;
+  Engine::GameObject* go = Engine::GameObject::Create("analytics");
+  go->SetActive(false);
+  auto* client = go->AddComponent<NuvoraAnalytics>();
+  client->enableAnalytics = true;
+  go->SetActive(true);
+
   auto* popup = ShellUIFactory::CreateAlertPopup(canvas->transform());
   popup->Show(std::function<void()>());
   StepSeconds(0.5f);
-  popup->Hide([this] { events.push_back("hidden"); }, "settings_closed", nullptr);
+  popup->Hide([this] { events.push_back("hidden"); }, "alert_closed", nullptr);
+  ASSERT_EQ(Queued("alert_closed").size(), 1u) << "sent at once, before the hide ends";
+  MapPtr params = HashtableExtensions::Get<MapPtr>(Queued("alert_closed")[0], "params", nullptr);
+  ASSERT_TRUE(params);
+  EXPECT_FALSE(params->Contains(Value("button"))) << "no parameters of its own";
   StepSeconds(0.5f);
   EXPECT_EQ(events, std::vector<std::string>{"hidden"});
+
+  popup->Show(std::function<void()>());
+  StepSeconds(0.5f);
+  auto table = std::make_shared<ValueMap>();
+  table->Set(Value("button"), Value("ok"));
+  table->Set(Value(7), Value(3));
+  popup->Hide(nullptr, "alert_answered", table);
+  ASSERT_EQ(Queued("alert_answered").size(), 1u);
+  params = HashtableExtensions::Get<MapPtr>(Queued("alert_answered")[0], "params", nullptr);
+  ASSERT_TRUE(params);
+  EXPECT_EQ(HashtableExtensions::Get<std::string>(params, "button", ""), "ok");
+  EXPECT_TRUE(params->Contains(Value("7"))) << "keys travel as text";
+  EXPECT_FALSE(table->Contains(Value("index"))) << "the caller's table is left alone";
 }
 
 TEST_F(PopupTimingTest, AShellPopupWithDelayedSlideStacksInTheRegistry) {
