@@ -15,11 +15,15 @@ void BasePopup::Show(std::function<void()> onComplete) {
     VodoZadud::ParentGateNumbers* gate = ui ? ui->parentalGatePopup.Get() : nullptr;
     if (gate) {
       Engine::Ref<BasePopup> self(this);
+      // A failed gate ends this showing: onClose runs once and is spent, as after a hide.
       gate->Show(
           [self, onComplete] {
             if (BasePopup* p = self.Get()) p->ShowAction(onComplete);
           },
-          onClose);
+          [self] {
+            BasePopup* p = self.Get();
+            if (auto close = p ? std::exchange(p->onClose, nullptr) : nullptr) close();
+          });
       return;
     }
   }

@@ -21,11 +21,15 @@ Engine::Event<BasePopup*>& BasePopup::onShowStarted() {
 void BasePopup::Show() {
   if (ParentGateNumbers* gate = parentsGatePopup.Get()) {
     Engine::Ref<BasePopup> self(this);
+    // A failed gate ends this showing: onClose runs once and is spent, as after a hide.
     gate->Show(
         [self] {
           if (BasePopup* p = self.Get()) p->Show(std::function<void()>());
         },
-        onClose);
+        [self] {
+          BasePopup* p = self.Get();
+          if (auto close = p ? std::exchange(p->onClose, nullptr) : nullptr) close();
+        });
     return;
   }
   Show(std::function<void()>());

@@ -223,7 +223,13 @@ TEST_F(ParentGateTest, APopupBehindTheGateShowsOnlyAfterTheRightAnswer) {
     StepSeconds(0.6f);
     EXPECT_EQ(alert->gameObject()->activeSelf(), right);
     EXPECT_EQ(closed, right ? 0 : 1) << "a failed gate runs the popup's onClose instead";
+    EXPECT_EQ(static_cast<bool>(alert->onClose), right) << "spent by the failed gate, kept for the hide";
   }
+  // The onClose kept by the passed gate runs once when the popup hides.
+  closed = 0;
+  alert->Hide();
+  StepSeconds(0.5f);
+  EXPECT_EQ(closed, 1);
 }
 
 // ---- the keypad gate ------------------------------------------------------------------

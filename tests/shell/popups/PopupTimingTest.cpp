@@ -210,6 +210,7 @@ TEST_F(PopupTimingTest, AShellPopupBehindTheGateRunsOnCloseWhenTheGateFails) {
   EXPECT_EQ(events, std::vector<std::string>{"onClose"});
   EXPECT_FALSE(popup->gameObject()->activeSelf());
   EXPECT_EQ(ui->PopupsAtScene(), 0);
+  EXPECT_FALSE(popup->onClose) << "spent: a later hide must not run it again";
 }
 
 TEST_F(PopupTimingTest, AWindowGrowsWithAnOvershootAndHidesAfterItsBackdrop) {
