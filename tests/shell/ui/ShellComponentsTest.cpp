@@ -17,7 +17,9 @@
 #include "engine/render/Screen.h"
 #include "engine/text/Font.h"
 #include "engine/ui/Button.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "shell/popups/LanguagesPoup.h"
@@ -146,6 +148,25 @@ TEST_F(ShellComponentsTest, PerLanguageFontsAndPicturesFollowTheLanguage) {
   Step();
   loc.SetCurrentLanguage("en");  // a destroyed switch is no longer called
   EXPECT_TRUE(de->activeSelf());
+}
+
+TEST_F(ShellComponentsTest, AButtonPictureFollowsTheLanguage) {
+  auto makeSprite = [] { return Engine::Sprite::Create(Engine::Texture2D::Create(4, 4)); };
+  auto english = makeSprite(), german = makeSprite(), germanPressed = makeSprite();
+  Engine::GameObject* go = Engine::GameObject::Create<Engine::RectTransform>("localised button");
+  go->SetActive(false);
+  auto* image = go->AddComponent<Engine::UI::Image>();
+  auto* button = go->AddComponent<Engine::Button>();
+  auto* switcher = go->AddComponent<LocalizeButtonImage>();
+  switcher->langImages = {LangButtonImage{english, nullptr, "en"}, LangButtonImage{german, germanPressed, "de"}};
+  go->SetActive(true);
+  EXPECT_FALSE(image->sprite()) << "without its image and button set it leaves the picture alone";
+  switcher->btnDefaultImage = image;
+  switcher->button = button;
+  switcher->Refresh();
+  EXPECT_EQ(image->sprite(), english);
+  Engine::Localization::Instance().SetCurrentLanguage("de");
+  EXPECT_EQ(image->sprite(), german);
 }
 
 TEST_F(ShellComponentsTest, TheLanguageListMarksExactlyTheCurrentLanguage) {
