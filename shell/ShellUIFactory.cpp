@@ -1,6 +1,12 @@
 #include "shell/ShellUIFactory.h"
 
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/io/Files.h"
+#include "engine/io/Folders.h"
+#include "engine/render/Texture2D.h"
+#include "engine/ui/Sprite.h"
 #include "engine/platform/Localization.h"
 #include "engine/text/Font.h"
 #include "engine/ui/Button.h"
@@ -43,6 +49,47 @@ const Color kInk(0.20f, 0.16f, 0.30f, 1.0f);
 
 std::string Term(const char* term) { return Engine::Localization::Instance().Translate(term); }
 
+// The shell's pictures, loaded once per app; a missing picture leaves plain rectangles.
+struct ShellSprites {
+  bool tried = false;
+  std::shared_ptr<Engine::Sprite> panel;
+  std::shared_ptr<Engine::Sprite> dot;
+};
+
+std::shared_ptr<Engine::Sprite> LoadSprite(const std::string& file, float border) {
+  const std::string path = Engine::Folders::resourcesPath() + "/textures/shell/" + file;
+  std::string error;
+  auto bytes = Engine::Files::ReadAll(path, &error);
+  auto texture = Engine::Texture2D::Create(2, 2, Engine::TextureFormat::RGBA32);
+  if (!bytes || !texture->LoadImage(*bytes)) {
+    Engine::Log::Error("ShellUIFactory: cannot load " + path + (error.empty() ? std::string() : ": " + error));
+    return nullptr;
+  }
+  texture->SetName(file);
+  const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+  return Engine::Sprite::Create(texture, Engine::Rect(0, 0, w, h), Vector2(0.5f, 0.5f), 100.0f,
+                                Engine::Vector4(border, border, border, border));
+}
+
+ShellSprites& Sprites() {
+  auto& slot = Engine::App::RequireCurrent().Get<ShellSprites>();
+  if (!slot.tried) {
+    slot.tried = true;
+    slot.panel = LoadSprite("panel.png", 28.0f);
+    slot.dot = LoadSprite("dot.png", 0.0f);
+  }
+  return slot;
+}
+
+// Rounded corners for panels and buttons: the nine-slice picture, its corners at half size.
+void Round(Engine::UI::Image* image) {
+  if (auto sprite = Sprites().panel) {
+    image->SetSprite(sprite);
+    image->SetType(Engine::UI::Image::Type::Sliced);
+    image->SetPixelsPerUnitMultiplier(0.5f);
+  }
+}
+
 RectTransform* MakeRect(const std::string& name, Engine::Transform* parent, Vector2 size = {0, 0},
                         Vector2 position = {0, 0}) {
   GameObject* go = GameObject::Create<RectTransform>(name, parent);
@@ -81,7 +128,8 @@ Engine::Text* MakeText(const std::string& name, Engine::Transform* parent, const
 RectTransform* MakePanel(const std::string& name, Engine::Transform* parent, Vector2 size) {
   Engine::UI::Image* edge = MakeImage(name, parent, kPanelEdge, size);
   edge->SetRaycastTarget(true);
-  MakeImage("Face", edge->transform(), kPanel, Vector2(size.x - 24.0f, size.y - 24.0f));
+  Round(edge);
+  Round(MakeImage("Face", edge->transform(), kPanel, Vector2(size.x - 24.0f, size.y - 24.0f)));
   return edge->rectTransform();
 }
 
@@ -90,6 +138,7 @@ Engine::Button* MakeButton(const std::string& name, Engine::Transform* parent, V
                            Engine::Text** labelOut = nullptr) {
   Engine::UI::Image* face = MakeImage(name, parent, color, size, position);
   face->SetRaycastTarget(true);
+  Round(face);
   auto* button = face->gameObject()->AddComponent<Engine::Button>();
   button->SetTargetGraphic(face);
   Engine::Text* text = MakeText("Label", face->transform(), label, fontSize, size, {0, 0}, Color::white);
@@ -391,6 +440,7 @@ VodoZadud::Misc::Preloader* ShellUIFactory::CreatePreloader(Engine::Transform* p
     const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(dots);
     Engine::UI::Image* dot = MakeImage("Dot" + std::to_string(i), rt, Color::white, {40, 40},
                                        {std::sin(angle) * 100.0f, std::cos(angle) * 100.0f});
+    if (auto sprite = Sprites().dot) dot->SetSprite(sprite);
     spinner->dots.emplace_back(dot);
   }
   go->SetActive(true);
