@@ -67,7 +67,10 @@ void LoadingScreen::Hide(float time, float delay) {
     Down();
     return;
   }
-  if (gameObject()->activeInHierarchy()) FadeCanvas(0.0f, nullptr, time, delay);
+  if (gameObject()->activeInHierarchy())
+    FadeCanvas(0.0f, nullptr, time, delay);
+  else
+    Down();  // switched off from outside while up: still give input back
 }
 
 }  // namespace VodoZadud::Misc

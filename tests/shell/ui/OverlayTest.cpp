@@ -87,6 +87,20 @@ TEST_F(OverlayTest, AShowDuringTheFadeOutKeepsTheOverlayUp) {
   EXPECT_TRUE(eventSystem->enabled());
 }
 
+TEST_F(OverlayTest, AnOverlaySwitchedOffFromOutsideStillGivesInputBack) {
+  auto* screen = ShellUIFactory::CreateProcessingScreen(canvas->transform());
+  screen->Show();
+  Step(Frames(0.5f));
+  screen->gameObject()->SetActive(false);
+  screen->Hide();
+  EXPECT_TRUE(eventSystem->enabled());
+  EXPECT_EQ(screen->_visibleCounter, 0);
+  screen->Show([this] { events.push_back("up again"); });
+  EXPECT_TRUE(screen->gameObject()->activeSelf()) << "a later show works as the first";
+  Step(Frames(0.5f));
+  EXPECT_EQ(events, std::vector<std::string>{"up again"});
+}
+
 TEST_F(OverlayTest, TheProcessingOverlayWithoutACanvasGroupSwitchesAtOnce) {
   auto* screen = Engine::GameObject::Create("bare")->AddComponent<VodoZadud::Misc::LoadingScreen>();
   screen->gameObject()->SetActive(false);
