@@ -1,5 +1,6 @@
 #include "shell/popups/ParentGateNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/GameObject.h"
@@ -63,7 +64,9 @@ void ParentGateNumbers::RefreshParentGate() {
 }
 
 void ParentGateNumbers::GenerateValues() {
-  _number2 = Uniform(1, _maxValue - _number1);
+  // Limits set too tight would leave no second addend or too few wrong answers to draw from
+  // (and the draw would never end); they are widened just enough.
+  _number2 = Uniform(1, std::max(1, _maxValue - _number1));
   const int sum = _number1 + _number2;
   for (int i = 0; i < _answersCount; ++i) {
     do {
@@ -74,9 +77,10 @@ void ParentGateNumbers::GenerateValues() {
 }
 
 int ParentGateNumbers::GetRandomValue() {
-  // The range 10..40 holds far more values than there are slots, so this ends.
+  // At least five candidates: three slots and the sum can rule out only four.
+  const int hi = std::max({_maxAnswerValue, _number1 + _number2, _number1 + 4});
   for (;;) {
-    const int v = Uniform(_number1, _maxAnswerValue);
+    const int v = Uniform(_number1, hi);
     if (!IsInAnswers(v)) return v;
   }
 }

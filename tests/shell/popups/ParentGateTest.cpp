@@ -76,6 +76,20 @@ TEST_F(ParentGateTest, QuestionAddsOneToNineToTenWithThreeDistinctAnswers) {
   EXPECT_EQ(addends.size(), 9u) << "every addend from 1 to 9 comes up";
 }
 
+TEST_F(ParentGateTest, TightLimitsStillGiveAnAnswerableQuestion) {
+  gate->_maxValue = 10;       // no room for a second addend
+  gate->_maxAnswerValue = 11; // too few wrong answers
+  for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+    gate->Seed(seed);
+    gate->RefreshParentGate();
+    const int sum = gate->_number1 + gate->_number2;
+    EXPECT_GE(gate->_number2, 1);
+    EXPECT_EQ(gate->_answers[0], sum);
+    std::set<int> shown(gate->_answers.begin(), gate->_answers.end());
+    EXPECT_EQ(shown.size(), 3u) << seed;
+  }
+}
+
 TEST_F(ParentGateTest, TheSameSeedAsksTheSameQuestion) {
   // Wrong answers are drawn against the slots' earlier values, so compare two fresh gates.
   ParentGateNumbers* other = ShellUIFactory::CreateParentGate(canvas->transform());
