@@ -1,0 +1,61 @@
+#pragma once
+// Builds the shell's interface objects in code: an overlay canvas laid out for 2048 x 1536 and
+// scaled to the screen by its height, the popups, gates, modal window and overlays on it.
+// Each maker returns its behaviour with every reference set; popups start hidden.
+
+#include <memory>
+#include <string>
+
+namespace Engine {
+class Canvas;
+class Font;
+class Transform;
+}  // namespace Engine
+
+class BasePopup;
+class ConnectionErrorPopup;
+class LoadingScreenVeru;
+class UIController;
+class UIUserID;
+namespace VodoZadud {
+class AlertPopup;
+class ExitPopup;
+class ParentGateNumbers;
+class ParentsGatePopup;
+class SettingsPopup;
+}  // namespace VodoZadud
+namespace VodoZadud::R3K {
+class WindowAlert;
+}
+namespace VodoZadud::Misc {
+class LoadingScreen;
+class Preloader;
+class ProgressBar;
+}  // namespace VodoZadud::Misc
+
+class ShellUIFactory {
+ public:
+  static constexpr float kReferenceWidth = 2048.0f;
+  static constexpr float kReferenceHeight = 1536.0f;
+  // Above the book's HUD canvases.
+  static constexpr int kSortingOrder = 100;
+
+  static Engine::Canvas* CreateCanvas(const std::string& name = "ShellCanvas", int sortingOrder = kSortingOrder,
+                                      Engine::Transform* parent = nullptr);
+
+  static VodoZadud::ParentGateNumbers* CreateParentGate(Engine::Transform* canvas);
+  static VodoZadud::ParentsGatePopup* CreateKeypadGate(Engine::Transform* canvas);
+  static VodoZadud::AlertPopup* CreateAlertPopup(Engine::Transform* canvas);
+  static VodoZadud::SettingsPopup* CreateSettingsPopup(Engine::Transform* canvas);
+  static VodoZadud::ExitPopup* CreateExitPopup(Engine::Transform* canvas);
+  static ConnectionErrorPopup* CreateConnectionErrorPopup(Engine::Transform* canvas);
+  static VodoZadud::R3K::WindowAlert* CreateWindowAlert(Engine::Transform* canvas);
+  static LoadingScreenVeru* CreateLoadingScreen(Engine::Transform* canvas);
+  static VodoZadud::Misc::LoadingScreen* CreateProcessingScreen(Engine::Transform* canvas);
+  static VodoZadud::Misc::ProgressBar* CreateProgressBar(Engine::Transform* parent);
+  static VodoZadud::Misc::Preloader* CreatePreloader(Engine::Transform* parent, int dots = 8);
+  static UIUserID* CreateUserIdLabel(Engine::Transform* canvas);
+  // The registry on its own object under the canvas, with a gate, the user-id label and the
+  // loading overlay made for it.
+  static UIController* CreateUIController(Engine::Transform* canvas);
+};
