@@ -572,6 +572,7 @@ bool AccountManager::SyncEventsPass() {
         // Only an answer the server did not refuse lets the records go.
         if (map && !map->Contains("error")) {
           User().RemoveSyncedEvents(*sent);
+          uploadedEvents += static_cast<int32_t>(sent->size());
         } else {
           NDebug::Log([&] { return "events/bulk refused: " + MaskedJson(answer); });
           User().ReleaseSyncEvents();

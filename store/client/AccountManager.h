@@ -58,6 +58,8 @@ class AccountManager : public Engine::Behaviour {
   float registerRetryMax = 60;
   // Pause between answered "events/bulk" batches.
   float syncInterval = 2;
+  // Records the server has accepted in this run.
+  int32_t uploadedEvents = 0;
 
   // Whether a key to send exists; without one the client stays off (the start-up says so).
   static bool HasAccessKey();
