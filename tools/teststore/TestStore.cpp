@@ -175,6 +175,12 @@ std::vector<Value> Server::events() const {
   return events_;
 }
 
+int Server::maxConcurrent(const std::string& method) const {
+  std::lock_guard lock(mutex_);
+  auto it = maxConcurrent_.find(method);
+  return it == maxConcurrent_.end() ? 0 : it->second;
+}
+
 int Server::accounts() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(accounts_.size());
@@ -298,6 +304,9 @@ bool Server::HandleFileFault(const httplib::Request& req, httplib::Response& res
   if (!in) return false;
   std::ostringstream body;
   body << in.rdbuf();
+  // The server library would cut the body to the asked range afterwards; this answer is meant
+  // to ignore it, so the parsed ranges go.
+  const_cast<httplib::Request&>(req).ranges.clear();
   res.status = 200;
   res.set_content(body.str(), "application/octet-stream");
   Log("GET " + req.path + " [" + req.get_header_value("Range") + "] -> 200 (ranges ignored)");
@@ -326,14 +335,6 @@ Server::Account* Server::AccountByKey(const std::string& key) {
 }
 
 void Server::HandleRpc(const httplib::Request& req, httplib::Response& res) {
-  const int now = ++concurrent_;
-  for (int seen = maxConcurrent_; now > seen && !maxConcurrent_.compare_exchange_weak(seen, now);) {
-  }
-  struct Leave {
-    std::atomic<int>& c;
-    ~Leave() { --c; }
-  } leave{concurrent_};
-
   Value batch;
   try {
     batch = BOR::Decode(std::string_view(req.body));
@@ -350,6 +351,21 @@ void Server::HandleRpc(const httplib::Request& req, httplib::Response& res) {
     methods.push_back(r.IsMap() ? Text(*r.AsMap(), "method") : std::string());
   std::string names;
   for (const std::string& m : methods) names += (names.empty() ? "" : ",") + m;
+
+  // Counted while this batch is being answered.
+  struct Busy {
+    Server& server;
+    std::vector<std::string> methods;
+    Busy(Server& s, std::vector<std::string> m) : server(s), methods(std::move(m)) {
+      std::lock_guard lock(server.mutex_);
+      for (const std::string& method : methods)
+        server.maxConcurrent_[method] = std::max(server.maxConcurrent_[method], ++server.concurrent_[method]);
+    }
+    ~Busy() {
+      std::lock_guard lock(server.mutex_);
+      for (const std::string& method : methods) --server.concurrent_[method];
+    }
+  } busy(*this, methods);
 
   const std::string accessKey = req.get_header_value("X-AccessKey");
   const bool sentUserKey = req.has_header("X-UserKey");

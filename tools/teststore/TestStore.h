@@ -86,8 +86,8 @@ class Server {
   // Every event record accepted by "events/bulk", in arrival order.
   std::vector<Value> events() const;
   int accounts() const;
-  // Batches that were being answered at once (the most seen).
-  int maxConcurrentBatches() const { return maxConcurrent_; }
+  // The most batches holding `method` that were being answered at once.
+  int maxConcurrent(const std::string& method) const;
   // Writes each log line here as well (the tool prints them).
   void SetLogSink(std::function<void(const std::string&)> sink);
 
@@ -117,8 +117,6 @@ class Server {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> reverse_{false};
   std::atomic<int32_t> serverTime_{1700000000};
-  std::atomic<int> concurrent_{0};
-  std::atomic<int> maxConcurrent_{0};
 
   mutable std::mutex mutex_;
   std::string accessKey_;
@@ -126,6 +124,7 @@ class Server {
   int faultCount_ = -1;
   std::string faultMethod_;
   std::vector<Call> calls_;
+  std::map<std::string, int> concurrent_, maxConcurrent_;
   std::vector<std::string> log_;
   std::vector<Value> events_;
   std::vector<std::unique_ptr<Account>> accounts_;

@@ -114,6 +114,32 @@ TEST_F(StoreClientFixture, ErrorMapsReachTheCallbackWithTheirMessage) {
   }
 }
 
+TEST_F(StoreClientFixture, SignInTakesTheAccountOverAndSignOutRegistersAgain) {
+  AccountManager* client = RegisteredClient();
+  const std::string deviceKey = User().userKey().value_or("");
+  bool created = false;
+  client->SignUp("mum@example.org", "longenough", [&](const std::string&, bool ok) { created = ok; });
+  ASSERT_TRUE(StepUntil([&] { return created; }, 0.1f, 300));
+  const std::string accountKey = User().userKey().value_or("");
+  EXPECT_NE(accountKey, deviceKey);
+  EXPECT_EQ(User().UserID(), "2@" + accountKey.substr(0, 2));
+  EXPECT_TRUE(User().isSignedIn());
+  // The take-over reads the server time again and asks for the versions, with the new key.
+  ASSERT_TRUE(StepUntil([&] { return server_->callsOf("misc/server_time").size() == 2; }, 0.1f, 300));
+  ASSERT_TRUE(StepUntil([&] { return server_->callsOf("user/get_versions").size() == 2; }, 0.1f, 300));
+  EXPECT_TRUE(server_->callsOf("user/get_versions").back().knownUserKey);
+
+  std::optional<bool> out;
+  client->Logout([&](bool ok) { out = ok; });
+  EXPECT_FALSE(User().isSignedIn());
+  ASSERT_TRUE(StepUntil([&] { return out.has_value(); }, 0.1f, 300));
+  EXPECT_TRUE(*out);
+  EXPECT_EQ(server_->callsOf("user/sign_out").size(), 1u);
+  EXPECT_EQ(server_->callsOf("user/mobile_register").size(), 2u);
+  // The device's own anonymous account again.
+  EXPECT_EQ(User().userKey().value_or(""), deviceKey);
+}
+
 TEST_F(StoreClientFixture, ATransportFailureGivesAccountCallsTheTimeOutTerm) {
   AccountManager* client = RegisteredClient();
   server_->SetFault(TestStore::Fault::HttpError, 1, "user/sign_in");

@@ -77,7 +77,7 @@ TEST_F(StoreClientFixture, NoSecondBatchWhileOneIsInFlight) {
   server_->SetFault(TestStore::Fault::None);
   ASSERT_TRUE(StepUntil([&] { return Queued() == 0; }, 0.1f, 300));
   EXPECT_EQ(server_->events().size(), 4u);
-  EXPECT_LE(server_->maxConcurrentBatches(), 1);
+  EXPECT_EQ(server_->maxConcurrent("events/bulk"), 1);
 }
 
 TEST_F(StoreClientFixture, RecordsHeldByTheAnalyticsUploadAreNotSentHereMeanwhile) {
