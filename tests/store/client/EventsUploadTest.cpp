@@ -80,6 +80,25 @@ TEST_F(StoreClientFixture, NoSecondBatchWhileOneIsInFlight) {
   EXPECT_EQ(server_->maxConcurrent("events/bulk"), 1);
 }
 
+TEST_F(StoreClientFixture, DisablingTheClientWithABatchInFlightFreesItsRecords) {
+  AccountManager* client = RegisteredClient();
+  server_->SetFault(TestStore::Fault::Stall, -1, "events/bulk");
+  QueueRecords(3);
+  ASSERT_TRUE(StepUntil([&] { return client->syncInFlight(); }, 0.1f, 100));
+  client->gameObject()->SetActive(false);
+  Frames(2, 0.1f);
+  EXPECT_FALSE(client->syncInFlight());
+  // Nobody holds them now: another uploader can take all three.
+  const auto other = VodoZadud::SyncQueue::NewOwner();
+  EXPECT_EQ(VodoZadud::SharedStores::Queue()->Claim(other, 10, false)->size(), 3u);
+  VodoZadud::SharedStores::Queue()->Release(other);
+  // Enabled again, the upload goes on and sends them.
+  server_->SetFault(TestStore::Fault::None);
+  client->gameObject()->SetActive(true);
+  ASSERT_TRUE(StepUntil([&] { return Queued() == 0; }, 0.1f, 300));
+  EXPECT_EQ(server_->events().size(), 3u);
+}
+
 TEST_F(StoreClientFixture, RecordsHeldByTheAnalyticsUploadAreNotSentHereMeanwhile) {
   QueueRecords(6);
   auto queue = VodoZadud::SharedStores::Queue();
