@@ -53,6 +53,23 @@ TEST_F(StoreClientFixture, RegistrationStoresTheUserKeyAndIdThenReadsTheServerTi
   EXPECT_EQ(server_->callsOf("book/all").back().id, 1);
 }
 
+TEST_F(StoreClientFixture, ACallMadeBeforeRegistrationGoesOutOnceTheKeyArrives) {
+  AccountManager* client = StartClient();
+  std::optional<bool> favorite;
+  client->SetFavorite("dino01", true, [&](const std::string&, bool ok) { favorite = ok; });
+  Frames(5, 0.1f);
+  EXPECT_TRUE(server_->calls().empty());  // no address yet
+  client->Initialize([](bool) {});
+  ASSERT_TRUE(StepUntil([&] { return favorite.has_value(); }, 0.1f, 300));
+  EXPECT_TRUE(*favorite);
+  const auto calls = server_->callsOf("book/favorite");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].knownUserKey);
+  // Numbered when it was built, after the registration's id 1.
+  EXPECT_GT(calls[0].id, 1);
+  EXPECT_EQ(server_->callsOf("user/mobile_register")[0].id, 1);
+}
+
 TEST_F(StoreClientFixture, MatchesTheServerTimeByIdWhenTheAnswersComeInAnotherOrder) {
   server_->SetReverseBatches(true);
   server_->SetServerTime(7654321);
@@ -148,6 +165,35 @@ TEST_F(StoreClientFixture, ATransportFailureGivesAccountCallsTheTimeOutTerm) {
   ASSERT_TRUE(StepUntil([&] { return got.has_value(); }, 0.1f, 300));
   EXPECT_FALSE(got->second);
   EXPECT_EQ(got->first, Engine::Localization::Instance().Translate(AccountManager::kTimeOutTerm));
+}
+
+TEST_F(StoreClientFixture, OnlyTheCallsThatNeedItSendTheUserKey) {
+  AccountManager* client = RegisteredClient();
+  int pending = 4;
+  auto done = [&](auto&&...) { --pending; };
+  client->GetRateHistory(done);
+  client->CreateRate();
+  --pending;
+  client->SetFavorite("dino01", true, done);
+  client->SetPreferences(*Value::Map({"theme", "dark"}).AsMap(), done);
+  ASSERT_TRUE(StepUntil([&] {
+    return pending == 0 && server_->callsOf("rateus/create").size() == 1;
+  }, 0.1f, 300));
+  struct Case {
+    const char* method;
+    bool key;
+  } cases[] = {{"rateus/history", false}, {"rateus/create", false}, {"book/favorite", true},
+               {"user/preferences/private/set", true}};
+  for (const Case& c : cases) {
+    const auto calls = server_->callsOf(c.method);
+    ASSERT_EQ(calls.size(), 1u) << c.method;
+    EXPECT_EQ(calls[0].sentUserKey, c.key) << c.method;
+    EXPECT_TRUE(calls[0].rightAccessKey) << c.method;
+    EXPECT_EQ(calls[0].language, User().LanguageCode()) << c.method;
+  }
+  const Value prefs = server_->callsOf("user/preferences/private/set")[0].params;
+  ASSERT_TRUE(prefs.AsMap()->Get("private").IsMap());
+  EXPECT_EQ(prefs.AsMap()->Get("private").AsMap()->Get("theme").ToString(), "dark");
 }
 
 TEST_F(StoreClientFixture, TheBookLinkGivesAPlainPathFragment) {
