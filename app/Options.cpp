@@ -65,7 +65,13 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
         out.storeName = v;
     }
     // The key is never echoed back in an error.
-    if (const char* v = std::getenv("PICTUREBOOK_ACCESS_KEY"); v && *v) out.accessKey = v;
+    if (const char* v = std::getenv("PICTUREBOOK_ACCESS_KEY"); v && *v) {
+        const std::string key = v;
+        bool ok = key.size() == 16;
+        for (unsigned char c : key) ok = ok && std::isalnum(c);
+        if (!ok) return "PICTUREBOOK_ACCESS_KEY needs 16 letters and digits";
+        out.accessKey = key;
+    }
     if (const char* v = std::getenv("PICTUREBOOK_PROBE_URL"); v && *v) out.probe = v;
     if (const char* v = std::getenv("PICTUREBOOK_ANALYTICS"); v && *v) {
         if (auto error = CheckAnalyticsUrl(v)) return "PICTUREBOOK_ANALYTICS: " + *error;

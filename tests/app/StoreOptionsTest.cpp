@@ -63,6 +63,15 @@ TEST(StoreOptionsTest, EnvironmentGivesTheKeyAndDefaultsAndNeverEchoesTheKey) {
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("PICTUREBOOK_STORE"), std::string::npos);
   EXPECT_EQ(error->find("EnvKey0123456789"), std::string::npos);
+  setenv("PICTUREBOOK_STORE", "http://127.0.0.1:9", 1);
+  for (const char* wrong : {"short1", "EnvKey0123456789x", "EnvKey01234567\n9", "EnvKey 123456789"}) {
+    setenv("PICTUREBOOK_ACCESS_KEY", wrong, 1);
+    Options o;
+    auto e = Options::ApplyEnvironment(o);
+    ASSERT_TRUE(e.has_value()) << wrong;
+    EXPECT_EQ(e->find(wrong), std::string::npos);
+    EXPECT_TRUE(o.accessKey.empty());
+  }
   // No command-line word carries the key.
   Options noFlag;
   EXPECT_TRUE(Options::Parse({"--access-key", "x"}, noFlag).has_value());

@@ -2,6 +2,9 @@
 // A local store server on 127.0.0.1 for book makers and tests. Port 0 picks a free port; the
 // port is printed as "teststore: listening on http://127.0.0.1:PORT". Every request is logged on
 // stdout (keys never). POST /control?fault=NAME[&count=N][&method=M] changes the fault.
+// Files are served from DIR as they lie: the catalogue at DIR/STORE_NAME/data.time and
+// data.bor, and a book's zips under the fragment that "book/get_link" gives ("/books/KEY/"),
+// so DIR/STORE_NAME/books/KEY/PLATFORM-LANGUAGE.zip.
 
 #include <csignal>
 #include <cstdio>
