@@ -44,6 +44,13 @@ TEST(StoreOptionsTest, StoreAddressAndName) {
   }
 }
 
+TEST(StoreOptionsTest, HelpListsTheStoreOptions) {
+  const std::string usage = Options::Usage();
+  for (const char* part : {"--store URL", "--store-name NAME", "PICTUREBOOK_STORE", "PICTUREBOOK_STORE_NAME",
+                           "PICTUREBOOK_ACCESS_KEY"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
 TEST(StoreOptionsTest, EnvironmentGivesTheKeyAndDefaultsAndNeverEchoesTheKey) {
   setenv("PICTUREBOOK_STORE", "http://127.0.0.1:9", 1);
   setenv("PICTUREBOOK_STORE_NAME", "07-xyz789", 1);

@@ -138,6 +138,7 @@ void Server::SetAccessKey(std::string key) {
 void Server::SetFault(Fault fault, int count, std::string method) {
   std::lock_guard lock(mutex_);
   fault_ = fault;
+  ++faultEpoch_;
   faultCount_ = count;
   faultMethod_ = std::move(method);
 }
@@ -215,10 +216,15 @@ bool Server::TakeFault(Fault wanted, const std::vector<std::string>& methods) {
 }
 
 void Server::StallWhile() {
+  uint64_t epoch = 0;
+  {
+    std::lock_guard lock(mutex_);
+    epoch = faultEpoch_;
+  }
   for (int waited = 0; waited < kStallLimitMs && !stopping_; waited += 10) {
     {
       std::lock_guard lock(mutex_);
-      if (fault_ != Fault::Stall) return;
+      if (faultEpoch_ != epoch) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

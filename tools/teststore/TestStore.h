@@ -69,7 +69,8 @@ class Server {
   // The access key requests must carry; a request with another one gets 403. Empty: any.
   void SetAccessKey(std::string key);
   // A fault for the next `count` matching requests (-1: until changed). `method` limits an RPC
-  // fault to batches holding that method (empty: every batch).
+  // fault to batches holding that method (empty: every batch). A stalled answer is held until
+  // the next SetFault (or the server stops, or 30 s).
   void SetFault(Fault fault, int count = -1, std::string method = {});
   Fault fault() const;
   // Answers batches of two or more in reverse order (the client must match by id).
@@ -121,6 +122,8 @@ class Server {
   mutable std::mutex mutex_;
   std::string accessKey_;
   Fault fault_ = Fault::None;
+  // Counts SetFault calls: a stalled answer is held until the next one.
+  uint64_t faultEpoch_ = 0;
   int faultCount_ = -1;
   std::string faultMethod_;
   std::vector<Call> calls_;

@@ -36,7 +36,7 @@ TEST_F(StoreClientFixture, RefusedOrFailedBatchesKeepTheirRecordsForTheNextPass)
   struct Case {
     TestStore::Fault fault;
   } cases[] = {{TestStore::Fault::ErrorAnswer}, {TestStore::Fault::HttpError}, {TestStore::Fault::Drop},
-               {TestStore::Fault::Garbage}};
+               {TestStore::Fault::Garbage}, {TestStore::Fault::Stall}};
   AccountManager* client = RegisteredClient();
   int round = 0;
   for (const Case& c : cases) {
