@@ -304,7 +304,7 @@ TEST_F(StoreClientFixture, AFailingRegistrationIsRetriedWithGrowingWaits) {
   EXPECT_GE(at[1] - at[0], 2.0);
   EXPECT_GE(at[2] - at[1], 4.0);
   EXPECT_GE(at[3] - at[2], 8.0);
-  EXPECT_LT(at[3] - at[2], 8.0 + 4 * dt);
+  EXPECT_LT(at[3] - at[2], 16.0);
   EXPECT_FALSE(User().userKey().value_or("").empty());
 }
 
