@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "store/client/StoreSettings.h"
+
 namespace {
 
 bool ParseInt(const std::string& text, int min, int& out) {
@@ -46,7 +48,41 @@ std::optional<std::string> Options::CheckPlatform(const std::string& word) {
     return std::nullopt;
 }
 
+std::optional<std::string> Options::CheckStoreUrl(const std::string& url) {
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::size_t hostStart = url.find("//") + 2;
+    const bool hasHost = web && url.size() > hostStart && url[hostStart] != '/';
+    bool clean = true;
+    for (unsigned char c : url) clean = clean && c > 0x20 && c < 0x7f;
+    if (!web || !hasHost || !clean || url.back() == '/' || url.find('?') != std::string::npos ||
+        url.find('#') != std::string::npos)
+        return "--store needs an http or https address without a trailing slash";
+    return std::nullopt;
+}
+
+std::optional<std::string> Options::CheckStoreName(const std::string& name) {
+    if (!VodoZadud::StoreSettings::IsValidStoreName(name))
+        return "--store-name needs two digits, a hyphen and six letters or digits (like 01-single)";
+    return std::nullopt;
+}
+
 std::optional<std::string> Options::ApplyEnvironment(Options& out) {
+    if (const char* v = std::getenv("PICTUREBOOK_STORE"); v && *v) {
+        if (auto error = CheckStoreUrl(v)) return "PICTUREBOOK_STORE: " + *error;
+        out.store = v;
+    }
+    if (const char* v = std::getenv("PICTUREBOOK_STORE_NAME"); v && *v) {
+        if (auto error = CheckStoreName(v)) return "PICTUREBOOK_STORE_NAME: " + *error;
+        out.storeName = v;
+    }
+    // The key is never echoed back in an error.
+    if (const char* v = std::getenv("PICTUREBOOK_ACCESS_KEY"); v && *v) {
+        const std::string key = v;
+        bool ok = key.size() == 16;
+        for (unsigned char c : key) ok = ok && std::isalnum(c);
+        if (!ok) return "PICTUREBOOK_ACCESS_KEY needs 16 letters and digits";
+        out.accessKey = key;
+    }
     if (const char* v = std::getenv("PICTUREBOOK_PROBE_URL"); v && *v) out.probe = v;
     if (const char* v = std::getenv("PICTUREBOOK_ANALYTICS"); v && *v) {
         if (auto error = CheckAnalyticsUrl(v)) return "PICTUREBOOK_ANALYTICS: " + *error;
@@ -55,10 +91,6 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
     if (const char* v = std::getenv("PICTUREBOOK_PLATFORM"); v && *v) {
         if (auto error = CheckPlatform(v)) return "PICTUREBOOK_PLATFORM: " + *error;
         out.platform = v;
-    }
-    if (const char* v = std::getenv("PICTUREBOOK_STORE"); v && *v) {
-        if (auto error = CheckWebUrl("--store", v)) return "PICTUREBOOK_STORE: " + *error;
-        out.store = v;
     }
     if (const char* v = std::getenv("PICTUREBOOK_TIME_SERVICE"); v && *v) {
         if (auto error = CheckWebUrl("--time-service", v)) return "PICTUREBOOK_TIME_SERVICE: " + *error;
@@ -123,11 +155,21 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             out.check = *v;
             out.nullRenderer = true;
             out.headless = true;
-        } else if (a == "--store" || a == "--time-service") {
-            auto v = next(a.c_str());
-            if (!v) return a + " needs an address";
+        } else if (a == "--time-service") {
+            auto v = next("--time-service");
+            if (!v) return "--time-service needs an address";
             if (auto error = CheckWebUrl(a, *v)) return error;
-            (a == "--store" ? out.store : out.timeService) = *v;
+            out.timeService = *v;
+        } else if (a == "--store") {
+            auto v = next("--store");
+            if (!v) return "--store needs an address";
+            if (auto error = CheckStoreUrl(*v)) return error;
+            out.store = *v;
+        } else if (a == "--store-name") {
+            auto v = next("--store-name");
+            if (!v) return "--store-name needs a name";
+            if (auto error = CheckStoreName(*v)) return error;
+            out.storeName = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -143,15 +185,18 @@ const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "                   [--probe URL] [--analytics URL] [--platform WORD]\n"
-           "                   [--store URL] [--time-service URL]\n"
+           "                   [--store URL] [--store-name NAME] [--time-service URL]\n"
            "--probe URL       a connectivity probe that answers HTTP 204 when online (also\n"
            "                  PICTUREBOOK_PROBE_URL); none built in: without it the app reads offline\n"
            "--analytics URL   send usage events to this analytics server (path ending in /api/;\n"
            "                  also PICTUREBOOK_ANALYTICS); without it analytics stay off\n"
            "--platform WORD   the platform word sent to servers (default android; also\n"
            "                  PICTUREBOOK_PLATFORM)\n"
-           "--store URL       the book store's server (also PICTUREBOOK_STORE); without it nothing of\n"
-           "                  the store runs\n"
+           "--store URL       the store server's base address (also PICTUREBOOK_STORE); none built in:\n"
+           "                  without it nothing of the store runs. The access key comes from the\n"
+           "                  build or PICTUREBOOK_ACCESS_KEY; without one the store client stays off\n"
+           "--store-name NAME the store identifier sent to the store (default 01-single; also\n"
+           "                  PICTUREBOOK_STORE_NAME)\n"
            "--time-service URL  the time service the daily gift asks (also PICTUREBOOK_TIME_SERVICE;\n"
            "                  default: the store's address)\n"
            "PICTUREBOOK_CA_FILE  a PEM file of CAs trusted instead of the system's (TLS is always\n"

@@ -19,18 +19,23 @@ struct Options {
     std::string analytics;       // analytics base address ending in "/api/"; empty: analytics off
     std::string platform = "android";  // the platform word every service sends
     std::string check;           // a book folder to check instead of showing a book
-    std::string store;           // the store server's base address; empty: no store at all
+    std::string store;           // store server base address; empty: nothing of the store runs
     std::string timeService;     // the time service's address; empty: the store's address
+    std::string storeName = "01-single";  // the store identifier this edition sends
+    std::string accessKey;       // from PICTUREBOOK_ACCESS_KEY only (never a command-line word)
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
     // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS, PICTUREBOOK_PLATFORM,
-    // PICTUREBOOK_STORE and PICTUREBOOK_TIME_SERVICE (the command line wins).
+    // PICTUREBOOK_STORE, PICTUREBOOK_STORE_NAME and PICTUREBOOK_TIME_SERVICE (the command line
+    // wins), and the store access key from PICTUREBOOK_ACCESS_KEY.
     // Returns an error text for a bad value.
     static std::optional<std::string> ApplyEnvironment(Options& out);
     static std::optional<std::string> CheckAnalyticsUrl(const std::string& url);
     static std::optional<std::string> CheckPlatform(const std::string& word);
     // An http or https address with a host, no spaces, query or fragment.
     static std::optional<std::string> CheckWebUrl(const std::string& option, const std::string& url);
+    static std::optional<std::string> CheckStoreUrl(const std::string& url);
+    static std::optional<std::string> CheckStoreName(const std::string& name);
     static const char* Usage();
 };

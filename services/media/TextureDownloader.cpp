@@ -10,6 +10,7 @@
 #include "engine/io/ImageCodec.h"
 #include "engine/net/WebRequest.h"
 #include "services/connectivity/InternetChecker.h"
+#include "services/connectivity/Misc.h"
 
 namespace NuvoraCore::Utils::Downloading {
 namespace {
@@ -28,29 +29,6 @@ bool SafeSavePath(std::string_view path) {
             return false;
         start = end + 1;
     }
-    return true;
-}
-
-// A server on this machine needs no network: the reachability flag is not asked for it.
-bool IsLoopbackUrl(std::string_view url) {
-    std::size_t start = url.find("://");
-    if (start == std::string_view::npos)
-        return false;
-    std::string_view host = url.substr(start + 3);
-    host = host.substr(0, host.find_first_of("/?#"));
-    if (std::size_t at = host.rfind('@'); at != std::string_view::npos)
-        host = host.substr(at + 1);
-    if (host.rfind("[::1]", 0) == 0)
-        return host.size() == 5 || host[5] == ':';
-    host = host.substr(0, host.find(':'));
-    if (host == "localhost")
-        return true;
-    if (host.rfind("127.", 0) != 0)
-        return false;
-    // Only a dotted address: "127.example.com" is a name like any other.
-    for (char c : host)
-        if (c != '.' && (c < '0' || c > '9'))
-            return false;
     return true;
 }
 
@@ -145,7 +123,7 @@ bool TextureDownloader::LoadTexture() {
         CompleteFront(true);
         return true;
     }
-    if (!IsLoopbackUrl(item.url) && !InternetConnection::InternetChecker::IsInternetAvailable()) {
+    if (!VodoZadud::Misc::Misc::CanReach(item.url)) {
         CompleteFront(false);
         return true;
     }
