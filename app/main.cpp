@@ -141,6 +141,8 @@ int RunCheck(const std::string& folder) {
     std::fputs(result.Text().c_str(), stdout);
     std::fflush(stdout);
     return result.ExitCode();
+}
+
 // Once the device reports a network, the store client registers (when the device has no
 // account yet) and reads the server time; one line on stdout then tells what it did, after the
 // first events batch has had its answer (or after a few seconds without one).
