@@ -14,6 +14,7 @@
 #include "services/analytics/AnalyticsManager.h"
 #include "services/connectivity/Misc.h"
 #include "services/prefs/UserPreferences.h"
+#include "store/catalogue/Book.h"
 #include "store/client/StoreSettings.h"
 
 namespace VodoZadud {
@@ -69,6 +70,10 @@ void AccountManager::Awake() {
   instance_ = this;
   platform = "android";
   if (!userPreferences) userPreferences = UserPreferences::Instance();
+  // The catalogue's books send their likes through the client while there is one.
+  Structure::Book::setFavorite = [](const std::string& key, bool favorite) {
+    if (AccountManager* client = instance()) client->SetFavorite(key, favorite, nullptr);
+  };
 }
 
 void AccountManager::OnEnable() { syncRoutine_ = StartRoutine(SyncEvents()); }

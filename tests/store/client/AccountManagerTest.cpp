@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/platform/Localization.h"
+#include "store/catalogue/Book.h"
 #include "tests/store/client/StoreClientFixture.h"
 
 namespace StoreTest {
@@ -68,6 +69,24 @@ TEST_F(StoreClientFixture, ACallMadeBeforeRegistrationGoesOutOnceTheKeyArrives) 
   // Numbered when it was built, after the registration's id 1.
   EXPECT_GT(calls[0].id, 1);
   EXPECT_EQ(server_->callsOf("user/mobile_register")[0].id, 1);
+}
+
+TEST_F(StoreClientFixture, ALikedBookOfTheCatalogueIsSentAsAFavourite) {
+  AccountManager* client = StartClient();
+  bool done = false;
+  client->Initialize([&](bool) { done = true; });
+  ASSERT_TRUE(StepUntil([&] { return done; }, 0.1f, 300));
+  ValueMap data;
+  data.Set(Value("key"), Value("dino01"));
+  VodoZadud::Structure::Book book(data);
+  book.SetIsLiked(true);
+  ASSERT_TRUE(StepUntil([&] { return !server_->callsOf("book/favorite").empty(); }, 0.1f, 300));
+  const auto calls = server_->callsOf("book/favorite");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].knownUserKey);
+  ASSERT_TRUE(calls[0].params.IsMap());
+  EXPECT_EQ(calls[0].params.AsMap()->Find("book")->ToStdString(), "dino01");
+  EXPECT_TRUE(calls[0].params.AsMap()->Find("favorite")->AsBool());
 }
 
 TEST_F(StoreClientFixture, MatchesTheServerTimeByIdWhenTheAnswersComeInAnotherOrder) {
