@@ -15,23 +15,14 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "foundation/tween/Tween.h"
+#include "minigames/GameSounds.h"
 #include "minigames/memory/Card.h"
 #include "player/Player.h"
 #include "player/audio/AudioManager.h"
 
 namespace ZozuVeradi::Popups::MatchGame {
 
-namespace {
-
-void DestroySource(Engine::Ref<Engine::AudioSource>& source) {
-    if (Engine::AudioSource* s = source.Get()) {
-        Tween::Stop(s);
-        Engine::Object::Destroy(s);
-    }
-    source = nullptr;
-}
-
-}  // namespace
+using MiniGames::DestroySound;
 
 std::mt19937& MatchGame::Random() {
     static std::mt19937 generator{std::random_device{}()};
@@ -222,10 +213,10 @@ void MatchGame::Clear() {
 
 void MatchGame::OnDisable() {
     Tween::Stop(this);
-    DestroySource(flip1audioSource);
-    DestroySource(flip2audioSource);
-    DestroySource(matchAudioSource);
-    DestroySource(victoryAudioSource);
+    DestroySound(flip1audioSource);
+    DestroySound(flip2audioSource);
+    DestroySound(matchAudioSource);
+    DestroySound(victoryAudioSource);
     interactable = false;
     Clear();
 }

@@ -16,22 +16,13 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "foundation/tween/Tween.h"
+#include "minigames/GameSounds.h"
 #include "player/Player.h"
 #include "player/audio/AudioManager.h"
 
 namespace ZozuVeradi::Popups::Pipe {
 
-namespace {
-
-void DestroySource(Engine::Ref<Engine::AudioSource>& source) {
-    if (Engine::AudioSource* s = source.Get()) {
-        Tween::Stop(s);
-        Engine::Object::Destroy(s);
-    }
-    source = nullptr;
-}
-
-}  // namespace
+using MiniGames::DestroySound;
 
 // ---- Piece ----
 
@@ -75,8 +66,8 @@ void Piece::OnPointerClick(Engine::PointerEventData& eventData) {
 }
 
 void Piece::OnDisable() {
-    DestroySource(rotationAudioSource);
-    DestroySource(matchAudioSource);
+    DestroySound(rotationAudioSource);
+    DestroySound(matchAudioSource);
 }
 
 // ---- Pipe ----
@@ -192,7 +183,7 @@ void Pipe::CheckCompletion() {
         p->onComplete = nullptr;
         done();
     };
-    DestroySource(victoryAudioSource);
+    DestroySound(victoryAudioSource);
     if (Engine::AudioSource* source = Play(victoryAudio, finish)) {
         victoryAudioSource = source;
         return;
@@ -217,7 +208,7 @@ void Pipe::Clear() {
 
 void Pipe::OnDisable() {
     // The victory sound's end would report a popup that is gone.
-    DestroySource(victoryAudioSource);
+    DestroySound(victoryAudioSource);
     onComplete = nullptr;
     interactable = false;
     Clear();

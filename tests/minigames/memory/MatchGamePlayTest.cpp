@@ -2,21 +2,12 @@
 // the pairs are found by taps through the real pointer input (with one miss first), and the
 // popup closes as completed.
 
-#include "engine/input/EventSystem.h"
-#include "engine/input/Input.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Screen.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransformUtility.h"
-#include "minigames/MiniGameTypes.h"
 #include "minigames/memory/Card.h"
 #include "minigames/memory/MatchGame.h"
 #include "minigames/memory/MatchGamePopup.h"
-#include "player/switch/PopupCanvas.h"
-#include "player/switch/PopupCanvasFactory.h"
-#include "tests/player/actions/SceneActionsFixture.h"
+#include "tests/minigames/GamePlayFixture.h"
 
-using namespace sceneactions;
+using namespace gameplay;
 
 namespace {
 
@@ -24,41 +15,13 @@ using Strings = std::vector<std::string>;
 using ZozuVeradi::Popups::MatchGame::Card;
 using ZozuVeradi::Popups::MatchGame::MatchGame;
 
-class MatchGamePlayTest : public SceneActionsTest {
+class MatchGamePlayTest : public GamePlayTest {
 protected:
+    MatchGamePlayTest() : GamePlayTest("match_game") {}
     void SetUp() override {
-        // The games first: the fixture's recorder takes over one of the maze's action kinds.
-        MiniGames::MiniGameTypes::RegisterAll();
-        SceneActionsTest::SetUp();
-        Engine::Screen::SetResolution(1024, 768);
-        Track(Engine::GameObject::Create("events"))->AddComponent<Engine::EventSystem>();
-        hud = MakeHud();
-        canvases = PopupCanvasFactory::Create(player_);
-        Track(canvases->gameObject());
+        GamePlayTest::SetUp();
         MatchGame::SetRandomSeed(9);
     }
-    void TearDown() override {
-        PopupFactory::Unregister("match_game");
-        SceneActionsTest::TearDown();
-    }
-
-    void Press(Engine::InputEvent::Type type, Engine::Vector2 at) {
-        Engine::InputEvent e;
-        e.type = type;
-        e.position = at;
-        Engine::Input::Queue(e);
-        Step(1);
-    }
-    void Tap(Card* card) {
-        auto* canvas = static_cast<Engine::Canvas*>(canvases->canvas.Get());
-        const Engine::Vector2 at =
-            Engine::RectTransformUtility::WorldToScreenPoint(canvas->worldCamera(), card->transform()->position());
-        Press(Engine::InputEvent::Type::MouseDown, at);
-        Press(Engine::InputEvent::Type::MouseUp, at);
-    }
-
-    HUD* hud = nullptr;
-    PopupCanvas* canvases = nullptr;
 };
 
 TEST_F(MatchGamePlayTest, FindingEveryPairClosesThePopupAsCompleted) {
@@ -103,10 +66,10 @@ TEST_F(MatchGamePlayTest, FindingEveryPairClosesThePopupAsCompleted) {
     Card* first = game->cards[0].Get();
     Card* wrong = partner(first, false);
     ASSERT_TRUE(wrong);
-    Tap(first);
+    TapOn(first);
     EXPECT_EQ(game->openCard.Get(), first);
     StepSeconds(0.7f);
-    Tap(wrong);
+    TapOn(wrong);
     EXPECT_FALSE(game->interactable);
     StepSeconds(2.0f);
     EXPECT_FALSE(first->IsFrontSide());
@@ -125,9 +88,9 @@ TEST_F(MatchGamePlayTest, FindingEveryPairClosesThePopupAsCompleted) {
         ASSERT_TRUE(a);
         Card* b = partner(a, true);
         ASSERT_TRUE(b);
-        Tap(a);
+        TapOn(a);
         StepSeconds(0.7f);
-        Tap(b);
+        TapOn(b);
         StepSeconds(0.8f);
         EXPECT_TRUE(a->IsFrontSide());
         EXPECT_TRUE(b->IsFrontSide());

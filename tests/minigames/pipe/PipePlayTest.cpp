@@ -4,20 +4,11 @@
 
 #include <cmath>
 
-#include "engine/input/EventSystem.h"
-#include "engine/input/Input.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Screen.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransformUtility.h"
-#include "minigames/MiniGameTypes.h"
 #include "minigames/pipe/Pipe.h"
 #include "minigames/pipe/PipePopup.h"
-#include "player/switch/PopupCanvas.h"
-#include "player/switch/PopupCanvasFactory.h"
-#include "tests/player/actions/SceneActionsFixture.h"
+#include "tests/minigames/GamePlayFixture.h"
 
-using namespace sceneactions;
+using namespace gameplay;
 
 namespace {
 
@@ -25,42 +16,13 @@ using Strings = std::vector<std::string>;
 using ZozuVeradi::Popups::Pipe::Piece;
 using ZozuVeradi::Popups::Pipe::Pipe;
 
-class PipePlayTest : public SceneActionsTest {
+class PipePlayTest : public GamePlayTest {
 protected:
+    PipePlayTest() : GamePlayTest("pipe") {}
     void SetUp() override {
-        // The games first: the fixture's recorder takes over one of the maze's action kinds.
-        MiniGames::MiniGameTypes::RegisterAll();
-        SceneActionsTest::SetUp();
-        Engine::Screen::SetResolution(1024, 768);
-        Track(Engine::GameObject::Create("events"))->AddComponent<Engine::EventSystem>();
-        hud = MakeHud();
-        canvases = PopupCanvasFactory::Create(player_);
-        Track(canvases->gameObject());
+        GamePlayTest::SetUp();
         Pipe::SetRandomSeed(5);
     }
-    void TearDown() override {
-        PopupFactory::Unregister("pipe");
-        SceneActionsTest::TearDown();
-    }
-
-    void Press(Engine::InputEvent::Type type, Engine::Vector2 at) {
-        Engine::InputEvent e;
-        e.type = type;
-        e.position = at;
-        Engine::Input::Queue(e);
-        Step(1);
-    }
-    void TapAt(Engine::Vector2 at) {
-        Press(Engine::InputEvent::Type::MouseDown, at);
-        Press(Engine::InputEvent::Type::MouseUp, at);
-    }
-    Engine::Vector2 ScreenPoint(Engine::Component* c) {
-        auto* canvas = static_cast<Engine::Canvas*>(canvases->canvas.Get());
-        return Engine::RectTransformUtility::WorldToScreenPoint(canvas->worldCamera(), c->transform()->position());
-    }
-
-    HUD* hud = nullptr;
-    PopupCanvas* canvases = nullptr;
 };
 
 TEST_F(PipePlayTest, TurningEveryTileUprightClosesThePopupAsCompleted) {
@@ -100,7 +62,7 @@ TEST_F(PipePlayTest, TurningEveryTileUprightClosesThePopupAsCompleted) {
         Piece* piece = ref.Get();
         const int quarters = static_cast<int>(std::lround(piece->transform()->localEulerAngles().z / 90.0f)) % 4;
         for (int k = quarters; k % 4 != 0; ++k) {
-            TapAt(ScreenPoint(piece));
+            TapOn(piece);
             ++taps;
             StepSeconds(0.4f);
             EXPECT_FALSE(piece->inAnimate);
