@@ -493,9 +493,11 @@ int ColoringAction::DrawOnBrushTexture(Engine::Renderer* renderer, const Engine:
             RunTriangleEdge(lines, s0, s1, t0, t1, vMin, vMax);
             RunTriangleEdge(lines, s1, s2, t1, t2, vMin, vMax);
             RunTriangleEdge(lines, s2, s0, t2, t0, vMin, vMax);
-            if (vMax >= H) vMax = H - 1;
+            // Rows and columns are half open: a row or column on the edge two triangles share
+            // belongs to one of them, so no texel is blended twice by one stroke.
+            if (vMax > H) vMax = H;
 
-            for (int j = vMin; j <= vMax; ++j) {
+            for (int j = vMin; j < vMax; ++j) {
                 const std::size_t row = static_cast<std::size_t>(j);
                 const bool startIsLeft = lines.startU[row] < lines.endU[row];
                 const int left = startIsLeft ? lines.startU[row] : lines.endU[row];
@@ -506,7 +508,7 @@ int ColoringAction::DrawOnBrushTexture(Engine::Renderer* renderer, const Engine:
                 if (n <= 0) continue;
                 const Engine::Vector2 step = (rightPos - leftPos) / static_cast<float>(n);
                 const int first = std::max(left, 0);
-                const int last = right >= W ? W - 1 : right;
+                const int last = std::min(right, W);
                 if (first >= last) continue;
 
                 // Only the columns whose screen position falls in the stroke's box can be

@@ -502,13 +502,26 @@ TEST_F(BrushPainterTest, ClippedAtTheLayersEdge) {
     SetBrushAction::SetHardness(10.0f);
     // Texture coordinates from -0.5 to 1.5: the triangle reaches 4 texels past every edge.
     const int blended = Draw(Quad(100, 100, {-0.5f, -0.5f}, {1.5f, 1.5f}), {140, 140}, {140, 140});
-    // Every texel but the last column.
-    EXPECT_EQ(blended, 8 * 7);
+    // Every texel once, the last column and row included.
+    EXPECT_EQ(blended, 8 * 8);
     for (int j = 0; j < 8; ++j) {
         EXPECT_EQ(Texel(0, j).g, 0);
-        EXPECT_EQ(Texel(6, j).g, 0);
-        EXPECT_EQ(Texel(7, j).g, 255);
+        EXPECT_EQ(Texel(7, j).g, 0);
+        EXPECT_EQ(Texel(j, 7).g, 0);
     }
+}
+
+TEST_F(BrushPainterTest, TrianglesSharingARowOrAColumnBlendItOnce) {
+    SetBrushAction::SetRadius(400.0f);
+    SetBrushAction::SetHardness(10.0f);
+    // Two quads stacked over the layer's halves: their shared edge is texel row 4.
+    Engine::Mesh m;
+    const std::vector<Vector3> v = {{100, 100, 0}, {180, 100, 0}, {180, 140, 0}, {100, 140, 0}, {100, 180, 0}, {180, 180, 0}};
+    const std::vector<Vector2> uv = {{0, 0}, {1, 0}, {1, 0.5f}, {0, 0.5f}, {0, 1}, {1, 1}};
+    m.SetVertices(v);
+    m.SetUVs(0, uv);
+    m.SetTriangles(std::vector<int>{0, 1, 2, 0, 2, 3, 3, 2, 5, 3, 5, 4});
+    EXPECT_EQ(Draw(m, {140, 140}, {140, 140}), 8 * 8);
 }
 
 TEST_F(BrushPainterTest, WildTextureCoordinatesAreRangeChecked) {
