@@ -25,8 +25,10 @@ namespace PlayerTest {
 
 namespace {
 
+using Engine::Color;
 using Engine::GameObject;
 using Engine::RectTransform;
+using Engine::Vector2;
 
 const Color kPanel(0.12f, 0.14f, 0.2f, 0.92f);
 const Color kButton(0.25f, 0.45f, 0.75f, 1.0f);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -356,8 +357,8 @@ void PlayerTest::UpdateContents() {
       label = "<color=#c0c000>" + label + "</color>";
     Engine::GameObject* copy = Engine::Instantiate(contentsButton.Get(), wrapper);
     copy->SetName(std::to_string(scene->id));
-    copy->transform()->SetLocalScale(Vector3(1, 1, 1));
-    copy->transform()->SetLocalPosition(Vector3(0, 0, 0));
+    copy->transform()->SetLocalScale(Engine::Vector3(1, 1, 1));
+    copy->transform()->SetLocalPosition(Engine::Vector3(0, 0, 0));
     if (copy->transform()->childCount() > 0)
       if (auto* text = copy->transform()->GetChild(0)->gameObject()->GetComponent<Engine::Text>()) text->SetText(label);
     copy->SetActive(true);

@@ -3,6 +3,7 @@
 // server, lists its scenes to jump to, unloads it again and shares screenshots. It stands in
 // for the store side of the player with simple answers of its own.
 
+#include <functional>
 #include <string>
 #include <vector>
 

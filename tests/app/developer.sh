@@ -19,6 +19,7 @@ grep -q 'PICTUREBOOK_BUILD_SERVER' "$work/out" || fail "--help does not name PIC
 
 PICTUREBOOK_BUILD_SERVER=http://127.0.0.1:9 "$picturebook" --developer --headless --frames 20 --assets "$assets" \
   --screenshot "$work/dev.png" >"$work/out" 2>&1 || fail "exit status $?"
+listed=$(grep 'developer scene' "$work/out" || true)
 grep -qx "picturebook: developer scene: 2 books in $assets: flip, out" "$work/out" || fail "the books are not listed"
 grep -qx 'picturebook: build server: http://127.0.0.1:9' "$work/out" || fail "the build server is not taken"
 [[ -s $work/dev.png ]] || fail "no screenshot"
@@ -38,4 +39,4 @@ done
 if PICTUREBOOK_BUILD_SERVER=nothing "$picturebook" --developer --frames 1 >"$work/out" 2>&1; then
   fail "PICTUREBOOK_BUILD_SERVER=nothing was taken"
 fi
-echo "the developer scene starts and lists: $(grep 'developer scene' "$work/out" || true)"
+echo "the developer scene starts: $listed"

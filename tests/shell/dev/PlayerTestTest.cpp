@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +28,8 @@
 #include "player/Player.h"
 #include "player/PlayerStoreBinding.h"
 #include "player/tree/Project.h"
+#include "player/tree/Scene.h"
+#include "engine/ui/CanvasGroup.h"
 #include "shell/dev/DeveloperScene.h"
 #include "shell/dev/PlayerTest.h"
 #include "tests/player/BookTestSupport.h"
@@ -38,9 +42,11 @@ Value Book(const std::string& uuid) {
   auto scene = [](int id, const char* type, const std::string& name) {
     return Value::Map({"id", id, "name", name, "type", type, "nodes", Value::NewList()});
   };
+  Value popup = scene(4, "popup", "Quiz");
+  popup.AsMap()->Set(Value("popup"), Value("custom"));
   return Value::Map({"converter_version", 2, "uuid", uuid, "type", "2d", "scenes",
                      Value::List({scene(1, "hud", "Hud"), scene(2, "scene2d", "Page A"), scene(3, "scene2d", "Page B"),
-                                  scene(4, "popup", "Quiz")})});
+                                  popup})});
 }
 
 // Serves book folders under /builds/out/ID/ and notes every path asked for.
@@ -48,6 +54,8 @@ class BuildServer {
  public:
   ~BuildServer() { Stop(); }
   void Start() {
+    // One request a connection, so that stopping does not wait on an idle keep-alive.
+    server_.set_keep_alive_max_count(1);
     server_.Get(R"(/builds/out/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       asked_.push_back(req.path);
@@ -125,6 +133,9 @@ class DeveloperSceneTest : public booktest::BookTest {
     std::string name, label, state;
     bool interactable;
     bool operator==(const Item&) const = default;
+    friend void PrintTo(const Item& i, std::ostream* os) {
+      *os << "{" << i.name << ", " << i.label << ", \"" << i.state << "\", " << (i.interactable ? "on" : "off") << "}";
+    }
   };
   std::vector<Item> Items(PlayerTest::PlayerTest* scene) {
     std::vector<Item> items;
@@ -235,10 +246,11 @@ TEST_F(DeveloperSceneTest, TheContentsListEveryScene) {
   scene->ShowContents();
   EXPECT_TRUE(scene->contents->activeSelf());
   const std::string current = std::to_string(player_->GetCurrentScene()->id);
-  std::vector<Item> expected = {{"1", "<color=#ff0000>Hud</color>", "", true},
-                                {"2", "Page A", "", true},
-                                {"3", "Page B", "disabled", true},
-                                {"4", "<color=#c0c000>Quiz</color>", "", true}};
+  // Labels are the scene objects' names, which the player makes from name and type.
+  std::vector<Item> expected = {{"1", "<color=#ff0000>Hud (HUD)</color>", "", true},
+                                {"2", "Page A (Scene2D)", "", true},
+                                {"3", "Page B (Scene2D)", "disabled", true},
+                                {"4", "<color=#c0c000>Quiz (Popup)</color>", "", true}};
   for (Item& item : expected)
     if (item.name == current) item.interactable = false;
   EXPECT_EQ(Items(scene), expected);
