@@ -20,6 +20,8 @@
 #include "engine/io/Folders.h"
 #include "engine/io/ImageCodec.h"
 #include "engine/platform/AndroidBridge.h"
+#include "engine/platform/UrlOpener.h"
+#include "foundation/widgets/BuildDate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -44,7 +46,8 @@ Value Book(const std::string& uuid) {
   };
   Value popup = scene(4, "popup", "Quiz");
   popup.AsMap()->Set(Value("popup"), Value("custom"));
-  return Value::Map({"converter_version", 2, "uuid", uuid, "type", "2d", "scenes",
+  return Value::Map({"converter_version", 2, "uuid", uuid, "type", "2d", "built_at",
+                     Value(DateTime::FromParts(2024, 5, 1, 10, 0, 7)), "scenes",
                      Value::List({scene(1, "hud", "Hud"), scene(2, "scene2d", "Page A"), scene(3, "scene2d", "Page B"),
                                   popup})});
 }
@@ -262,6 +265,30 @@ TEST_F(DeveloperSceneTest, TheContentsListEveryScene) {
   pageB->Press();
   EXPECT_FALSE(scene->contents->activeSelf());
   ASSERT_TRUE(StepUntil([&] { return player_->GetCurrentScene() && player_->GetCurrentScene()->id == 3; }, 300));
+}
+
+TEST_F(DeveloperSceneTest, LinksOpenTrimmedAndTheBuildDateNamesTheBook) {
+  std::vector<std::vector<std::string>> spawned;
+  Engine::UrlOpener::SetSpawner([&](const std::vector<std::string>& argv) {
+    spawned.push_back(argv);
+    return true;
+  });
+  AssetBook("out", "u-out");
+  auto* scene = MakeScene();
+  scene->LoadDefault();
+  ASSERT_TRUE(Shown(scene));
+  ASSERT_TRUE(scene->buildDate);
+  EXPECT_EQ(scene->buildDate->Suffix(), ", Book: May 01 10:00:07 2024");
+
+  ZozuVeradi::PlayerStoreBinding* binding = scene->playerStoreBinding.Get();
+  binding->OpenURL("  https://example.org/a \n");
+  bool done = false;
+  binding->OpenSocialPage("\thttps://example.org/b", [&] { done = true; });
+  EXPECT_TRUE(done);
+  Engine::UrlOpener::ResetSpawner();
+  ASSERT_EQ(spawned.size(), 2u);
+  EXPECT_EQ(spawned[0].back(), "https://example.org/a");
+  EXPECT_EQ(spawned[1].back(), "https://example.org/b");
 }
 
 TEST_F(DeveloperSceneTest, FetchesABookByIdFromTheBuildServer) {
