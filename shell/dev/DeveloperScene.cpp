@@ -136,6 +136,9 @@ PlayerTest* DeveloperScene::Create(ZozuVeradi::Player& player, const DeveloperSe
   Engine::Text* inputText = Label("Text", field, "", {580, 90}, {0, 0});
   inputText->SetColor(Color::black);
   input->SetTextComponent(inputText);
+  Engine::Text* hint = Label("Placeholder", field, "Book id on the build server", {580, 90}, {0, 0}, 34);
+  hint->SetColor(Color(0.45f, 0.45f, 0.5f, 1.0f));
+  input->SetPlaceholder(hint);
   scene->inputField = input;
   scene->loadButton = MakeButton("Load", go, "Load", {300, 90}, {320, -300});
   {

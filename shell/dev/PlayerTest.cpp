@@ -115,6 +115,8 @@ void PlayerTest::Start() {
   }
 }
 
+void PlayerTest::OnApplicationQuit() { SaveBookState(); }
+
 void PlayerTest::OnDestroy() { SaveBookState(); }
 
 bool PlayerTest::ShareScreenshot(const std::string& path) {

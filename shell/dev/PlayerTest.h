@@ -58,6 +58,8 @@ class PlayerTest : public Engine::Behaviour {
   std::string buildServer;
 
   void Start() override;
+  // The open book's reading state is kept when the app quits or the scene goes.
+  void OnApplicationQuit() override;
   void OnDestroy() override;
 
   void SetLanguage(const std::string& code);

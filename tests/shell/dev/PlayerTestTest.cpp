@@ -236,6 +236,21 @@ TEST_F(DeveloperSceneTest, OpensABookWithItsSavedStateAndKeepsItForNextTime) {
   EXPECT_EQ(kept.AsMap()->Get("id"), Value("second"));
 }
 
+TEST_F(DeveloperSceneTest, QuittingKeepsTheOpenBooksState) {
+  AssetBook("out", "u-out");
+  auto* scene = MakeScene();
+  scene->LoadDefault();
+  ASSERT_TRUE(Shown(scene));
+  player_->state()->Set(Value("marker"), Value(3));
+  EXPECT_FALSE(Prefs::Load("defaults", false)->HasKey("book-state-out"));
+  app_->Quit();
+  Step(1);
+  Value kept = (*Prefs::Load("defaults", false))["book-state-out"];
+  ASSERT_TRUE(kept.IsMap());
+  EXPECT_EQ(kept.AsMap()->Get("marker"), Value(3));
+  EXPECT_EQ(kept.AsMap()->Get("uuid"), Value("u-out"));
+}
+
 TEST_F(DeveloperSceneTest, TheContentsListEveryScene) {
   AssetBook("out", "u-out");
   auto* scene = MakeScene();
