@@ -175,6 +175,13 @@ TEST_F(DeveloperSceneTest, ListsTheBookFoldersOfTheAssetsFolder) {
   for (Engine::Button* b : scene->uiGo->GetComponentsInChildren<Engine::Button>(true))
     if (b->gameObject()->name().rfind("Book-", 0) == 0) buttons.push_back(b->gameObject()->name());
   EXPECT_EQ(buttons, (std::vector<std::string>{"Book-flip", "Book-out"}));
+
+  // Its button opens the book under its folder's name.
+  for (Engine::Button* b : scene->uiGo->GetComponentsInChildren<Engine::Button>(true))
+    if (b->gameObject()->name() == "Book-flip") b->Press();
+  ASSERT_TRUE(Shown(scene));
+  EXPECT_EQ(player_->projectId(), "flip");
+  EXPECT_EQ(player_->path(), assets_ + "/flip");
 }
 
 TEST_F(DeveloperSceneTest, BookIdsThatCouldLeaveTheirFolderAreRefused) {
