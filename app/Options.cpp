@@ -96,6 +96,10 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
         if (auto error = CheckWebUrl("--time-service", v)) return "PICTUREBOOK_TIME_SERVICE: " + *error;
         out.timeService = v;
     }
+    if (const char* v = std::getenv("PICTUREBOOK_BUILD_SERVER"); v && *v) {
+        if (auto error = CheckStoreUrl(v)) return "PICTUREBOOK_BUILD_SERVER: " + *error;
+        out.buildServer = v;
+    }
     return std::nullopt;
 }
 
@@ -170,6 +174,13 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             if (!v) return "--store-name needs a name";
             if (auto error = CheckStoreName(*v)) return error;
             out.storeName = *v;
+        } else if (a == "--developer") {
+            out.developer = true;
+        } else if (a == "--build-server") {
+            auto v = next("--build-server");
+            if (!v) return "--build-server needs an address";
+            if (CheckStoreUrl(*v)) return "--build-server needs an http or https address without a trailing slash";
+            out.buildServer = *v;
         } else if (a == "--help" || a == "-h") {
             return std::string();
         } else {
@@ -186,6 +197,7 @@ const char* Options::Usage() {
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "                   [--probe URL] [--analytics URL] [--platform WORD]\n"
            "                   [--store URL] [--store-name NAME] [--time-service URL]\n"
+           "                   [--developer [--build-server URL]]\n"
            "--probe URL       a connectivity probe that answers HTTP 204 when online (also\n"
            "                  PICTUREBOOK_PROBE_URL); none built in: without it the app reads offline\n"
            "--analytics URL   send usage events to this analytics server (path ending in /api/;\n"
@@ -199,6 +211,10 @@ const char* Options::Usage() {
            "                  PICTUREBOOK_STORE_NAME)\n"
            "--time-service URL  the time service the daily gift asks (also PICTUREBOOK_TIME_SERVICE;\n"
            "                  default: the store's address)\n"
+           "--developer       the book makers' scene: books of the assets folder or of a build server,\n"
+           "                  a contents list to jump to any scene, screenshots shared\n"
+           "--build-server URL  the build server of --developer, books under /builds/out/ID (also\n"
+           "                  PICTUREBOOK_BUILD_SERVER); none built in\n"
            "PICTUREBOOK_CA_FILE  a PEM file of CAs trusted instead of the system's (TLS is always\n"
            "                  verified)\n"
            "       picturebook --check DIR   (checks a book folder; exit 1 on any error)\n"

@@ -23,11 +23,14 @@ struct Options {
     std::string timeService;     // the time service's address; empty: the store's address
     std::string storeName = "01-single";  // the store identifier this edition sends
     std::string accessKey;       // from PICTUREBOOK_ACCESS_KEY only (never a command-line word)
+    bool developer = false;      // the book makers' scene instead of the edition
+    std::string buildServer;     // the book makers' build server; none built in
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
     // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS, PICTUREBOOK_PLATFORM,
-    // PICTUREBOOK_STORE, PICTUREBOOK_STORE_NAME and PICTUREBOOK_TIME_SERVICE (the command line
+    // PICTUREBOOK_STORE, PICTUREBOOK_STORE_NAME, PICTUREBOOK_TIME_SERVICE and
+    // PICTUREBOOK_BUILD_SERVER (the command line
     // wins), and the store access key from PICTUREBOOK_ACCESS_KEY.
     // Returns an error text for a bad value.
     static std::optional<std::string> ApplyEnvironment(Options& out);

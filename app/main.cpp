@@ -34,6 +34,7 @@
 #include "store/assets/AssetsManager.h"
 #include "store/client/AccountManager.h"
 #include "store/client/StoreSettings.h"
+#include "shell/dev/DeveloperScene.h"
 
 namespace {
 constexpr int kHeadlessFrames = 300;
@@ -263,6 +264,9 @@ int main(int argc, char** argv) {
     ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
     ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
     player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
+    if (options.developer)
+        return PlayerTest::DeveloperScene::Run(app, *player, {Engine::Folders::streamingAssetsPath(), options.buildServer,
+                                                              options.frames, options.screenshot});
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
     // The one object of this store in the process, shared with the user preferences.
     std::shared_ptr<Prefs::Data> bookStore = VodoZadud::SharedStores::Open(kBookStore, false);
