@@ -23,9 +23,9 @@ void Book::AttachCover() {
 void Book::Awake() { AttachCover(); }
 
 void Book::Start() {
+  AttachCover();
   if (!bookData) return;
   vodoZadud.Resolve();
-  AttachCover();
   if (Engine::Text* t = titleText.Get()) t->SetText(bookData->title);
   if (AssetsManager* assets = vodoZadud.assetsManager.Get()) {
     Engine::Ref<Book> self(this);

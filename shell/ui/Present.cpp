@@ -1,5 +1,7 @@
 #include "shell/ui/Present.h"
 
+#include <cmath>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -81,6 +83,12 @@ void Present::UpdateVisibility(std::function<void(bool)> onComplete) {
   }
   assets->GetCurrentTimestamp(
       [self, onComplete](double seconds) {
+        // "inf" or "nan" from a broken service would stop every later gift.
+        if (!std::isfinite(seconds)) {
+          const bool waiting = self ? self->available : false;
+          if (onComplete) onComplete(waiting);
+          return;
+        }
         if (Present* p = self.Get()) {
           p->OnServerTime(seconds, onComplete);
         } else if (onComplete) {

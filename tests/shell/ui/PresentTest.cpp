@@ -182,6 +182,31 @@ TEST_F(PresentTest, FailingOrStalledServiceGivesNothingAndLaterRecovers) {
   }
 }
 
+TEST_F(PresentTest, NonNumericServerTimesCountAsFailures) {
+  for (const char* body : {"inf", "nan", "-inf", "1e400"}) {
+    SCOPED_TRACE(body);
+    Prefs::DeleteAll();
+    UnixClock::Pin(1700000000);
+    server.Serve("timestamp", body);
+    Present* gift = MakeGift();
+    StepUntil([&] { return server.hits("timestamp") > 0 && Engine::WebRequestManager::Instance().activeCount() == 0; },
+              0.05f, 100);
+    Frames(2, 0.05f);
+    // Nothing stored: the first real answer starts the day.
+    EXPECT_FALSE(Prefs::HasKey("present-timestamp"));
+    EXPECT_FALSE(gift->available);
+    server.Serve("timestamp", Seconds(kFirst));
+    EXPECT_FALSE(Check(gift));
+    EXPECT_DOUBLE_EQ(Prefs::Get<double>("present-timestamp", -1.0), kFirst);
+    UnixClock::Advance(86400);
+    server.Serve("timestamp", body);
+    EXPECT_FALSE(Check(gift));
+    server.Serve("timestamp", Seconds(kFirst + 86400));
+    EXPECT_TRUE(Check(gift));
+    Engine::Object::DestroyImmediate(gift->gameObject());
+  }
+}
+
 TEST_F(PresentTest, HourlyCheckOffersTheGiftAndATapGivesCoinsOnce) {
   Present* gift = FirstRun();
   UnixClock::Advance(86400);
