@@ -148,6 +148,26 @@ TEST_F(StoreWidgetsTest, CounterFollowsTheBalance) {
   EXPECT_EQ(counter->coinsText->text(), counter->coinImageText + "5");
 }
 
+TEST_F(StoreWidgetsTest, CounterTakesTheControllerFromTheHook) {
+  VodoZadud::UI::StoreController::current = [this] {
+    VodoZadud::UI::StoreController c;
+    c.preferences = preferences;
+    return c;
+  };
+  preferences->SetCoins(30);
+  Engine::GameObject* go = Node("coins");
+  go->SetActive(false);
+  auto* text = go->AddComponent<Engine::Text>();
+  auto* counter = go->AddComponent<Coins>();
+  counter->coinsText = text;
+  go->SetActive(true);
+  VodoZadud::UI::StoreController::current = nullptr;
+  EXPECT_EQ(counter->vodoZadud.preferences.Get(), preferences);
+  preferences->SetCoins(31);
+  Frames(2, 1.0f / 60.0f);
+  EXPECT_EQ(text->text(), counter->coinImageText + "31");
+}
+
 // -- book tile -------------------------------------------------------------------------------
 
 class BookTileTest : public StoreWidgetsTest {
