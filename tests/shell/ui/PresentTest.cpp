@@ -241,6 +241,11 @@ TEST_F(PresentTest, HourlyCheckOffersTheGiftAndATapGivesCoinsOnce) {
   EXPECT_TRUE(gift->gameObject()->activeSelf());
   Frames(16, 0.05f);  // past 1.25 s
   EXPECT_FALSE(gift->gameObject()->activeSelf());
+  EXPECT_NEAR(gift->label->alpha(), 0.0f, 1e-4f);
+  EXPECT_NEAR(gift->label->transform()->localScale().x, 0.8f, 1e-4f);
+  EXPECT_NEAR(gift->label->transform()->localEulerAngles().z, 350.0f, 1e-2f);
+  EXPECT_NEAR(gift->canvasGroup->alpha(), 0.0f, 1e-4f);
+  EXPECT_NEAR(gift->transform()->localScale().x, 1.5f, 1e-4f);
   EXPECT_EQ(preferences->Coins(), coins);
 
   // The same server day after the tap: nothing new.
