@@ -1,6 +1,9 @@
 #include "shell/ui/Present.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
@@ -142,7 +145,11 @@ void Present::OnTap() {
 
   const int amount = Amount(random);
   Preferences* preferences = vodoZadud.preferences.Get();
-  if (preferences) preferences->SetCoins(preferences->Coins() + amount);
+  if (preferences) {
+    // A balance near the top of the range stays there instead of wrapping.
+    const int64_t balance = static_cast<int64_t>(preferences->Coins()) + amount;
+    preferences->SetCoins(static_cast<int32_t>(std::min<int64_t>(balance, INT32_MAX)));
+  }
 
   if (Engine::Text* text = labelText.Get()) text->SetText(coinImageText + std::to_string(amount));
   const auto quad = Tween::EaseType::easeInOutQuad;

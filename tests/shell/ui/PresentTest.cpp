@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <random>
 #include <string>
@@ -288,6 +289,18 @@ TEST_F(PresentTest, WobbleRunsOnWeightZeroAndOpeningNeedsTwoWeights) {
   const float at = gift->cover->shapes[0].value;
   Frames(10, 0.05f);
   EXPECT_FLOAT_EQ(gift->cover->shapes[0].value, at);
+}
+
+TEST_F(PresentTest, AFullBalanceDoesNotWrap) {
+  Prefs::Set("present-available", Value(true));
+  Prefs::Set("present-timestamp", Value(kFirst));
+  Prefs::Set("present-datetime", Value(DateTime::FromUnixSeconds(1700000000)));
+  preferences->SetCoins(INT32_MAX - 10);
+  Present* gift = MakeGift();
+  Frames(2, 0.05f);
+  ASSERT_TRUE(gift->available);
+  gift->OnTap();
+  EXPECT_EQ(preferences->Coins(), INT32_MAX);
 }
 
 TEST(PresentAmount, DrawsEveryAmountFromTwentyFiveToTwoHundredFifty) {
