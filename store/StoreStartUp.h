@@ -33,7 +33,7 @@ class StoreStartUp {
     // Language name of the covers while the user has no interface language yet.
     std::string coverLanguage = "English";
     // Real seconds the report waits for covers that have not answered; they go on loading.
-    double coverWait = 5.0;
+    double coverWait = 30.0;
   };
 
   enum class Source { None, Server, Saved, Packaged };

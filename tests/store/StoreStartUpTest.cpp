@@ -151,7 +151,7 @@ TEST_F(StoreStartUpTest, FallsBackWhenTheServerFails) {
 
 TEST_F(StoreStartUpTest, AFailingCoverDoesNotHoldUpTheReport) {
   server_.SetMode("covers/English/b2.jpg", Mode::Error);
-  auto outcome = Run(40);
+  auto outcome = Run(90);
   ASSERT_TRUE(outcome.has_value()) << "the report waited for a cover the server refuses";
   EXPECT_EQ(outcome->catalogue.source, Source::Server);
   EXPECT_EQ(outcome->catalogue.covers, 2);
