@@ -117,7 +117,7 @@ for b in b1 b2; do
 done
 
 # A wrong key is refused by the server: no registration, and the run says so.
-PICTUREBOOK_ACCESS_KEY=WrongKey00000000 run_store "$work/data2" --store "$url"
+PICTUREBOOK_ACCESS_KEY=WrongKey00000000 run "$work/data2" --store "$url"
 ! grep -q "picturebook: store: registered" "$work/out" || fail "registered with a wrong key"
 
 # The store gone: the saved catalogue and the cached covers serve.
