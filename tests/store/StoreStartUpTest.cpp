@@ -169,6 +169,17 @@ TEST_F(StoreStartUpTest, WithoutAnInterfaceLanguageTheFallbackLanguagesCoversAre
   EXPECT_EQ(server_.hits("covers//b1.jpg"), 0);
 }
 
+TEST_F(StoreStartUpTest, ABookKeyThatClimbsOutOfTheCacheWritesNothingThere) {
+  server_.Serve("data.bor", Str(StoreTest::CatalogueBytes({"b1", "../../../escaped"}, "hostile")));
+  server_.Serve("covers/English/../../../escaped.jpg", "bad");
+  auto outcome = Run();
+  ASSERT_TRUE(outcome.has_value()) << "a refused name must not hold up the report";
+  ASSERT_EQ(outcome->catalogue.covers, 2) << "the hostile book is in the catalogue";
+  EXPECT_EQ(outcome->catalogue.coversCached, 1);
+  for (const auto& file : AllFiles()) EXPECT_EQ(file.find("escaped"), std::string::npos) << file;
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/../escaped.jpg"));
+}
+
 TEST_F(StoreStartUpTest, DescribesEachOutcome) {
   using O = StoreStartUp::Outcome;
   struct Case {
