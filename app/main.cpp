@@ -27,14 +27,11 @@
 #include "minigames/MiniGameTypes.h"
 #include "services/analytics/AnalyticsManager.h"
 #include "services/analytics/NuvoraAnalytics.h"
-#include "services/connectivity/Misc.h"
 #include "services/prefs/AppSettings.h"
 #include "services/prefs/SyncQueue.h"
-#include "services/prefs/UserPreferences.h"
-#include "store/assets/AssetsManager.h"
-#include "store/client/AccountManager.h"
-#include "store/client/StoreSettings.h"
 #include "shell/dev/DeveloperScene.h"
+#include "store/StoreStartUp.h"
+#include "store/assets/AssetsManager.h"
 
 namespace {
 constexpr int kHeadlessFrames = 300;
@@ -144,47 +141,6 @@ int RunCheck(const std::string& folder) {
     return result.ExitCode();
 }
 
-// Once the device reports a network, the store client registers (when the device has no
-// account yet) and reads the server time; one line on stdout then tells what it did, after the
-// first events batch has had its answer (or after a few seconds without one).
-Engine::Routine StoreStartUp(VodoZadud::AccountManager* client) {
-    while (!VodoZadud::Misc::Misc::InternetAvailable()) co_await Engine::WaitRealtime{1.0f};
-    const auto key = VodoZadud::UserPreferences::Instance()->userKey();
-    const bool hadAccount = key && !key->empty();
-    auto outcome = std::make_shared<std::optional<bool>>();
-    client->Initialize([outcome](bool ok) { *outcome = ok; });
-    auto reported = [outcome] { return outcome->has_value(); };
-    co_await Engine::WaitUntil(reported);
-    const double since = Engine::Time::realtimeSinceStartupAsDouble();
-    auto settled = [client, since] {
-        return client->_syncEventsStatus == VodoZadud::SyncEventsStatus::WaitingForNextRequest ||
-               (!client->syncInFlight() && Engine::Time::realtimeSinceStartupAsDouble() - since > 3.0);
-    };
-    co_await Engine::WaitUntil(settled);
-    const auto now = VodoZadud::UserPreferences::Instance()->userKey();
-    const bool registered = !hadAccount && now && !now->empty();
-    std::printf("picturebook: store: %s, %s, uploaded %d events\n",
-                registered ? "registered" : (hadAccount ? "signed in with the saved account" : "not registered"),
-                **outcome ? "synced the clock" : "clock not synced", client->uploadedEvents);
-    std::fflush(stdout);
-}
-
-// The store client of the main scene, when a store address was given.
-void StartStore(Engine::App& app, const Options& options) {
-    VodoZadud::StoreSettings::Url = options.store;
-    VodoZadud::StoreSettings::STORE_NAME = options.storeName;
-    if (!options.accessKey.empty()) VodoZadud::StoreSettings::SetAccessKey(options.accessKey);
-    if (!VodoZadud::AccountManager::HasAccessKey()) {
-        std::printf("picturebook: store: off (no access key)\n");
-        std::fflush(stdout);
-        Engine::Log::Warning("Store client off: no access key was configured");
-        return;
-    }
-    Engine::GameObject* go = Engine::GameObject::Create("store-client");
-    Engine::Object::DontDestroyOnLoad(go);
-    auto* client = go->AddComponent<VodoZadud::AccountManager>();
-    app.StartRoutine(StoreStartUp(client));
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +227,14 @@ int main(int argc, char** argv) {
     // The one object of this store in the process, shared with the user preferences.
     std::shared_ptr<Prefs::Data> bookStore = VodoZadud::SharedStores::Open(kBookStore, false);
     if (!options.analytics.empty()) StartAnalytics(options.analytics);
-    if (!options.store.empty()) StartStore(app, options);
+    if (!options.store.empty()) {
+        const VodoZadud::StoreStartUp::Settings store{.url = options.store, .storeName = options.storeName,
+                                                      .accessKey = options.accessKey, .timeService = options.timeService};
+        VodoZadud::StoreStartUp::Start(app, store, [](const VodoZadud::StoreStartUp::Outcome& outcome) {
+            std::printf("picturebook: %s\n", VodoZadud::StoreStartUp::Describe(outcome).c_str());
+            std::fflush(stdout);
+        });
+    }
     const bool packagedBook = options.book.empty();
     const auto result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600,
                                                      packagedBook ? LoadReadingState(*bookStore) : nullptr);
