@@ -1,6 +1,8 @@
 #include "tools/teststore/TestStore.h"
 
 #include <httplib.h>
+
+#include <algorithm>
 #include <zlib.h>
 
 #include <chrono>
@@ -22,7 +24,8 @@ constexpr int kStallLimitMs = 30000;
 const std::pair<Fault, const char*> kFaultNames[] = {
     {Fault::None, "none"},       {Fault::HttpError, "http-error"}, {Fault::ErrorAnswer, "error-answer"},
     {Fault::Stall, "stall"},     {Fault::Drop, "drop"},            {Fault::Garbage, "garbage"},
-    {Fault::NoRange, "no-range"}, {Fault::HostileZip, "hostile-zip"},
+    {Fault::NoRange, "no-range"}, {Fault::HostileZip, "hostile-zip"}, {Fault::WrongRange, "wrong-range"},
+    {Fault::EmptyRange, "empty-range"},
 };
 
 // Methods whose caller must send a known user key.
@@ -296,8 +299,17 @@ bool Server::HandleFileFault(const httplib::Request& req, httplib::Response& res
     res.set_content(HostileZip(), "application/zip");
     return true;
   }
-  if (!req.has_header("Range") || root_.empty() || !TakeFault(Fault::NoRange, {})) return false;
-  // The whole file with 200, as a server that ignores ranges does.
+  if (!req.has_header("Range") || root_.empty()) return false;
+  Fault fault = Fault::None;
+  bool forFiles = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (faultCount_ != 0) fault = fault_;
+    forFiles = faultMethod_ == "GET";
+  }
+  const bool fileStallOrDrop = (fault == Fault::Stall || fault == Fault::Drop) && forFiles;
+  if (fault != Fault::NoRange && fault != Fault::WrongRange && fault != Fault::EmptyRange && !fileStallOrDrop)
+    return false;
   std::filesystem::path file = root_;
   std::stringstream segments(req.path);
   std::string segment;
@@ -307,15 +319,50 @@ bool Server::HandleFileFault(const httplib::Request& req, httplib::Response& res
     file /= segment;
   }
   std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  if (!in || !TakeFault(fault, {"GET"})) return false;
+  const std::string range = req.get_header_value("Range");
+  if (fault == Fault::Stall) {
+    Log("GET " + req.path + " [" + range + "] -> stalled");
+    StallWhile();
+    res.status = 503;
+    return true;
+  }
+  if (fault == Fault::Drop) {
+    Log("GET " + req.path + " [" + range + "] -> dropped");
+    res.set_content_provider(
+        16, "application/octet-stream", [](size_t, size_t, httplib::DataSink&) { return false; });
+    return true;
+  }
   std::ostringstream body;
   body << in.rdbuf();
-  // The server library would cut the body to the asked range afterwards; this answer is meant
-  // to ignore it, so the parsed ranges go.
+  const std::string whole = body.str();
+  // The server library would cut the body to the asked range afterwards; these answers make
+  // their own, so the parsed ranges go.
+  const auto asked = req.ranges;
   const_cast<httplib::Request&>(req).ranges.clear();
-  res.status = 200;
-  res.set_content(body.str(), "application/octet-stream");
-  Log("GET " + req.path + " [" + req.get_header_value("Range") + "] -> 200 (ranges ignored)");
+  if (fault == Fault::NoRange) {
+    // The whole file with 200, as a server that ignores ranges does.
+    res.status = 200;
+    res.set_content(whole, "application/octet-stream");
+    Log("GET " + req.path + " [" + range + "] -> 200 (ranges ignored)");
+    return true;
+  }
+  size_t from = asked.empty() || asked.front().first < 0 ? 0 : static_cast<size_t>(asked.front().first);
+  if (fault == Fault::WrongRange) ++from;
+  size_t to = asked.empty() || asked.front().second < 0 ? whole.size() - 1 : static_cast<size_t>(asked.front().second);
+  if (whole.empty() || from >= whole.size()) {
+    res.status = 416;
+    return true;
+  }
+  to = std::min(to, whole.size() - 1);
+  res.status = 206;
+  res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
+                                      std::to_string(whole.size()));
+  if (fault == Fault::WrongRange)
+    res.set_content(whole.substr(from, to - from + 1), "application/octet-stream");
+  else
+    res.set_content(std::string(), "application/octet-stream");
+  Log("GET " + req.path + " [" + range + "] -> 206 (" + NameOf(fault) + ")");
   return true;
 }
 

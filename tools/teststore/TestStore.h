@@ -34,9 +34,13 @@ enum class Fault {
   Garbage,      // a body that is not BOR
   NoRange,      // a ranged file request answered whole with 200
   HostileZip,   // every .zip served as an archive whose entry climbs out of its folder
+  WrongRange,   // a ranged file request answered 206 with the range one byte further on
+  EmptyRange,   // a ranged file request answered 206 with its Content-Range and no body
 };
 
-// "none", "http-error", "error-answer", "stall", "drop", "garbage", "no-range", "hostile-zip".
+// "none", "http-error", "error-answer", "stall", "drop", "garbage", "no-range", "hostile-zip",
+// "wrong-range", "empty-range". A stall or drop set for the method "GET" holds or drops file
+// requests instead of RPC batches.
 std::optional<Fault> FaultNamed(const std::string& name);
 const char* NameOf(Fault fault);
 
