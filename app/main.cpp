@@ -34,9 +34,15 @@
 #include "store/assets/AssetsManager.h"
 #include "store/client/AccountManager.h"
 #include "store/client/StoreSettings.h"
+#include "engine/core/SceneManager.h"
+#include "shell/scenes/SingleStore.h"
+#include "shell/scenes/StartUpChain.h"
 
 namespace {
 constexpr int kHeadlessFrames = 300;
+// Frames the start-up chain may take to open the packaged book: the catalogue requests of the
+// store give up well before this, so only a broken book runs into it.
+constexpr int kStartFrames = 3600;
 
 // The packaged book's reading state is kept between runs in the user's book store.
 constexpr const char* kBookStore = "user-book-prefs";
@@ -143,17 +149,16 @@ int RunCheck(const std::string& folder) {
     return result.ExitCode();
 }
 
-// Once the device reports a network, the store client registers (when the device has no
-// account yet) and reads the server time; one line on stdout then tells what it did, after the
-// first events batch has had its answer (or after a few seconds without one).
-Engine::Routine StoreStartUp(VodoZadud::AccountManager* client) {
-    while (!VodoZadud::Misc::Misc::InternetAvailable()) co_await Engine::WaitRealtime{1.0f};
-    const auto key = VodoZadud::UserPreferences::Instance()->userKey();
-    const bool hadAccount = key && !key->empty();
-    auto outcome = std::make_shared<std::optional<bool>>();
-    client->Initialize([outcome](bool ok) { *outcome = ok; });
-    auto reported = [outcome] { return outcome->has_value(); };
-    co_await Engine::WaitUntil(reported);
+// The edition controller starts the store client once the device is online; one line on
+// stdout then tells what it did, after the first events batch has had its answer (or after a
+// few seconds without one).
+Engine::Routine StoreReport(VodoZadud::AccountManager* client, bool hadAccount) {
+    auto answered = [] {
+        auto* c = VodoZadud::Single::SingleStore::instance.Get();
+        return c && c->storeInitialized.has_value();
+    };
+    co_await Engine::WaitUntil(answered);
+    const bool synced = *VodoZadud::Single::SingleStore::instance->storeInitialized;
     const double since = Engine::Time::realtimeSinceStartupAsDouble();
     auto settled = [client, since] {
         return client->_syncEventsStatus == VodoZadud::SyncEventsStatus::WaitingForNextRequest ||
@@ -164,7 +169,7 @@ Engine::Routine StoreStartUp(VodoZadud::AccountManager* client) {
     const bool registered = !hadAccount && now && !now->empty();
     std::printf("picturebook: store: %s, %s, uploaded %d events\n",
                 registered ? "registered" : (hadAccount ? "signed in with the saved account" : "not registered"),
-                **outcome ? "synced the clock" : "clock not synced", client->uploadedEvents);
+                synced ? "synced the clock" : "clock not synced", client->uploadedEvents);
     std::fflush(stdout);
 }
 
@@ -182,7 +187,8 @@ void StartStore(Engine::App& app, const Options& options) {
     Engine::GameObject* go = Engine::GameObject::Create("store-client");
     Engine::Object::DontDestroyOnLoad(go);
     auto* client = go->AddComponent<VodoZadud::AccountManager>();
-    app.StartRoutine(StoreStartUp(client));
+    const auto key = VodoZadud::UserPreferences::Instance()->userKey();
+    app.StartRoutine(StoreReport(client, key && !key->empty()));
 }
 }  // namespace
 
@@ -269,16 +275,57 @@ int main(int argc, char** argv) {
     if (!options.analytics.empty()) StartAnalytics(options.analytics);
     if (!options.store.empty()) StartStore(app, options);
     const bool packagedBook = options.book.empty();
-    const auto result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600,
-                                                     packagedBook ? LoadReadingState(*bookStore) : nullptr);
-    KeepState keepState(app, *bookStore, *player, packagedBook && result.loaded);
+    ZozuVeradi::BookReport::Result result;
+    if (packagedBook) {
+        if (options.acceptPrivacy) {
+            VodoZadud::UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
+            VodoZadud::UserPreferences::Instance()->Save();
+        }
+        // The player and its book template outlive the scene loads of the chain.
+        Engine::Object::DontDestroyOnLoad(player->gameObject());
+        if (Engine::GameObject* tmpl = player->setup.flipBookTemplate.Get()) Engine::Object::DontDestroyOnLoad(tmpl);
+        StartUpChain::Config chain;
+        chain.player = player;
+        // The player reads a relative path as an address, not a file.
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(book, ec);
+        chain.bookPath = ec ? book : absolute.lexically_normal().string();
+        chain.savedState = LoadReadingState(*bookStore);
+        chain.store = !options.store.empty();
+        Engine::Display* display = &renderer->display();
+        chain.onController = [display, player](VodoZadud::Single::SingleStore& controller) {
+            controller.onBookOpened = [display, player](bool loaded) {
+                if (loaded) NameWindowAfterBook(*display, *player);
+            };
+        };
+        StartUpChain::Register(std::move(chain));
+        Engine::SceneManager::LoadScene(StartUpChain::kHandOffScene);
+        // Until the book is in, its load failed, or the first start's prompt waits for an answer.
+        auto settled = [] {
+            auto* c = VodoZadud::Single::SingleStore::instance.Get();
+            return c && (c->isReady || c->loadFailed || c->waitingForConsent());
+        };
+        for (int i = 0; i < kStartFrames && !settled() && !app.quitRequested(); ++i) app.Step(1.0f / 60.0f);
+        auto* controller = VodoZadud::Single::SingleStore::instance.Get();
+        result.loaded = controller && controller->isReady;
+        if (controller) result.error = controller->loadError;
+        if (controller && controller->waitingForConsent()) {
+            std::printf("picturebook: waiting for the consent to the privacy policy\n");
+            std::fflush(stdout);
+        }
+    } else {
+        result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600, nullptr);
+        if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
+    }
+    auto* startController = VodoZadud::Single::SingleStore::instance.Get();
+    const bool consentPending = startController && startController->waitingForConsent();
+    KeepState keepState(app, *bookStore, *player, packagedBook && (result.loaded || consentPending));
     // The summary is for book makers; a failed load is always told.
-    if (options.report || !result.loaded) {
+    if (!consentPending && (options.report || !result.loaded)) {
         std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), options.report ? stdout : stderr);
         std::fflush(options.report ? stdout : stderr);
     }
-    if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
-    if (!result.loaded && (options.frames > 0 || !options.script.empty())) return 1;
+    if (!result.loaded && !consentPending && (options.frames > 0 || !options.script.empty())) return 1;
 
     if (!options.script.empty()) {
         bool ok = Script::Run(app, *player, steps, options.frames, renderer->display().height());

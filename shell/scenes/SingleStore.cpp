@@ -51,6 +51,7 @@ Engine::Routine Reachability(SingleStore* self) {
     Engine::Log::Info("User id: " + UserPreferences::Instance()->UserID());
     if (Engine::GameObject* overlay = s->overlaySingleBookUI.Get()) overlay->SetActive(true);
     if (success) s->synced = true;
+    s->storeInitialized = success;
   });
 }
 
@@ -113,6 +114,7 @@ void SingleStore::LocalizeEngineTexts() {
 void SingleStore::ShowPrivacyPrompt() {
   Engine::Ref<SingleStore> self(this);
   auto accept = [self] {
+    if (SingleStore* s = self.Get()) s->waitingForConsent_ = false;
     UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
     UserPreferences::Instance()->Save();
     if (SingleStore* s = self.Get(); s && s->canLoadGameOnAwake) s->StarLoadAfterAccept();
@@ -123,6 +125,7 @@ void SingleStore::ShowPrivacyPrompt() {
     Engine::Log::Warning("No privacy prompt to show; the book waits for consent");
     return;
   }
+  waitingForConsent_ = true;
   prompt->Show(accept, nullptr, nullptr);
 }
 
@@ -177,10 +180,11 @@ void SingleStore::LoadBook() {
         if (LoadingScreenVeru* overlay = s->loadingScreen.Get()) overlay->Hide();
         if (s->onBookOpened) s->onBookOpened(true);
       },
-      [self](const auto&) {
+      [self](ZozuVeradi::Player::Error error) {
         SingleStore* s = self.Get();
         if (!s) return;
         s->loadFailed = true;
+        s->loadError = error;
         if (LoadingScreenVeru* overlay = s->loadingScreen.Get()) overlay->Hide();
         if (s->onBookOpened) s->onBookOpened(false);
       },

@@ -5,19 +5,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
+#include "player/Player.h"
 
 class LoadingScreenVeru;
 namespace Engine {
 class GameObject;
-}
-namespace ZozuVeradi {
-class Player;
 }
 namespace VodoZadud {
 class BasePopup;
@@ -69,6 +68,9 @@ class SingleStore : public Engine::Behaviour {
   bool isReady = false;
   bool synced = false;
   bool loadFailed = false;
+  std::optional<ZozuVeradi::Player::Error> loadError;
+  // The store client's answer to its start, once it came.
+  std::optional<bool> storeInitialized;
 
   std::shared_ptr<Structure::Data> data;
   std::shared_ptr<Structure::Book> currentBook;
@@ -93,6 +95,8 @@ class SingleStore : public Engine::Behaviour {
   void LoadData();
   // What the back key does; Update calls it when Escape went down.
   void OnBackKey();
+  // The first start's prompt is up and nothing loads until it is answered.
+  bool waitingForConsent() const { return waitingForConsent_; }
   // Shows the popup and makes it the one the back key closes.
   void ShowStorePopup(BasePopup* popup);
 
@@ -102,6 +106,7 @@ class SingleStore : public Engine::Behaviour {
 
  private:
   bool started_ = false;
+  bool waitingForConsent_ = false;
   void ShowPrivacyPrompt();
   void LoadBook();
 };

@@ -1,0 +1,37 @@
+#pragma once
+// The three engine scenes from launch to the book: the hand-off step, the splash, and the main
+// scene with the edition controller, the scene manager, the overlays and popups.
+
+#include <functional>
+#include <string>
+
+#include "foundation/formats/Value.h"
+
+namespace ZozuVeradi {
+class Player;
+}
+namespace VodoZadud::Single {
+class SingleStore;
+}
+
+namespace StartUpChain {
+
+constexpr int kHandOffScene = 0;
+constexpr int kSplashScene = 1;
+constexpr int kMainScene = 2;
+
+struct Config {
+  // Kept across the scene loads by the caller (DontDestroyOnLoad).
+  ZozuVeradi::Player* player = nullptr;
+  std::string bookPath;
+  MapPtr savedState;
+  // Give the store's asset manager its place in the main scene.
+  bool store = false;
+  // Called once the main scene's controller exists, before it starts.
+  std::function<void(VodoZadud::Single::SingleStore&)> onController;
+};
+
+// Registers the three scenes; SceneManager::LoadScene(kHandOffScene) starts the chain.
+void Register(Config config);
+
+}  // namespace StartUpChain
