@@ -267,8 +267,12 @@ int main(int argc, char** argv) {
     }
 
     ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
-    ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
-    player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
+    auto makePlayer = [] {
+        ZozuVeradi::Player* made = ZozuVeradi::PlayerFactory::Create();
+        made->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
+        return made;
+    };
+    ZozuVeradi::Player* player = nullptr;
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
     // The one object of this store in the process, shared with the user preferences.
     std::shared_ptr<Prefs::Data> bookStore = VodoZadud::SharedStores::Open(kBookStore, false);
@@ -281,11 +285,9 @@ int main(int argc, char** argv) {
             VodoZadud::UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
             VodoZadud::UserPreferences::Instance()->Save();
         }
-        // The player and its book template outlive the scene loads of the chain.
-        Engine::Object::DontDestroyOnLoad(player->gameObject());
-        if (Engine::GameObject* tmpl = player->setup.flipBookTemplate.Get()) Engine::Object::DontDestroyOnLoad(tmpl);
+        // The player belongs to the main scene, the last of the chain.
         StartUpChain::Config chain;
-        chain.player = player;
+        chain.makePlayer = makePlayer;
         // The player reads a relative path as an address, not a file.
         std::error_code ec;
         const auto absolute = std::filesystem::absolute(book, ec);
@@ -293,9 +295,10 @@ int main(int argc, char** argv) {
         chain.savedState = LoadReadingState(*bookStore);
         chain.store = !options.store.empty();
         Engine::Display* display = &renderer->display();
-        chain.onController = [display, player](VodoZadud::Single::SingleStore& controller) {
-            controller.onBookOpened = [display, player](bool loaded) {
-                if (loaded) NameWindowAfterBook(*display, *player);
+        chain.onController = [display](VodoZadud::Single::SingleStore& controller) {
+            Engine::Ref<ZozuVeradi::Player> made = controller.player;
+            controller.onBookOpened = [display, made](bool loaded) {
+                if (loaded && made) NameWindowAfterBook(*display, *made);
             };
         };
         StartUpChain::Register(std::move(chain));
@@ -307,13 +310,19 @@ int main(int argc, char** argv) {
         };
         for (int i = 0; i < kStartFrames && !settled() && !app.quitRequested(); ++i) app.Step(1.0f / 60.0f);
         auto* controller = VodoZadud::Single::SingleStore::instance.Get();
-        result.loaded = controller && controller->isReady;
-        if (controller) result.error = controller->loadError;
-        if (controller && controller->waitingForConsent()) {
+        if (!controller || !controller->player) {
+            std::fprintf(stderr, "picturebook: the start-up did not reach the main scene\n");
+            return 1;
+        }
+        player = controller->player.Get();
+        result.loaded = controller->isReady;
+        result.error = controller->loadError;
+        if (controller->waitingForConsent()) {
             std::printf("picturebook: waiting for the consent to the privacy policy\n");
             std::fflush(stdout);
         }
     } else {
+        player = makePlayer();
         result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600, nullptr);
         if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
     }

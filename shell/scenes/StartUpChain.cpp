@@ -58,6 +58,7 @@ VodoZadud::R3K::WindowAlert* MakePrivacyPrompt(Engine::Transform* canvas) {
 }
 
 void BuildMainScene(const std::shared_ptr<Config>& config) {
+  ZozuVeradi::Player* player = config->makePlayer ? config->makePlayer() : nullptr;
   Engine::Canvas* canvas = ShellUIFactory::CreateCanvas();
   Engine::Transform* root = canvas->transform();
   LoadingScreenVeru* loading = ShellUIFactory::CreateLoadingScreen(root);
@@ -68,7 +69,7 @@ void BuildMainScene(const std::shared_ptr<Config>& config) {
   Engine::GameObject* scenesObject = Engine::GameObject::Create("ScenesManager");
   scenesObject->SetActive(false);
   auto* scenes = scenesObject->AddComponent<ScenesManager>();
-  scenes->player = config->player;
+  scenes->player = player;
   scenes->loadingScreenVeru = loading;
   scenesObject->SetActive(true);
 
@@ -76,7 +77,7 @@ void BuildMainScene(const std::shared_ptr<Config>& config) {
   Engine::GameObject* storeObject = Engine::GameObject::Create("SingleStore");
   storeObject->SetActive(false);
   auto* store = storeObject->AddComponent<VodoZadud::Single::SingleStore>();
-  store->player = config->player;
+  store->player = player;
   store->loadingScreen = loading;
   store->parentsGatePopup = gate;
   store->exitPopup = exitPopup;

@@ -21,8 +21,8 @@ constexpr int kSplashScene = 1;
 constexpr int kMainScene = 2;
 
 struct Config {
-  // Kept across the scene loads by the caller (DontDestroyOnLoad).
-  ZozuVeradi::Player* player = nullptr;
+  // Makes the book player with its cameras, HUDs and event system, as objects of the main scene.
+  std::function<ZozuVeradi::Player*()> makePlayer;
   std::string bookPath;
   MapPtr savedState;
   // Give the store's asset manager its place in the main scene.
