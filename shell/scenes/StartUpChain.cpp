@@ -45,18 +45,6 @@ class Splash : public Engine::Behaviour {
   }
 };
 
-// The consent prompt: the alert window with the privacy texts and only its OK button.
-VodoZadud::R3K::WindowAlert* MakePrivacyPrompt(Engine::Transform* canvas) {
-  VodoZadud::R3K::WindowAlert* window = ShellUIFactory::CreateWindowAlert(canvas);
-  window->gameObject()->SetName("PrivacyPolicyAlert");
-  if (Engine::Text* cancel = window->lblCancel.Get()) cancel->transform()->parent()->gameObject()->SetActive(false);
-  auto* texts = window->gameObject()->AddComponent<PrivacyPolicyAlert>();
-  texts->user_permission_title = window->lblWindowTitle;
-  texts->user_permission_text = window->lblTitle;
-  texts->privacypolicy_permission_button = window->lblOk;
-  return window;
-}
-
 void BuildMainScene(const std::shared_ptr<Config>& config) {
   ZozuVeradi::Player* player = config->makePlayer ? config->makePlayer() : nullptr;
   Engine::Canvas* canvas = ShellUIFactory::CreateCanvas();
@@ -97,6 +85,17 @@ void BuildMainScene(const std::shared_ptr<Config>& config) {
 }
 
 }  // namespace
+
+VodoZadud::R3K::WindowAlert* MakePrivacyPrompt(Engine::Transform* canvas) {
+  VodoZadud::R3K::WindowAlert* window = ShellUIFactory::CreateWindowAlert(canvas);
+  window->gameObject()->SetName("PrivacyPolicyAlert");
+  if (Engine::Text* cancel = window->lblCancel.Get()) cancel->transform()->parent()->gameObject()->SetActive(false);
+  auto* texts = window->gameObject()->AddComponent<PrivacyPolicyAlert>();
+  texts->user_permission_title = window->lblWindowTitle;
+  texts->user_permission_text = window->lblTitle;
+  texts->privacypolicy_permission_button = window->lblOk;
+  return window;
+}
 
 void Register(Config config) {
   auto shared = std::make_shared<Config>(std::move(config));

@@ -7,6 +7,12 @@
 
 #include "foundation/formats/Value.h"
 
+namespace Engine {
+class Transform;
+}
+namespace VodoZadud::R3K {
+class WindowAlert;
+}
 namespace ZozuVeradi {
 class Player;
 }
@@ -30,6 +36,9 @@ struct Config {
   // Called once the main scene's controller exists, before it starts.
   std::function<void(VodoZadud::Single::SingleStore&)> onController;
 };
+
+// The consent prompt: the alert window with the privacy texts and only its OK button.
+VodoZadud::R3K::WindowAlert* MakePrivacyPrompt(Engine::Transform* canvas);
 
 // Registers the three scenes; SceneManager::LoadScene(kHandOffScene) starts the chain.
 void Register(Config config);
