@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/input/Input.h"
+#include "engine/platform/EngineAnalytics.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/UrlOpener.h"
 #include "player/Player.h"
@@ -79,6 +80,10 @@ void SingleStore::Awake() {
       else if (done) done();
     };
   }
+  // Usage goes through the app's own analytics only.
+  Engine::EngineAnalytics::SetAnalyticsEnabled(false);
+  Engine::EngineAnalytics::SetDeviceStatsEnabled(false);
+  Engine::EngineAnalytics::SetPerformanceReportingEnabled(false);
   if (!quit) {
     quit = [] {
       if (Engine::App* app = Engine::App::Current()) app->Quit();
@@ -108,6 +113,8 @@ void SingleStore::LocalizeEngineTexts() {
   UserPreferences* prefs = UserPreferences::Instance();
   if (prefs->Language().empty())
     prefs->SetLanguage(LanguageUtils::ConvertLanguageToName(LanguageUtils::GetSystemLanguageName()));
+  else
+    Engine::Localization::Instance().SetCurrentLanguage(prefs->Language());
   locale = LanguageUtils::ConvertLanguageToCode(prefs->Language());
 }
 

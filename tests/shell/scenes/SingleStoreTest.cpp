@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
+#include "engine/platform/Localization.h"
 #include "foundation/prefs/Prefs.h"
 #include "services/analytics/AnalyticsManager.h"
 #include "services/analytics/NuvoraAnalytics.h"
@@ -174,6 +175,17 @@ TEST_F(SingleStoreTest, BackKeyClosesAPopupThenShowsTheExitPopupWhoseConfirmQuit
   store->exitPopup = nullptr;
   store->OnBackKey();
   EXPECT_EQ(quits, 1) << "without an exit popup the app quits";
+}
+
+TEST_F(SingleStoreTest, ASavedLanguageBecomesTheCurrentOneAndGivesTheLocale) {
+  VodoZadud::UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
+  ASSERT_TRUE(Engine::Localization::Instance().HasLanguage("German"));
+  VodoZadud::UserPreferences::Instance()->SetLanguage("German");
+  Engine::Localization::Instance().SetCurrentLanguage("en");
+  Begin();
+  EXPECT_EQ(Engine::Localization::Instance().currentLanguageCode(), "de");
+  EXPECT_EQ(SingleStore::locale, "de");
+  SingleStore::locale = "en";
 }
 
 TEST_F(SingleStoreTest, TheFirstStartAsksForConsentAndTheSecondDoesNot) {
