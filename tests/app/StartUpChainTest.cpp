@@ -5,10 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/platform/UrlOpener.h"
+#include "player/PlayerStoreBinding.h"
+#include "shell/popups/ParentGateNumbers.h"
 #include "engine/render/RenderSystem.h"
 #include "flipbook/BookTemplate.h"
 #include "minigames/MiniGameTypes.h"
@@ -145,6 +149,29 @@ TEST_F(StartUpChainTest, EscapeOnAPageWalksBackToTheCover) {
   EXPECT_EQ(c->player->GetCurrentPageIndex(), -1) << "back from the first page is the cover";
   EXPECT_FALSE(c->exitPopup->gameObject()->activeInHierarchy());
   EXPECT_EQ(quits, 0);
+}
+
+TEST_F(StartUpChainTest, TheBooksLinksGoThroughTheParentsGate) {
+  VodoZadud::UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
+  std::vector<std::vector<std::string>> spawned;
+  Engine::UrlOpener::SetSpawner([&](const std::vector<std::string>& argv) {
+    spawned.push_back(argv);
+    return true;
+  });
+  SingleStore* c = Launch();
+  ASSERT_TRUE(c && c->isReady);
+  ZozuVeradi::PlayerStoreBinding* binding = c->player->setup.playerStoreBinding.Get();
+  ASSERT_NE(binding, nullptr);
+  ASSERT_TRUE(binding->onOpenUrl) << "the controller answers the book's links";
+  binding->onOpenUrl("https://example.org/more");
+  for (int i = 0; i < 40; ++i) app_->Step(1.0f / 60.0f);
+  EXPECT_TRUE(c->parentsGatePopup->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(spawned.empty()) << "nothing opens before the gate is passed";
+  // Escape closes the gate and the link stays closed.
+  PressEscape();
+  EXPECT_FALSE(c->parentsGatePopup->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(spawned.empty());
+  Engine::UrlOpener::ResetSpawner();
 }
 
 TEST_F(StartUpChainTest, TheBookOpensWhetherTheStoreIsDownOrStalls) {
