@@ -100,6 +100,10 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
         if (auto error = CheckStoreUrl(v)) return "PICTUREBOOK_BUILD_SERVER: " + *error;
         out.buildServer = v;
     }
+    if (const char* v = std::getenv("PICTUREBOOK_ACCEPT_PRIVACY"); v && *v) {
+        if (std::string(v) != "1" && std::string(v) != "0") return "PICTUREBOOK_ACCEPT_PRIVACY: must be 1 or 0";
+        out.acceptPrivacy = std::string(v) == "1";
+    }
     return std::nullopt;
 }
 
@@ -116,6 +120,8 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
         } else if (a == "--null-renderer") {
             out.nullRenderer = true;
             out.headless = true;
+        } else if (a == "--accept-privacy") {
+            out.acceptPrivacy = true;
         } else if (a == "--report") {
             out.report = true;
         } else if (a == "--frames") {
@@ -196,7 +202,7 @@ const char* Options::Usage() {
     return "usage: picturebook [--book DIR] [--assets DIR] [--headless] [--null-renderer]\n"
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "                   [--probe URL] [--analytics URL] [--platform WORD]\n"
-           "                   [--store URL] [--store-name NAME] [--time-service URL]\n"
+           "                   [--store URL] [--store-name NAME] [--time-service URL] [--accept-privacy]\n"
            "                   [--developer [--build-server URL]]\n"
            "--probe URL       a connectivity probe that answers HTTP 204 when online (also\n"
            "                  PICTUREBOOK_PROBE_URL); none built in: without it the app reads offline\n"
@@ -211,6 +217,8 @@ const char* Options::Usage() {
            "                  PICTUREBOOK_STORE_NAME)\n"
            "--time-service URL  the time service the daily gift asks (also PICTUREBOOK_TIME_SERVICE;\n"
            "                  default: the store's address)\n"
+           "--accept-privacy  record the consent to the privacy policy, as the first start's prompt\n"
+           "                  does (also PICTUREBOOK_ACCEPT_PRIVACY=1)\n"
            "--developer       the book makers' scene: books of the assets folder or of a build server,\n"
            "                  a contents list to jump to any scene, screenshots shared\n"
            "--build-server URL  the build server of --developer, books under /builds/out/ID (also\n"
@@ -219,7 +227,8 @@ const char* Options::Usage() {
            "                  verified)\n"
            "       picturebook --check DIR   (checks a book folder; exit 1 on any error)\n"
            "script lines: frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE\n"
-           "              | frame N drag X1 Y1 X2 Y2 FRAMES\n"
+           "              | frame N drag X1 Y1 X2 Y2 FRAMES | frame N key escape\n"
            "(frames from 0 after the book opens; X Y are pixels from the top left; a drag presses at\n"
-           "X1 Y1, moves straight to X2 Y2 over FRAMES frames and releases on the frame after)\n";
+           "X1 Y1, moves straight to X2 Y2 over FRAMES frames and releases on the frame after; a key\n"
+           "goes down on frame N and up on the next; escape is the back key)\n";
 }

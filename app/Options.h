@@ -8,7 +8,8 @@
 struct Options {
     bool headless = false;
     bool nullRenderer = false;
-    bool report = false;         // print what the book holds once it has opened (for book makers)
+    bool report = false;
+    bool acceptPrivacy = false;  // record the privacy consent, as the prompt's button does         // print what the book holds once it has opened (for book makers)
     int frames = -1;             // -1: run until the window is closed
     int width = 1024;
     int height = 768;
@@ -30,7 +31,7 @@ struct Options {
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
     // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS, PICTUREBOOK_PLATFORM,
     // PICTUREBOOK_STORE, PICTUREBOOK_STORE_NAME, PICTUREBOOK_TIME_SERVICE and
-    // PICTUREBOOK_BUILD_SERVER (the command line
+    // PICTUREBOOK_BUILD_SERVER and PICTUREBOOK_ACCEPT_PRIVACY (1) (the command line
     // wins), and the store access key from PICTUREBOOK_ACCESS_KEY.
     // Returns an error text for a bad value.
     static std::optional<std::string> ApplyEnvironment(Options& out);

@@ -28,6 +28,8 @@ bool Script::Run(Engine::App& app, ZozuVeradi::Player& player, const std::vector
     else if (p.kind == PointerKind::Move) input.Move(p.frame, at);
     else input.Release(p.frame, at);
   }
+  for (const Step& s : steps)
+    if (s.kind == Kind::Key) input.KeyPress(s.frame, Engine::KeyCode::Escape);
   input.Start();
   bool ok = true;
   std::size_t next = 0;

@@ -1,11 +1,11 @@
 #pragma once
 // A headless run's timed steps, one per line:
 //   frame N next | frame N previous | frame N tap X Y | frame N screenshot FILE
-//   frame N drag X1 Y1 X2 Y2 FRAMES
+//   frame N drag X1 Y1 X2 Y2 FRAMES | frame N key escape
 // Frames count from 0, the first frame after the book has opened. X and Y are pixels of the
 // screenshot image (x right, y down from the top left). A drag presses at X1 Y1 on frame N,
 // moves in a straight line in FRAMES equal steps, one a frame, and releases at X2 Y2 on the
-// frame after the last move. Blank lines and lines starting with
+// frame after the last move. A key goes down on frame N and up on the next. Blank lines and lines starting with
 // '#' are skipped. The parser needs nothing but the standard library (the tests use it alone).
 
 #include <algorithm>
@@ -28,7 +28,9 @@ class Script {
  public:
   static constexpr int kMaxDragFrames = 3600;
 
-  enum class Kind { Next, Previous, Tap, Drag, Screenshot };
+  enum class Kind { Next, Previous, Tap, Drag, Screenshot, Key };
+  // The keys a script may press.
+  enum class KeyName { Escape };
   struct Step {
     int frame = 0;
     Kind kind = Kind::Next;
@@ -38,6 +40,7 @@ class Script {
     int toY = 0;
     int frames = 0;  // drag only: the number of moves
     std::string file;  // screenshot only
+    KeyName key = KeyName::Escape;  // key only
   };
 
   // One mouse event the steps inject, in the engine's screen pixels (y up from the bottom).
@@ -76,7 +79,7 @@ class Script {
     int frames = 0;
     for (const Step& s : steps) {
       int last = s.frame;
-      if (s.kind == Kind::Tap) last = s.frame + 1;
+      if (s.kind == Kind::Tap || s.kind == Kind::Key) last = s.frame + 1;
       else if (s.kind == Kind::Drag) last = s.frame + s.frames + 1;
       frames = std::max(frames, last + 1);
     }
@@ -163,6 +166,9 @@ class Script {
       // Every move is held in memory before the run starts, hence the upper bound.
       if (!ParseInt(w[7], step.frames) || step.frames < 1 || step.frames > kMaxDragFrames)
         return "drag needs FRAMES, a whole number from 1 to " + std::to_string(kMaxDragFrames) + ", in " + quoted;
+    } else if (w[2] == "key") {
+      step.kind = Kind::Key;
+      if (w.size() != 4 || w[3] != "escape") return "key needs a key name (escape) in " + quoted;
     } else if (w[2] == "screenshot" && w.size() >= 4) {
       step.kind = Kind::Screenshot;
       // The rest of the line, so that a file name may hold spaces.
@@ -174,7 +180,7 @@ class Script {
       return "unknown step " + quoted;
     }
     // The frame of the release must still be a frame number.
-    const long long last = static_cast<long long>(step.frame) + (step.kind == Kind::Tap ? 1 : 0) +
+    const long long last = static_cast<long long>(step.frame) + (step.kind == Kind::Tap || step.kind == Kind::Key ? 1 : 0) +
                            (step.kind == Kind::Drag ? step.frames + 1 : 0);
     if (last >= std::numeric_limits<int>::max()) return "the step ends too late in " + quoted;
     out = std::move(step);

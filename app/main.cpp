@@ -7,34 +7,41 @@
 #include <vector>
 
 #include "app/Options.h"
-#include "services/connectivity/InternetChecker.h"
-#include "app/WindowTitle.h"
-#include "foundation/prefs/Prefs.h"
 #include "app/Script.h"
+#include "app/WindowTitle.h"
 #include "engine/core/Core.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/io/Folders.h"
 #include "engine/platform/DeviceInfo.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
-#include "player/BookReport.h"
-#include "player/check/BookCheck.h"
 #include "flipbook/BookTemplate.h"
+#include "foundation/prefs/Prefs.h"
+#include "minigames/MiniGameTypes.h"
+#include "player/BookReport.h"
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
 #include "player/PlayerStoreBinding.h"
-#include "minigames/MiniGameTypes.h"
+#include "player/check/BookCheck.h"
 #include "services/analytics/AnalyticsManager.h"
 #include "services/analytics/NuvoraAnalytics.h"
+#include "services/connectivity/InternetChecker.h"
 #include "services/prefs/AppSettings.h"
 #include "services/prefs/SyncQueue.h"
+#include "services/prefs/UserPreferences.h"
 #include "shell/dev/DeveloperScene.h"
+#include "shell/scenes/SingleStore.h"
+#include "shell/scenes/StartUpChain.h"
 #include "store/StoreStartUp.h"
 #include "store/assets/AssetsManager.h"
 
 namespace {
 constexpr int kHeadlessFrames = 300;
+// Frames the start-up chain may take to open the packaged book: the catalogue requests of the
+// store give up well before this, so only a broken book runs into it.
+constexpr int kStartFrames = 3600;
 
 // The packaged book's reading state is kept between runs in the user's book store.
 constexpr const char* kBookStore = "user-book-prefs";
@@ -218,11 +225,18 @@ int main(int argc, char** argv) {
     }
 
     ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
-    ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
-    player->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
-    if (options.developer)
-        return PlayerTest::DeveloperScene::Run(app, *player, {Engine::Folders::streamingAssetsPath(), options.buildServer,
-                                                              options.frames, options.screenshot});
+    auto makePlayer = [] {
+        ZozuVeradi::Player* made = ZozuVeradi::PlayerFactory::Create();
+        made->setup.flipBookTemplate = FlipBook::BookTemplate::Create();
+        return made;
+    };
+    if (options.developer) {
+        ZozuVeradi::Player* developerPlayer = makePlayer();
+        return PlayerTest::DeveloperScene::Run(app, *developerPlayer, {Engine::Folders::streamingAssetsPath(),
+                                                                       options.buildServer, options.frames,
+                                                                       options.screenshot});
+    }
+    ZozuVeradi::Player* player = nullptr;
     const std::string book = options.book.empty() ? Engine::Folders::streamingAssetsPath() + "/out" : options.book;
     // The one object of this store in the process, shared with the user preferences.
     std::shared_ptr<Prefs::Data> bookStore = VodoZadud::SharedStores::Open(kBookStore, false);
@@ -236,16 +250,63 @@ int main(int argc, char** argv) {
         });
     }
     const bool packagedBook = options.book.empty();
-    const auto result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600,
-                                                     packagedBook ? LoadReadingState(*bookStore) : nullptr);
-    KeepState keepState(app, *bookStore, *player, packagedBook && result.loaded);
+    ZozuVeradi::BookReport::Result result;
+    if (packagedBook) {
+        if (options.acceptPrivacy) {
+            VodoZadud::UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
+            VodoZadud::UserPreferences::Instance()->Save();
+        }
+        // The player belongs to the main scene, the last of the chain.
+        StartUpChain::Config chain;
+        chain.makePlayer = makePlayer;
+        // The player reads a relative path as an address, not a file.
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(book, ec);
+        chain.bookPath = ec ? book : absolute.lexically_normal().string();
+        chain.savedState = LoadReadingState(*bookStore);
+        // The store side (client, catalogue, covers) is StoreStartUp's, started above.
+        chain.store = false;
+        Engine::Display* display = &renderer->display();
+        chain.onController = [display](VodoZadud::Single::SingleStore& controller) {
+            Engine::Ref<ZozuVeradi::Player> made = controller.player;
+            controller.onBookOpened = [display, made](bool loaded) {
+                if (loaded && made) NameWindowAfterBook(*display, *made);
+            };
+        };
+        StartUpChain::Register(std::move(chain));
+        Engine::SceneManager::LoadScene(StartUpChain::kHandOffScene);
+        // Until the book is in, its load failed, or the first start's prompt waits for an answer.
+        auto settled = [] {
+            auto* c = VodoZadud::Single::SingleStore::instance.Get();
+            return c && (c->isReady || c->loadFailed || c->waitingForConsent());
+        };
+        for (int i = 0; i < kStartFrames && !settled() && !app.quitRequested(); ++i) app.Step(1.0f / 60.0f);
+        auto* controller = VodoZadud::Single::SingleStore::instance.Get();
+        if (!controller || !controller->player) {
+            std::fprintf(stderr, "picturebook: the start-up did not reach the main scene\n");
+            return 1;
+        }
+        player = controller->player.Get();
+        result.loaded = controller->isReady;
+        result.error = controller->loadError;
+        if (controller->waitingForConsent()) {
+            std::printf("picturebook: waiting for the consent to the privacy policy\n");
+            std::fflush(stdout);
+        }
+    } else {
+        player = makePlayer();
+        result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600, nullptr);
+        if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
+    }
+    auto* startController = VodoZadud::Single::SingleStore::instance.Get();
+    const bool consentPending = startController && startController->waitingForConsent();
+    KeepState keepState(app, *bookStore, *player, packagedBook && (result.loaded || consentPending));
     // The summary is for book makers; a failed load is always told.
-    if (options.report || !result.loaded) {
+    if (!consentPending && (options.report || !result.loaded)) {
         std::fputs(ZozuVeradi::BookReport::Describe(*player, result).c_str(), options.report ? stdout : stderr);
         std::fflush(options.report ? stdout : stderr);
     }
-    if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
-    if (!result.loaded && (options.frames > 0 || !options.script.empty())) return 1;
+    if (!result.loaded && !consentPending && (options.frames > 0 || !options.script.empty())) return 1;
 
     if (!options.script.empty()) {
         bool ok = Script::Run(app, *player, steps, options.frames, renderer->display().height());

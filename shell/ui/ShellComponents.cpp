@@ -63,7 +63,7 @@ void ButtonSound::OnPointerClick(Engine::PointerEventData&) {
 
 }  // namespace VodoZadud::Misc
 
-FontManager::FontManager() { intstance = this; }
+VodoZadud::FontManager::FontManager() { intstance = this; }
 
 void LocalizeBehaviour::Awake() {
   Engine::Ref<LocalizeBehaviour> self(this);

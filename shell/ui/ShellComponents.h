@@ -68,13 +68,15 @@ class ButtonSound : public Engine::Behaviour, public Engine::IPointerClickHandle
 
 }  // namespace VodoZadud::Misc
 
-// Holds the shell's font.
+namespace VodoZadud {
+// Holds the shell's font. Kept apart from the player's font holder of the same name.
 class FontManager : public Engine::Behaviour {
  public:
   std::shared_ptr<Engine::Font> font;
   static inline Engine::Ref<FontManager> intstance;
   FontManager();
 };
+}  // namespace VodoZadud
 
 // Base of the per-language switches: refreshes when the interface language changes and
 // whenever it becomes enabled.

@@ -95,6 +95,27 @@ TEST(OptionsTest, StoreAndTimeServiceAddresses) {
   EXPECT_NE(usage.find("--time-service URL"), std::string::npos);
 }
 
+TEST(OptionsTest, ConsentFromTheCommandLineOrTheEnvironment) {
+  Options plain;
+  EXPECT_FALSE(Options::Parse({"--frames", "3"}, plain).has_value());
+  EXPECT_FALSE(plain.acceptPrivacy);
+  Options given;
+  EXPECT_FALSE(Options::Parse({"--accept-privacy"}, given).has_value());
+  EXPECT_TRUE(given.acceptPrivacy);
+  setenv("PICTUREBOOK_ACCEPT_PRIVACY", "1", 1);
+  Options fromEnv;
+  EXPECT_FALSE(Options::ApplyEnvironment(fromEnv).has_value());
+  EXPECT_TRUE(fromEnv.acceptPrivacy);
+  setenv("PICTUREBOOK_ACCEPT_PRIVACY", "yes please", 1);
+  Options bad;
+  EXPECT_TRUE(Options::ApplyEnvironment(bad).has_value());
+  unsetenv("PICTUREBOOK_ACCEPT_PRIVACY");
+  const std::string usage = Options::Usage();
+  EXPECT_NE(usage.find("--accept-privacy"), std::string::npos);
+  EXPECT_NE(usage.find("PICTUREBOOK_ACCEPT_PRIVACY"), std::string::npos);
+  EXPECT_NE(usage.find("key escape"), std::string::npos);
+}
+
 TEST(OptionsTest, HelpListsTheNewOptions) {
   const std::string usage = Options::Usage();
   EXPECT_NE(usage.find("--analytics URL"), std::string::npos);

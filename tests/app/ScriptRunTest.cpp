@@ -23,6 +23,8 @@ struct Seen {
   bool up = false;
   float x = 0.0f;
   float y = 0.0f;
+  bool escapeDown = false;
+  bool escapeHeld = false;
 };
 
 class ScriptRunTest : public booktest::PackagedBookTest {
@@ -38,7 +40,8 @@ class ScriptRunTest : public booktest::PackagedBookTest {
     const auto hook = app_->AddFrameHook(Engine::FramePhase::Update, [&] {
       const Engine::Vector3 p = Engine::Input::mousePosition();
       seen.push_back({Engine::Input::GetMouseButtonDown(0), Engine::Input::GetMouseButton(0),
-                      Engine::Input::GetMouseButtonUp(0), p.x, p.y});
+                      Engine::Input::GetMouseButtonUp(0), p.x, p.y,
+                      Engine::Input::GetKeyDown(Engine::KeyCode::Escape), Engine::Input::GetKey(Engine::KeyCode::Escape)});
     });
     EXPECT_TRUE(Script::Run(*app_, *player_, steps, 0, kHeight));
     app_->RemoveFrameHook(hook);
@@ -76,6 +79,33 @@ TEST_F(ScriptRunTest, ATapPressesAndReleasesOnTheNextFrameInPlace) {
   for (int f : {1, 2}) {
     EXPECT_FLOAT_EQ(seen[f].x, 40.0f) << "frame " << f;
     EXPECT_FLOAT_EQ(seen[f].y, float(kHeight - 1 - 100)) << "frame " << f;
+  }
+}
+
+TEST_F(ScriptRunTest, AKeyStepPressesEscapeOnItsFrameAndReleasesItOnTheNext) {
+  const std::vector<Seen> seen = Watch("frame 2 key escape\n");
+  ASSERT_EQ(seen.size(), 4u);
+  for (int f : {0, 1, 3}) EXPECT_FALSE(seen[f].escapeDown || seen[f].escapeHeld) << "frame " << f;
+  EXPECT_TRUE(seen[2].escapeDown);
+  EXPECT_FALSE(seen[2].down) << "no pointer press comes with it";
+}
+
+TEST(ScriptParseTest, KeyStepsNameAKnownKey) {
+  struct Case {
+    const char* line;
+    bool ok;
+  };
+  const Case cases[] = {{"frame 3 key escape", true}, {"frame 3 key", false}, {"frame 3 key space", false},
+                        {"frame 3 key escape now", false}};
+  for (const Case& c : cases) {
+    std::vector<Script::Step> steps;
+    const auto error = Script::Parse(c.line, steps);
+    EXPECT_EQ(!error, c.ok) << c.line;
+    if (c.ok) {
+      ASSERT_EQ(steps.size(), 1u);
+      EXPECT_EQ(steps[0].kind, Script::Kind::Key);
+      EXPECT_EQ(Script::FramesNeeded(steps), 5) << "through the release on the next frame";
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 # cover, a tap on the drawer's tab, a tap on the third thumbnail, and the run ends on page 3.
 # The same taps with the drawer left shut stay on page 1: it is the thumbnail that turns.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 picturebook=$1
 assets=$2
 work=$(mktemp -d)

@@ -3,6 +3,8 @@
 # unset, so the real outputs are tried), the GL driver starting on a cache folder that does not
 # exist yet, and no book summary unless asked for.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 picturebook=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

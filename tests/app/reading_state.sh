@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # picturebook keeps the packaged book's page between runs: turn two pages, quit, start again.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 picturebook=$1
 assets=$2
 work=$(mktemp -d)

@@ -3,6 +3,8 @@
 # it starts again on that page; asked to stop (SIGTERM, SIGINT) it ends as a closed window does,
 # with status 0 and the page kept.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 picturebook=$1
 assets=$2
 bookdump=$3

@@ -3,6 +3,8 @@
 # share/picturebook), straight from the build tree (app/ beside assets/), and when neither is
 # there it names the folders it looked in.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 cmake=$1
 build=$2
 picturebook=$3

@@ -5,6 +5,8 @@
 # stalled store does not hold up the book; without --store, or without an access key, nothing
 # is sent. The access key and the user key never show in any output.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 picturebook=$1
 assets=$2
 teststore=$3

@@ -5,6 +5,8 @@
 # destroyed from outside, or a connection to the server that breaks, ends a run with status 1,
 # one line saying so and no crash. Skipped (77) when Xvfb is not installed.
 set -euo pipefail
+# These runs open the book; the first start's consent prompt is not what they test.
+export PICTUREBOOK_ACCEPT_PRIVACY=1
 picturebook=$1
 assets=$2
 bookdump=$3

@@ -33,6 +33,8 @@
 namespace ShellTest {
 namespace {
 
+using VodoZadud::FontManager;
+
 Engine::RectTransform* Rect(const std::string& name, Engine::Transform* parent = nullptr) {
   return static_cast<Engine::RectTransform*>(Engine::GameObject::Create<Engine::RectTransform>(name, parent)->transform());
 }

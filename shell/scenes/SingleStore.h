@@ -1,0 +1,114 @@
+#pragma once
+// The single-book edition's controller: language, the privacy consent on the first start, the
+// store's catalogue, then the packaged book; registration once online; the back key; and the
+// links the book opens.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "foundation/formats/Value.h"
+#include "player/Player.h"
+
+class LoadingScreenVeru;
+namespace Engine {
+class GameObject;
+}
+namespace VodoZadud {
+class BasePopup;
+class AccountManager;
+class AssetsManager;
+class ExitPopup;
+class ParentGateNumbers;
+namespace R3K {
+class WindowAlert;
+}
+namespace Structure {
+class Book;
+class Data;
+}  // namespace Structure
+}  // namespace VodoZadud
+
+namespace VodoZadud::Single {
+
+struct StoreSchemeDetections {
+  std::string platform;
+  std::string schemeURL;
+  std::string bundleID;
+  std::string url;
+};
+
+class SingleStore : public Engine::Behaviour {
+ public:
+  static inline std::string locale = "en";
+  static inline Engine::Ref<SingleStore> instance;
+
+  Engine::Ref<ZozuVeradi::Player> player;
+  Engine::Ref<AssetsManager> assetsManager;
+  Engine::Ref<AccountManager> accountManager;
+  Engine::Ref<LoadingScreenVeru> loadingScreen;
+  Engine::Ref<ParentGateNumbers> parentsGatePopup;
+  Engine::Ref<ExitPopup> exitPopup;
+  Engine::Ref<R3K::WindowAlert> privacyPolicyInfo;
+  Engine::Ref<Engine::GameObject> storeCanvas;
+  Engine::Ref<Engine::GameObject> overlaySingleBookUI;
+  // The store popup on screen, if any; the back key closes it first.
+  Engine::Ref<BasePopup> currentPopup;
+  std::vector<StoreSchemeDetections> otherAppSchemes;
+
+  std::string bookId = "single";
+  // The packaged book's folder and the reading state it opens with.
+  std::string bookPath;
+  MapPtr savedState;
+  bool canLoadGameOnAwake = true;
+  bool isReady = false;
+  bool synced = false;
+  bool loadFailed = false;
+  std::optional<ZozuVeradi::Player::Error> loadError;
+  // The store client's answer to its start, once it came.
+  std::optional<bool> storeInitialized;
+
+  std::shared_ptr<Structure::Data> data;
+  std::shared_ptr<Structure::Book> currentBook;
+
+  // Called once the packaged book is in (or its load failed).
+  std::function<void(bool loaded)> onBookOpened;
+  // Ends the app; the app's own Quit unless set.
+  std::function<void()> quit;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void OnOpenUrl(const std::string& url);
+  void OpenUrlOrApp(const std::string& url);
+  bool IsRated();
+  void OnOpenSocialPage(const std::string& url, std::function<void()> onComplete);
+
+  void LocalizeEngineTexts();
+  void StarLoadAfterAccept();
+  void LoadData();
+  // What the back key does; Update calls it when Escape went down.
+  void OnBackKey();
+  // The first start's prompt is up and nothing loads until it is answered.
+  bool waitingForConsent() const { return waitingForConsent_; }
+  // Shows the popup and makes it the one the back key closes.
+  void ShowStorePopup(BasePopup* popup);
+
+  bool isBundleInstalled(const std::string& bundle);
+  bool isAppInstalled(const std::string& bundleId);
+  bool openInstalledApp(const std::string& bundleId);
+
+ private:
+  bool started_ = false;
+  bool waitingForConsent_ = false;
+  void ShowPrivacyPrompt();
+  void LoadBook();
+};
+
+}  // namespace VodoZadud::Single

@@ -1,0 +1,111 @@
+#include "shell/scenes/StartUpChain.h"
+
+#include <memory>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "player/Player.h"
+#include "shell/ShellUIFactory.h"
+#include "shell/popups/ExitPopup.h"
+#include "shell/popups/ParentGateNumbers.h"
+#include "shell/popups/WindowBase.h"
+#include "shell/scenes/ScenesManager.h"
+#include "shell/scenes/SingleStore.h"
+#include "shell/ui/LoadingScreenVeru.h"
+#include "shell/ui/PrivacyPolicyAlert.h"
+#include "store/assets/AssetsManager.h"
+#include "store/client/AccountManager.h"
+#include "store/client/StoreSettings.h"
+
+namespace StartUpChain {
+namespace {
+
+// Hands over to the splash once the frame's updates are done.
+class DownloadObb : public Engine::Behaviour {
+ public:
+  void LateUpdate() override {
+    if (asked_) return;
+    asked_ = true;
+    Engine::SceneManager::LoadScene(kSplashScene);
+  }
+
+ private:
+  bool asked_ = false;
+};
+
+// No splash clip ships with the desktop build: the main scene follows at once.
+class Splash : public Engine::Behaviour {
+ public:
+  void Start() override {
+    Engine::SceneManager::LoadScene(Engine::SceneManager::GetActiveScene().buildIndex() + 1);
+  }
+};
+
+void BuildMainScene(const std::shared_ptr<Config>& config) {
+  ZozuVeradi::Player* player = config->makePlayer ? config->makePlayer() : nullptr;
+  Engine::Canvas* canvas = ShellUIFactory::CreateCanvas();
+  Engine::Transform* root = canvas->transform();
+  LoadingScreenVeru* loading = ShellUIFactory::CreateLoadingScreen(root);
+  VodoZadud::ParentGateNumbers* gate = ShellUIFactory::CreateParentGate(root);
+  VodoZadud::ExitPopup* exitPopup = ShellUIFactory::CreateExitPopup(root);
+  VodoZadud::R3K::WindowAlert* prompt = MakePrivacyPrompt(root);
+
+  Engine::GameObject* scenesObject = Engine::GameObject::Create("ScenesManager");
+  scenesObject->SetActive(false);
+  auto* scenes = scenesObject->AddComponent<ScenesManager>();
+  scenes->player = player;
+  scenes->loadingScreenVeru = loading;
+  scenesObject->SetActive(true);
+
+  // The controller comes before the asset manager, which reads the store's address from it.
+  Engine::GameObject* storeObject = Engine::GameObject::Create("SingleStore");
+  storeObject->SetActive(false);
+  auto* store = storeObject->AddComponent<VodoZadud::Single::SingleStore>();
+  store->player = player;
+  store->loadingScreen = loading;
+  store->parentsGatePopup = gate;
+  store->exitPopup = exitPopup;
+  store->privacyPolicyInfo = prompt;
+  store->bookPath = config->bookPath;
+  store->savedState = config->savedState;
+  if (config->store) store->accountManager = VodoZadud::AccountManager::instance();
+  if (config->onController) config->onController(*store);
+  storeObject->SetActive(true);
+
+  if (config->store) {
+    VodoZadud::AssetsManager::baseUrl = [] {
+      return VodoZadud::StoreSettings::Url + "/" + VodoZadud::StoreSettings::STORE_NAME;
+    };
+    store->assetsManager = Engine::GameObject::Create("AssetsManager")->AddComponent<VodoZadud::AssetsManager>();
+  }
+}
+
+}  // namespace
+
+VodoZadud::R3K::WindowAlert* MakePrivacyPrompt(Engine::Transform* canvas) {
+  VodoZadud::R3K::WindowAlert* window = ShellUIFactory::CreateWindowAlert(canvas);
+  window->gameObject()->SetName("PrivacyPolicyAlert");
+  if (Engine::Text* cancel = window->lblCancel.Get()) cancel->transform()->parent()->gameObject()->SetActive(false);
+  auto* texts = window->gameObject()->AddComponent<PrivacyPolicyAlert>();
+  texts->user_permission_title = window->lblWindowTitle;
+  texts->user_permission_text = window->lblTitle;
+  texts->privacypolicy_permission_button = window->lblOk;
+  return window;
+}
+
+void Register(Config config) {
+  auto shared = std::make_shared<Config>(std::move(config));
+  Engine::SceneManager::RegisterScene("DownloadObb", kHandOffScene, [] {
+    Engine::GameObject::Create("DownloadObb")->AddComponent<DownloadObb>();
+  });
+  Engine::SceneManager::RegisterScene("Splash", kSplashScene, [] {
+    Engine::GameObject::Create("Splash")->AddComponent<Splash>();
+  });
+  Engine::SceneManager::RegisterScene("Main", kMainScene, [shared] { BuildMainScene(shared); });
+}
+
+}  // namespace StartUpChain

@@ -1,0 +1,56 @@
+// Pictures of the first start's privacy prompt and of the exit popup, against reviewed goldens.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/input/EventSystem.h"
+#include "engine/platform/Localization.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "shell/ShellUIFactory.h"
+#include "shell/popups/ExitPopup.h"
+#include "shell/popups/WindowBase.h"
+#include "shell/scenes/StartUpChain.h"
+#include "tests/engine/render/RenderTestUtil.h"
+
+namespace {
+
+const std::string kGoldenDir = std::string(PB_SOURCE_DIR) + "/tests/shell/golden";
+
+class StartUpGoldenTest : public RenderTest::RenderFixture {
+ protected:
+  void SetUp() override {
+    StartRenderer(Engine::RenderBackend::GL, 512, 384);
+    ASSERT_TRUE(Engine::Localization::Instance().Load(std::string(PB_SOURCE_DIR) + "/resources/localization"));
+    Engine::Localization::Instance().SetCurrentLanguage("en");
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    RenderTest::OrthoCamera(5, Engine::Color(0.55f, 0.78f, 0.62f, 1));
+    canvas = ShellUIFactory::CreateCanvas();
+  }
+  void Run(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 64.0f); ++i) app->Step(1.0f / 64.0f);
+  }
+  Engine::Canvas* canvas = nullptr;
+};
+
+TEST_F(StartUpGoldenTest, ThePrivacyPromptHasOnlyItsOkButton) {
+  auto* prompt = StartUpChain::MakePrivacyPrompt(canvas->transform());
+  prompt->Show([] {}, nullptr, nullptr);
+  Run(0.75f);
+  ASSERT_TRUE(prompt->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(prompt->lblCancel->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(prompt->lblTitle->text().empty()) << "the privacy text is filled in";
+  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "privacy-prompt.png", 6, kGoldenDir));
+}
+
+TEST_F(StartUpGoldenTest, TheExitPopup) {
+  auto* popup = ShellUIFactory::CreateExitPopup(canvas->transform());
+  popup->Show();
+  Run(0.75f);
+  ASSERT_TRUE(popup->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "exit-popup.png", 6, kGoldenDir));
+}
+
+}  // namespace
