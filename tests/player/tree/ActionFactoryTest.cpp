@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "player/actions/ActionTypes.h"
 #include "player/actions/PlaceholderAction.h"
 #include "tests/player/BookTreeFixture.h"
 
@@ -48,7 +49,10 @@ TEST_F(ActionFactoryTest, TableHoldsTheFiftyEightTypeNames) {
 
 TEST_F(ActionFactoryTest, EveryListedTypeIsMadeAfterRegisterAll) {
     // Types whose class is built make that class; every other type makes a stand-in that
-    // knows the class it stands for.
+    // knows the class it stands for. The maze's kinds stand in for an unbuilt class here (the
+    // mini-games, which build them, may have registered earlier in this process).
+    ActionFactory::Unregister("MazeOnSolve");
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
     int standIns = 0;
     for (const auto& t : ActionFactory::Types()) {
         auto a = ActionFactory::Create(t.typeName);

@@ -314,7 +314,9 @@ TEST_F(SceneTest, PopupBehaviourNamedByTheData) {
     EXPECT_EQ(made->calls,
               (std::vector<std::string>{"initialize", "order 7", "reset", "prepare", "start", "stop"}));
 
-    // A kind whose class is not built yet.
+    // A kind whose class is not built (the mini-games may have registered it earlier in this
+    // process).
+    ZozuVeradi::PopupFactory::Unregister("maze");
     Scene* maze = One(SceneOf(2, {"type", "popup", "popup", "maze"}));
     EXPECT_FALSE(maze->popup);
     EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Popups.MazePopup", LogLevel::Error));
