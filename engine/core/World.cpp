@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -53,11 +54,19 @@ void World::Guard(const Object* where, const char* what, const std::function<voi
 
 void World::ForEachComponent(GameObject* go, const std::function<void(Component*)>& fn) {
     if (!go) return;
-    std::vector<Ref<Component>> snapshot;
-    snapshot.reserve(go->components_.size());
-    for (auto& c : go->components_) snapshot.emplace_back(c.get());
-    for (auto& r : snapshot) {
-        Component* c = r.Get();
+    // Most objects have a handful of components: their snapshot needs no heap.
+    constexpr std::size_t kInline = 8;
+    const std::size_t count = go->components_.size();
+    std::array<Ref<Component>, kInline> inlineSnapshot;
+    std::vector<Ref<Component>> heapSnapshot;
+    Ref<Component>* snapshot = inlineSnapshot.data();
+    if (count > kInline) {
+        heapSnapshot.resize(count);
+        snapshot = heapSnapshot.data();
+    }
+    for (std::size_t i = 0; i < count; ++i) snapshot[i] = go->components_[i].get();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = snapshot[i].Get();
         if (!c) continue;
         if (auto* b = c->behaviour_; b && !b->awoken_) continue;
         Guard(c, "callback", [&] { fn(c); });
