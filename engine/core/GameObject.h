@@ -91,6 +91,8 @@ private:
 
     std::vector<std::unique_ptr<Component>> components_;
     World* world_ = nullptr;
+    // Where the world keeps this object (World::objects_); -1 while not owned by one.
+    std::ptrdiff_t worldSlot_ = -1;
     Transform* transform_ = nullptr;
     std::string tag_ = "Untagged";
     int layer_ = 0;

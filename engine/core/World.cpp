@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -53,11 +54,19 @@ void World::Guard(const Object* where, const char* what, const std::function<voi
 
 void World::ForEachComponent(GameObject* go, const std::function<void(Component*)>& fn) {
     if (!go) return;
-    std::vector<Ref<Component>> snapshot;
-    snapshot.reserve(go->components_.size());
-    for (auto& c : go->components_) snapshot.emplace_back(c.get());
-    for (auto& r : snapshot) {
-        Component* c = r.Get();
+    // Most objects have a handful of components: their snapshot needs no heap.
+    constexpr std::size_t kInline = 8;
+    const std::size_t count = go->components_.size();
+    std::array<Ref<Component>, kInline> inlineSnapshot;
+    std::vector<Ref<Component>> heapSnapshot;
+    Ref<Component>* snapshot = inlineSnapshot.data();
+    if (count > kInline) {
+        heapSnapshot.resize(count);
+        snapshot = heapSnapshot.data();
+    }
+    for (std::size_t i = 0; i < count; ++i) snapshot[i] = go->components_[i].get();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = snapshot[i].Get();
         if (!c) continue;
         if (auto* b = c->behaviour_; b && !b->awoken_) continue;
         Guard(c, "callback", [&] { fn(c); });
@@ -66,10 +75,30 @@ void World::ForEachComponent(GameObject* go, const std::function<void(Component*
 
 // ---- objects ----
 
+bool World::Owns(const GameObject* go) const {
+    const std::ptrdiff_t slot = go->worldSlot_;
+    return go->world_ == this && slot >= 0 && static_cast<std::size_t>(slot) < objects_.size() &&
+           objects_[static_cast<std::size_t>(slot)].get() == go;
+}
+
+// Deletes go: the last object moves into its slot.
+void World::Release(GameObject* go) {
+    if (!Owns(go)) return;
+    const auto slot = static_cast<std::size_t>(go->worldSlot_);
+    std::unique_ptr<GameObject> doomed = std::move(objects_[slot]);
+    if (slot + 1 != objects_.size()) {
+        objects_[slot] = std::move(objects_.back());
+        objects_[slot]->worldSlot_ = static_cast<std::ptrdiff_t>(slot);
+    }
+    objects_.pop_back();
+    doomed->worldSlot_ = -1;
+}
+
 GameObject* World::Adopt(std::unique_ptr<GameObject> go, Transform* parent) {
     GameObject* raw = go.get();
     raw->world_ = this;
-    objects_[raw] = std::move(go);
+    raw->worldSlot_ = static_cast<std::ptrdiff_t>(objects_.size());
+    objects_.push_back(std::move(go));
     if (parent && parent->gameObject() && parent->gameObject()->world_ != this) parent = nullptr;
     if (parent && parent->gameObject()) {
         raw->transform_->parent_ = parent;
@@ -315,7 +344,7 @@ void World::DestroyNow(Object* obj) {
 }
 
 void World::DestroyGameObject(GameObject* go) {
-    if (go->destroying_ || !objects_.count(go)) return;
+    if (go->destroying_ || !Owns(go)) return;
     std::vector<GameObject*> subtree;
     CollectSubtree(go, subtree);
     for (GameObject* g : subtree) g->destroying_ = true;
@@ -356,7 +385,7 @@ void World::DestroyGameObject(GameObject* go) {
         g->Invalidate();
     }
     // Children before parents, so no object outlives the transform it points at.
-    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase(*it);
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) Release(*it);
 
     if (parent && parent->gameObject() && !parent->gameObject()->destroying_)
         ForEachComponent(parent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });

@@ -125,7 +125,10 @@ private:
     void UnloadSceneNow(int handle);
     void LoadSceneNow(const SceneEntry& entry, LoadSceneMode mode);
 
-    std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects_;
+    // Owned objects; each knows its slot, so adoption and removal need no lookup.
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    bool Owns(const GameObject* go) const;
+    void Release(GameObject* go);
     std::vector<GameObject*> roots_;
     std::vector<Ref<Behaviour>> pendingStarts_;
     struct PendingDestroy {

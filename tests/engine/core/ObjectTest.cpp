@@ -150,3 +150,46 @@ TEST(Object, ObjectsStayInTheWorldThatMadeThem) {
     DestroyImmediate(loose);
     EXPECT_FALSE(ref);
 }
+
+// Removal moves another object into the freed place; whichever object goes, the rest stay
+// owned, alive, in place and counted.
+TEST(Object, DestroyingInAnyOrderKeepsTheOthers) {
+    struct Case {
+        const char* name;
+        std::vector<int> order;  // indexes into the roots made below
+    };
+    const Case cases[] = {
+        {"first", {0}}, {"last", {4}}, {"middle", {2}}, {"all forwards", {0, 1, 2, 3, 4}},
+        {"all backwards", {4, 3, 2, 1, 0}}, {"mixed", {1, 4, 0, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        const std::size_t base = app.world().objectCount();
+        std::vector<Ref<GameObject>> roots;
+        std::vector<Ref<GameObject>> kids;
+        for (int i = 0; i < 5; ++i) {
+            GameObject* r = GameObject::Create("r" + std::to_string(i));
+            roots.emplace_back(r);
+            kids.emplace_back(GameObject::Create("k" + std::to_string(i), r->transform()));
+        }
+        ASSERT_EQ(app.world().objectCount(), base + 10);
+        std::vector<bool> gone(5, false);
+        for (int i : c.order) {
+            GameObject* doomed = roots[static_cast<std::size_t>(i)].Get();
+            ASSERT_NE(doomed, nullptr);
+            DestroyImmediate(doomed);
+            gone[static_cast<std::size_t>(i)] = true;
+            std::size_t left = 0;
+            for (std::size_t j = 0; j < 5; ++j) {
+                EXPECT_EQ(roots[j].Get() == nullptr, gone[j]) << j;
+                EXPECT_EQ(kids[j].Get() == nullptr, gone[j]) << j;
+                if (!gone[j]) {
+                    ++left;
+                    EXPECT_EQ(kids[j]->transform()->parent(), roots[j]->transform());
+                }
+            }
+            EXPECT_EQ(app.world().objectCount(), base + 2 * left);
+        }
+    }
+}
