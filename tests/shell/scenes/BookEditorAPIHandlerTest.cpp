@@ -412,5 +412,24 @@ TEST_F(BookEditorAPIHandlerTest, OpenFreeVeruStartsTheBookAtADrawnDinosaurAfterA
   EXPECT_EQ(seen.size(), 3u) << "every candidate can be drawn";
 }
 
+TEST_F(BookEditorAPIHandlerTest, WithoutTheShellInterfaceCommandsLogAndDoNothing) {
+  // The main scene may run without the shell's interface registry or the rating prompts.
+  UIController::instance = nullptr;
+  Mail::contactAddress = "help@example.org";
+  const char* commands[] = {"method=settingsBtnPressed", "method=contactUsPressed", "method=rateBtnHide",
+                            "method=rateBtnShow"};
+  for (const char* text : commands) {
+    Engine::LogCapture log;
+    Send(text);
+    StepSeconds(1.2f);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u) << text;
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u) << text;
+  }
+  EXPECT_FALSE(LabelShown());
+  EXPECT_FALSE(ui->parentalGatePopup->gameObject()->activeSelf());
+  EXPECT_TRUE(spawned.empty()) << "no mail without the gate";
+  UIController::instance = ui;
+}
+
 }  // namespace
 }  // namespace ShellTest
