@@ -103,8 +103,7 @@ bool BookEditorAPIHandler::ParseMessage(const std::string& message, std::string&
 
 std::string BookEditorAPIHandler::PrivacyPageUrl() {
   if (PrivacyPolicyAlert::webSite.empty()) return {};
-  // The desktop build: Android builds use "privacy_android.html".
-  return PrivacyPolicyAlert::webSite + "/privacy.html";
+  return PrivacyPolicyAlert::webSite + (VodoZadud::RateManager::IsAndroid() ? "/privacy_android.html" : "/privacy.html");
 }
 
 void BookEditorAPIHandler::RecieveMessage(const std::string& message) {

@@ -42,7 +42,8 @@ class BookEditorAPIHandler : public Engine::Behaviour {
   static bool ParseMessage(const std::string& message, std::string& method, Arguments& args,
                            std::string* error = nullptr);
 
-  // The page "showPrivacy" opens: the makers' site + "/privacy.html"; empty without a site.
+  // The page "showPrivacy" opens: the makers' site + "/privacy_android.html" when the app's
+  // platform word is Android's, else + "/privacy.html"; empty without a site.
   static std::string PrivacyPageUrl();
 
   bool isSettings() const { return _isSettings; }

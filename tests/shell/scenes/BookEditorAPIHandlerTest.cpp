@@ -22,6 +22,7 @@
 #include "player/Player.h"
 #include "services/analytics/AnalyticsManager.h"
 #include "services/analytics/NuvoraAnalytics.h"
+#include "services/prefs/AppSettings.h"
 #include "services/prefs/UserPreferences.h"
 #include "shell/ShellUIFactory.h"
 #include "shell/popups/ParentGateNumbers.h"
@@ -48,6 +49,7 @@ class BookEditorAPIHandlerTest : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
+    savedPlatform_ = VodoZadud::AppSettings::platform;
     Engine::UrlOpener::SetSpawner([this](const std::vector<std::string>& argv) {
       spawned.push_back(argv);
       return true;
@@ -68,6 +70,7 @@ class BookEditorAPIHandlerTest : public ShellFixture {
     VodoZadud::Single::SingleStore::instance = nullptr;
     PrivacyPolicyAlert::webSite.clear();
     Mail::contactAddress.clear();
+    VodoZadud::AppSettings::platform = savedPlatform_;
     ShellFixture::TearDown();
   }
 
@@ -99,6 +102,7 @@ class BookEditorAPIHandlerTest : public ShellFixture {
   ZozuVeradi::Player* player = nullptr;
   BookEditorAPIHandler* bridge = nullptr;
   std::vector<std::vector<std::string>> spawned;
+  std::string savedPlatform_;
 };
 
 TEST(BookEditorAPIHandlerParse, TokensKeysValuesAndRefusals) {
@@ -319,8 +323,26 @@ TEST_F(BookEditorAPIHandlerTest, ContactUsOpensTheMailOnlyPastTheGate) {
   EXPECT_EQ(spawned[0].back().rfind("mailto:help@example.org", 0), 0u);
 }
 
+TEST(BookEditorAPIHandlerPrivacy, ThePageFollowsThePlatformWord) {
+  const std::string saved = VodoZadud::AppSettings::platform;
+  PrivacyPolicyAlert::webSite = "https://makers.example.org";
+  const std::pair<const char*, const char*> cases[] = {
+      {"android", "https://makers.example.org/privacy_android.html"},
+      {"ios", "https://makers.example.org/privacy.html"},
+      {"linux", "https://makers.example.org/privacy.html"},
+  };
+  for (const auto& [platform, url] : cases) {
+    VodoZadud::AppSettings::platform = platform;
+    EXPECT_EQ(BookEditorAPIHandler::PrivacyPageUrl(), url) << platform;
+  }
+  PrivacyPolicyAlert::webSite.clear();
+  EXPECT_EQ(BookEditorAPIHandler::PrivacyPageUrl(), "");
+  VodoZadud::AppSettings::platform = saved;
+}
+
 TEST_F(BookEditorAPIHandlerTest, ShowPrivacyPassesTheGateFoundAtStart) {
   PrivacyPolicyAlert::webSite = "https://makers.example.org";
+  VodoZadud::AppSettings::platform = "linux";
   VodoZadud::ParentGateNumbers* gate = bridge->parentGatePopup.Get();
   ASSERT_NE(gate, nullptr) << "found among the loaded objects";
   Send("method=showPrivacy");
