@@ -14,6 +14,7 @@
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/popups/WindowBase.h"
 #include "shell/scenes/ScenesManager.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
 #include "shell/scenes/SingleStore.h"
 #include "shell/ui/LoadingScreenVeru.h"
 #include "shell/ui/PrivacyPolicyAlert.h"
@@ -66,6 +67,8 @@ void BuildMainScene(const std::shared_ptr<Config>& config) {
   storeObject->SetActive(false);
   auto* store = storeObject->AddComponent<VodoZadud::Single::SingleStore>();
   store->player = player;
+  // The book's messages to the app arrive on the player's object.
+  if (player) player->gameObject()->AddComponent<BookEditorAPIHandler>();
   store->loadingScreen = loading;
   store->parentsGatePopup = gate;
   store->exitPopup = exitPopup;
