@@ -212,3 +212,77 @@ TEST_F(GoToStoreTest, ADisabledLinkListensToNothing) {
 
 } // namespace
 } // namespace ShellTest
+
+#include "shell/ui/AdBannerQZB.h"
+#include "shell/ui/AdButton.h"
+#include "shell/ui/AdButtonTapEvent.h"
+#include "store/ads/PreOrderQZBRelease.h"
+
+namespace ShellTest {
+namespace {
+
+TEST_F(GoToStoreTest, ATapIsReportedAndTheStoreLinkReportsTheSameScene) {
+    auto* go = Engine::GameObject::Create("ad-button");
+    go->SetActive(false);
+    auto* button = go->AddComponent<NuvoraCore::Advertising::AdButton>();
+    button->jsonPropertyKey = {"apps"};
+    auto* tap = go->AddComponent<Scripts::Advertising::AdButtonTapEvent>();
+    go->SetActive(true);
+    button->ADContainer = App("https://apps.example/animals", "");
+    tap->OnTapButton(button);
+    auto taps = Queued("tapon_ads");
+    ASSERT_EQ(taps.size(), 1u);
+    MapPtr params = HashtableExtensions::Get<MapPtr>(taps[0], "params", nullptr);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(HashtableExtensions::Get<std::string>(params, "name", "<none>"), "Animals");
+    // No player runs here, so the scene name is empty on both events.
+    const std::string scene = HashtableExtensions::Get<std::string>(params, "scene", "<none>");
+    EXPECT_EQ(link->type(), scene);
+    button->TryGoToStore();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(gate->gameObject()->activeSelf());
+    Answer(true);
+    auto passed = Queued("parentgate_tapon_ads_true");
+    ASSERT_EQ(passed.size(), 1u);
+    params = HashtableExtensions::Get<MapPtr>(passed[0], "params", nullptr);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(HashtableExtensions::Get<std::string>(params, "scene", "<none>"), scene);
+}
+
+TEST_F(GoToStoreTest, TheBannerStaysOpenWithoutConnectionAndClosesOnceTheStorePageOpens) {
+    Scripts::Advertising::PreOrderQZBRelease::ResetState();
+    Scripts::Advertising::PreOrderQZBRelease::QzbIsAvailableToOffer = true;
+    auto* go = Engine::GameObject::Create("banner");
+    go->transform()->SetParent(canvas->transform(), false);
+    go->SetActive(false);
+    auto* banner = go->AddComponent<Scripts::Advertising::AdBannerQZB>();
+    banner->Init("offer", App("https://apps.example/dino", ""), false);
+    EXPECT_EQ(banner->typeName(), "sale");
+    banner->Show();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(go->activeSelf());
+    EXPECT_EQ(Queued("show_push_banner").size(), 1u);
+
+    online = false;
+    banner->OpenQZBLink();
+    StepSeconds(0.5f);
+    EXPECT_TRUE(noConnection->gameObject()->activeSelf());
+    EXPECT_TRUE(go->activeSelf()) << "no connection leaves the banner open";
+    EXPECT_TRUE(spawned.empty());
+    noConnection->Hide();
+    StepSeconds(0.5f);
+
+    online = true;
+    banner->OpenQZBLink();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(gate->gameObject()->activeSelf());
+    Answer(true);
+    StepSeconds(1.0f);
+    EXPECT_EQ(spawned, std::vector<std::string>{"https://apps.example/dino"});
+    EXPECT_FALSE(go->activeSelf()) << "the store opening closes the banner";
+    EXPECT_EQ(Queued("tapon_push_banner").size(), 2u);
+    Scripts::Advertising::PreOrderQZBRelease::ResetState();
+}
+
+} // namespace
+} // namespace ShellTest
