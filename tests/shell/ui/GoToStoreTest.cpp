@@ -286,3 +286,37 @@ TEST_F(GoToStoreTest, TheBannerStaysOpenWithoutConnectionAndClosesOnceTheStorePa
 
 } // namespace
 } // namespace ShellTest
+
+#include "engine/input/PointerEventData.h"
+#include "engine/ui/Image.h"
+#include "shell/ui/BannerButtonController.h"
+
+namespace ShellTest {
+namespace {
+
+TEST_F(GoToStoreTest, TheBannerButtonShowsItsPressedPictureAndItsClickTapsTheBanner) {
+    auto* go = Engine::GameObject::Create("banner");
+    go->transform()->SetParent(canvas->transform(), false);
+    auto* banner = go->AddComponent<Scripts::Advertising::AdBannerQZB>();
+    banner->Init("offer", App("https://apps.example/dino", ""), false);
+    auto* main = Engine::GameObject::Create("main")->AddComponent<Engine::UI::Image>();
+    auto* pressed = Engine::GameObject::Create("pressed")->AddComponent<Engine::UI::Image>();
+    auto* controller = go->AddComponent<Scripts::Advertising::BannerButtonController>();
+    controller->mainImage = main;
+    controller->pressedImage = pressed;
+    controller->adBannerQzb = banner;
+    Engine::PointerEventData pointer;
+    controller->OnPointerDown(pointer);
+    EXPECT_FALSE(main->enabled());
+    EXPECT_TRUE(pressed->enabled());
+    controller->OnPointerUp(pointer);
+    EXPECT_TRUE(main->enabled());
+    EXPECT_FALSE(pressed->enabled());
+    EXPECT_EQ(probes, 0);
+    controller->OnPointerClick(pointer);
+    EXPECT_EQ(probes, 1) << "the click asks the store link";
+    EXPECT_EQ(Queued("tapon_push_banner").size(), 1u);
+}
+
+} // namespace
+} // namespace ShellTest
