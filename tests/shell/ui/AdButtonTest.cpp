@@ -188,3 +188,46 @@ TEST_F(AdButtonTest, ATapOpensTheShownAppsStorePageOnlyPastTheGate) {
 
 } // namespace
 } // namespace ShellTest
+
+#include "shell/ui/AdPanelIcon.h"
+#include "shell/ui/ContentPositionConfigure.h"
+
+namespace ShellTest {
+namespace {
+
+TEST_F(AdButtonTest, AnIconHandsItsAppToThePressCallbackAndShowsNoPictureWithoutOne) {
+    auto* icon = Engine::GameObject::Create("icon")->AddComponent<NuvoraCore::Advertising::AdPanelIcon>();
+    auto apps = Apps({"abc", "animals"});
+    std::vector<std::string> pressed;
+    icon->InitIcon((*apps)[1], [&](std::shared_ptr<AdContainer> app) {
+        pressed.push_back(app ? app->appName : "<null>");
+    });
+    EXPECT_FALSE(icon->loadedTexture()) << "the app has no picture of the icon type";
+    icon->PressIcon();
+    icon->PressIcon();
+    EXPECT_EQ(pressed, (std::vector<std::string>{"animals", "animals"}));
+}
+
+TEST_F(AdButtonTest, BannerContentMovesHalfItsHeightDownAndAgainOnEachEnable) {
+    auto* contentGo = Engine::GameObject::Create<Engine::RectTransform>("content");
+    auto* content = dynamic_cast<Engine::RectTransform*>(contentGo->transform());
+    content->SetSizeDelta({400, 300});
+    content->SetAnchoredPosition({50, 50});
+    auto* go = Engine::GameObject::Create("configure");
+    auto* configure = go->AddComponent<Scripts::Advertising::ContentPositionConfigure>();
+    configure->content = content;
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_EQ(content->anchoredPosition().y, 50) << "nothing before the first configuration";
+    configure->ConfigureCurrentPositionToContent();
+    EXPECT_EQ(content->anchoredPosition().x, 0);
+    EXPECT_EQ(content->anchoredPosition().y, -150);
+    content->SetAnchoredPosition({20, 20});
+    content->SetSizeDelta({400, 100});
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_EQ(content->anchoredPosition().y, -50);
+}
+
+} // namespace
+} // namespace ShellTest
