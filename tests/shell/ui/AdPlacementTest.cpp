@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -245,6 +246,61 @@ TEST_F(AdPlacementTest, AMissingTemplateCreatesNoBanner) {
     EXPECT_EQ(loader->ADBannerQzb.Get(), nullptr);
     EXPECT_EQ(dailyBanners, 0);
     EXPECT_TRUE(button->gameObject()->activeSelf()) << "the button does not need the banner";
+}
+
+} // namespace
+} // namespace ShellTest
+
+#include "shell/ui/PushPopupShowDispatcher.h"
+
+namespace ShellTest {
+namespace {
+
+using Scripts::Advertising::PushPopupShowDispatcher;
+
+TEST_F(AdPlacementTest, APushStartShowsTheOfferBannerOnceAtTheFirstMainMenu) {
+    struct Case {
+        bool push;
+        bool installed;
+        bool shows;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+        copies.clear();
+        pendingKeys.clear();
+        std::remove(NuvoraCore::Utils::AppChecker::InstalledAppChecker::InstalledAppsFile().c_str());
+        if (c.installed) Do(Moment::Install);
+        PreOrderQZBRelease::ShowDownloadQzbGamePopupByPush = c.push;
+        auto* go = Engine::GameObject::Create("push");
+        go->SetActive(false);
+        auto* push = go->AddComponent<PushPopupShowDispatcher>();
+        push->jsonKeyPreOrder = {"preorder"};
+        go->SetActive(true);
+        Step();
+        AdBookHooks::MainMenuLoaded().Raise();
+        ASSERT_EQ(pendingKeys, std::vector<std::string>{"preorder"});
+        Answer();
+        StepSeconds(1.0f);
+        EXPECT_EQ(copies.size(), c.shows ? 1u : 0u) << c.push << c.installed;
+        if (c.shows) {
+            ASSERT_TRUE(push->ADBannerQzb);
+            EXPECT_TRUE(copies[0]->activeSelf());
+            EXPECT_EQ(push->ADBannerQzb->typeName(), "sale");
+            EXPECT_FALSE(PreOrderQZBRelease::ShowDownloadQzbGamePopupByPush) << "spent";
+            EXPECT_FALSE(PreOrderQZBRelease::CanShowPopupOnStart()) << "today's banner is used";
+            AdBookHooks::MainMenuLoaded().Raise();
+            EXPECT_TRUE(pendingKeys.empty()) << "only the first main menu";
+        }
+        // A scene change removes the dispatcher and the banner's component.
+        ScenesManager::onStartSceneChange().Raise();
+        Step();
+        EXPECT_EQ(go->GetComponent<PushPopupShowDispatcher>(), nullptr);
+        if (c.shows) {
+            EXPECT_EQ(copies[0]->GetComponent<AdBannerQZB>(), nullptr);
+        }
+        Engine::GameObject::Destroy(go);
+        Step();
+        PreOrderQZBRelease::SetLastBannerPopupShowDay(0);
+    }
 }
 
 } // namespace
