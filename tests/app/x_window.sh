@@ -54,6 +54,10 @@ xvfb=$!
 has_display() { [[ -s $work/display ]]; }
 wait_for 100 has_display || fail "Xvfb did not start" "$(cat "$work/xvfb.log")"
 export DISPLAY=:$(head -n 1 "$work/display")
+# The number comes once the server listens; a busy machine can still refuse the first
+# connections for a moment, so the runs wait until a client gets through.
+takes_clients() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+wait_for 100 takes_clients || fail "Xvfb takes no clients" "$(cat "$work/xvfb.log")"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 prefs=$XDG_DATA_HOME/picturebook/prefs-user-book-prefs.txt
