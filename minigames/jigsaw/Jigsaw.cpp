@@ -69,8 +69,8 @@ void Fail(std::size_t index, const std::string& why) {
 void Jigsaw::SetRandomSeed(uint32_t seed) { Generator().seed(seed); }
 std::mt19937& Jigsaw::Random() { return Generator(); }
 
-std::vector<PieceSpec> Jigsaw::ReadPieces(const MapPtr& data) {
-    std::vector<PieceSpec> out;
+std::vector<PieceOutline> Jigsaw::ReadPieces(const MapPtr& data) {
+    std::vector<PieceOutline> out;
     ListPtr list = BookData::List(data, "pieces");
     if (!list) return out;
     const std::size_t count = list->size();
@@ -92,26 +92,26 @@ std::vector<PieceSpec> Jigsaw::ReadPieces(const MapPtr& data) {
             continue;
         }
         const MapPtr shape = shapeValue.AsMap();
-        PieceSpec spec;
-        spec.x = BookData::Int(entry, "x", 0);
-        spec.y = BookData::Int(entry, "y", 0);
-        spec.atlas = BookData::Int(entry, "atlas", 0);
-        spec.width = BookData::Int(shape, "w", 0);
-        spec.height = BookData::Int(shape, "h", 0);
-        if (spec.width <= 0 || spec.height <= 0) {
-            Fail(i, "size " + std::to_string(spec.width) + " x " + std::to_string(spec.height));
+        PieceOutline outline;
+        outline.x = BookData::Int(entry, "x", 0);
+        outline.y = BookData::Int(entry, "y", 0);
+        outline.atlas = BookData::Int(entry, "atlas", 0);
+        outline.width = BookData::Int(shape, "w", 0);
+        outline.height = BookData::Int(shape, "h", 0);
+        if (outline.width <= 0 || outline.height <= 0) {
+            Fail(i, "size " + std::to_string(outline.width) + " x " + std::to_string(outline.height));
             continue;
         }
-        const bool corners = ReadCorners(shape, "vertices", spec.vertices) && ReadCorners(entry, "uv0", spec.uv0) &&
-                             ReadCorners(shape, "uv1", spec.uv1);
-        if (!corners || spec.vertices.size() < 4 || spec.uv0.size() != spec.vertices.size() ||
-            spec.uv1.size() != spec.vertices.size()) {
+        const bool corners = ReadCorners(shape, "vertices", outline.vertices) && ReadCorners(entry, "uv0", outline.uv0) &&
+                             ReadCorners(shape, "uv1", outline.uv1);
+        if (!corners || outline.vertices.size() < 4 || outline.uv0.size() != outline.vertices.size() ||
+            outline.uv1.size() != outline.vertices.size()) {
             Fail(i, "needs four corners in vertices, uv0 and uv1, equally many");
             continue;
         }
         if (const Value* opaque = BookData::Find(shape, "opaque_data"); opaque && opaque->Is(ValueKind::Bytes))
-            spec.opaqueData = std::make_shared<std::vector<uint8_t>>(*opaque->AsBytes());
-        out.push_back(std::move(spec));
+            outline.opaqueData = std::make_shared<std::vector<uint8_t>>(*opaque->AsBytes());
+        out.push_back(std::move(outline));
     }
     return out;
 }
@@ -182,30 +182,30 @@ void Jigsaw::Create(Scene* scene, std::shared_ptr<Engine::Texture> picture, cons
 
     Engine::RectTransform* parent = placeAround ? board.Get() : panelContent.Get();
     if (!parent) return;
-    const std::vector<PieceSpec> specs = ReadPieces(data);
-    if (specs.empty()) {
+    const std::vector<PieceOutline> outlines = ReadPieces(data);
+    if (outlines.empty()) {
         Engine::Log::Error("Jigsaw: the template has no pieces; the game cannot be won");
         return;
     }
     const int layer = gameObject()->layer();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const PieceSpec& spec = specs[i];
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const PieceOutline& outline = outlines[i];
         Engine::GameObject* go = Engine::GameObject::Create<Engine::RectTransform>("piece", parent);
         go->SetLayer(layer);
         go->transform()->SetLocalScale(Vector3(1.0f, 1.0f, 1.0f));
         go->transform()->SetLocalPosition(Vector3());
         auto* piece = go->AddComponent<Piece>();
-        const bool hasMaterial = spec.atlas >= 0 && static_cast<std::size_t>(spec.atlas) < atlasMaterials.size();
-        piece->SetMaterial(hasMaterial ? atlasMaterials[static_cast<std::size_t>(spec.atlas)] : nullptr);
+        const bool hasMaterial = outline.atlas >= 0 && static_cast<std::size_t>(outline.atlas) < atlasMaterials.size();
+        piece->SetMaterial(hasMaterial ? atlasMaterials[static_cast<std::size_t>(outline.atlas)] : nullptr);
         piece->jigsaw = this;
-        piece->x = spec.x;
-        piece->y = spec.y;
-        piece->width = spec.width;
-        piece->height = spec.height;
-        piece->vertices = spec.vertices;
-        piece->uv1 = spec.uv1;
-        piece->opaqueData = spec.opaqueData;
-        piece->uv0 = spec.uv0;
+        piece->x = outline.x;
+        piece->y = outline.y;
+        piece->width = outline.width;
+        piece->height = outline.height;
+        piece->vertices = outline.vertices;
+        piece->uv1 = outline.uv1;
+        piece->opaqueData = outline.opaqueData;
+        piece->uv0 = outline.uv0;
         piece->SetVerticesDirty();
         auto* element = go->AddComponent<Engine::LayoutElement>();
         element->SetMinWidth(kPieceMinSize);

@@ -41,7 +41,7 @@ class Piece;
 
 // One piece of a template, read and checked: the position entries of the piece itself and the
 // shape entries of the piece it names by "duplicate_index".
-struct PieceSpec {
+struct PieceOutline {
     int32_t x = 0;
     int32_t y = 0;
     int32_t atlas = 0;
@@ -109,7 +109,7 @@ public:
     // The pieces of a template, in template order. A piece whose entries cannot be drawn (a
     // "duplicate_index" outside the list, a shape without a size, fewer than four corners or
     // corner lists of unequal length) is left out with a logged error.
-    static std::vector<PieceSpec> ReadPieces(const MapPtr& data);
+    static std::vector<PieceOutline> ReadPieces(const MapPtr& data);
 
     // Place-around layout for `count` pieces: the size of each and, for the k-th piece of the
     // shuffled order, its place around the picture (lines already centred on their sides).

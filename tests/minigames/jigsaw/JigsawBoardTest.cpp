@@ -77,20 +77,20 @@ TEST_F(JigsawBoardTest, DuplicatesTakeTheShapeOfTheirPieceAndKeepTheirPlace) {
     Value dup = Value::Map({"x", 250, "y", -60, "atlas", 0, "duplicate_index", 0, "uv0", Uvs(0.5f, 0.5f, 1, 1)});
     // Without "duplicate_index" the shape is the first piece's.
     Value noIndex = Value::Map({"x", 7, "y", 8, "atlas", 0, "uv0", Uvs(0, 0, 0.25f, 0.25f)});
-    const auto specs = Jigsaw::ReadPieces(Template({own, dup, noIndex}));
-    ASSERT_EQ(specs.size(), 3u);
+    const auto outlines = Jigsaw::ReadPieces(Template({own, dup, noIndex}));
+    ASSERT_EQ(outlines.size(), 3u);
     for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(specs[i].width, 300);
-        EXPECT_EQ(specs[i].height, 200);
-        EXPECT_EQ(specs[i].vertices, specs[0].vertices);
-        EXPECT_EQ(specs[i].uv1, specs[0].uv1);
+        EXPECT_EQ(outlines[i].width, 300);
+        EXPECT_EQ(outlines[i].height, 200);
+        EXPECT_EQ(outlines[i].vertices, outlines[0].vertices);
+        EXPECT_EQ(outlines[i].uv1, outlines[0].uv1);
     }
-    EXPECT_EQ(specs[1].x, 250);
-    EXPECT_EQ(specs[1].y, -60);
-    EXPECT_EQ(specs[1].atlas, 0);
-    EXPECT_EQ(specs[0].atlas, 1);
-    EXPECT_EQ(specs[1].uv0[0], Vector2(0.5f, 0.5f));
-    EXPECT_EQ(specs[2].uv0[2], Vector2(0.25f, 0.25f));
+    EXPECT_EQ(outlines[1].x, 250);
+    EXPECT_EQ(outlines[1].y, -60);
+    EXPECT_EQ(outlines[1].atlas, 0);
+    EXPECT_EQ(outlines[0].atlas, 1);
+    EXPECT_EQ(outlines[1].uv0[0], Vector2(0.5f, 0.5f));
+    EXPECT_EQ(outlines[2].uv0[2], Vector2(0.25f, 0.25f));
     EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
 }
 
@@ -124,8 +124,8 @@ TEST_F(JigsawBoardTest, PiecesThatCannotBeDrawnAreLeftOutWithAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.Clear();
-        const auto specs = Jigsaw::ReadPieces(Template({good, c.piece}));
-        ASSERT_EQ(specs.size(), 1u);
+        const auto outlines = Jigsaw::ReadPieces(Template({good, c.piece}));
+        ASSERT_EQ(outlines.size(), 1u);
         EXPECT_EQ(log.Count("piece 1 left out", Engine::LogLevel::Error), 1u);
     }
 }
