@@ -264,6 +264,8 @@ int main(int argc, char** argv) {
         const auto absolute = std::filesystem::absolute(book, ec);
         chain.bookPath = ec ? book : absolute.lexically_normal().string();
         chain.savedState = LoadReadingState(*bookStore);
+        // The splash plays in a window only: a headless run has nobody to show it to.
+        if (!renderer->display().headless()) chain.splashClip = Engine::Folders::streamingAssetsPath() + "/splash.mp4";
         // The store side (client, catalogue, covers) is StoreStartUp's, started above.
         chain.store = false;
         Engine::Display* display = &renderer->display();

@@ -16,6 +16,7 @@
 #include "shell/scenes/ScenesManager.h"
 #include "shell/scenes/BookEditorAPIHandler.h"
 #include "shell/scenes/SingleStore.h"
+#include "shell/scenes/Splash.h"
 #include "shell/ui/LoadingScreenVeru.h"
 #include "shell/ui/PrivacyPolicyAlert.h"
 #include "store/assets/AssetsManager.h"
@@ -36,14 +37,6 @@ class DownloadObb : public Engine::Behaviour {
 
  private:
   bool asked_ = false;
-};
-
-// No splash clip ships with the desktop build: the main scene follows at once.
-class Splash : public Engine::Behaviour {
- public:
-  void Start() override {
-    Engine::SceneManager::LoadScene(Engine::SceneManager::GetActiveScene().buildIndex() + 1);
-  }
 };
 
 void BuildMainScene(const std::shared_ptr<Config>& config) {
@@ -105,9 +98,7 @@ void Register(Config config) {
   Engine::SceneManager::RegisterScene("DownloadObb", kHandOffScene, [] {
     Engine::GameObject::Create("DownloadObb")->AddComponent<DownloadObb>();
   });
-  Engine::SceneManager::RegisterScene("Splash", kSplashScene, [] {
-    Engine::GameObject::Create("Splash")->AddComponent<Splash>();
-  });
+  Engine::SceneManager::RegisterScene("Splash", kSplashScene, [shared] { Splash::Create(shared->splashClip); });
   Engine::SceneManager::RegisterScene("Main", kMainScene, [shared] { BuildMainScene(shared); });
 }
 

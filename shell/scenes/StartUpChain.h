@@ -30,6 +30,8 @@ struct Config {
   // Makes the book player with its cameras, HUDs and event system, as objects of the main scene.
   std::function<ZozuVeradi::Player*()> makePlayer;
   std::string bookPath;
+  // The splash clip; without one (or when it cannot be read) the splash hands over at once.
+  std::string splashClip;
   MapPtr savedState;
   // Give the store's asset manager its place in the main scene.
   bool store = false;
