@@ -7,15 +7,7 @@ lies on the popup canvas, the scene itself holds only its camera.
 """
 
 
-def _camera(node_id):
-    return {
-        "id": node_id,
-        "name": "Camera",
-        "position": {"$vec3": [0.0, 0.0, -10.0]},
-        "components": {
-            "camera": {"projection": "orthographic", "zoom": 0.31, "background": {"$color": [143, 211, 255, 255]}}
-        },
-    }
+from popup_camera import camera
 
 
 def popup_scene(scene_id, name):
@@ -31,6 +23,6 @@ def popup_scene(scene_id, name):
         "pick_audio": "pop",
         "match_audio": "chime",
         "rotation_audio": "whoosh",
-        "nodes": [_camera(scene_id * 100)],
+        "nodes": [camera(scene_id * 100)],
         "actions": [],
     }

@@ -6,14 +6,7 @@ make-memory-assets.sh) in 3 columns and 2 rows of 3:4 cards over a sandy backgro
 """
 
 
-def _camera(node_id):
-    return {
-        "id": node_id,
-        "name": "Camera",
-        "position": {"$vec3": [0.0, 0.0, -10.0]},
-        "components": {"camera": {"projection": "orthographic", "zoom": 0.31,
-                                  "background": {"$color": [143, 211, 255, 255]}}},
-    }
+from popup_camera import camera
 
 
 def popup_scene(scene_id, name):
@@ -38,6 +31,6 @@ def popup_scene(scene_id, name):
             {"image": "memory-card-2"},
             {"image": "memory-card-3"},
         ],
-        "nodes": [_camera(scene_id * 100)],
+        "nodes": [camera(scene_id * 100)],
         "actions": [],
     }

@@ -6,14 +6,7 @@ stays fixed.
 """
 
 
-def _camera(node_id):
-    return {
-        "id": node_id,
-        "name": "Camera",
-        "position": {"$vec3": [0.0, 0.0, -10.0]},
-        "components": {"camera": {"projection": "orthographic", "zoom": 0.31,
-                                  "background": {"$color": [143, 211, 255, 255]}}},
-    }
+from popup_camera import camera
 
 
 def popup_scene(scene_id, name):
@@ -31,6 +24,6 @@ def popup_scene(scene_id, name):
         "rotation_audio": "whoosh",
         "match_audio": "pop",
         "victory_audio": "chime",
-        "nodes": [_camera(scene_id * 100)],
+        "nodes": [camera(scene_id * 100)],
         "actions": [],
     }
