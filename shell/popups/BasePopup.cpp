@@ -45,28 +45,13 @@ void BasePopup::ShowAction(std::function<void()> onComplete) {
   KillTweens();
 
   Engine::Ref<BasePopup> self(this);
-  if (Engine::CanvasGroup* f = fadeScreen.Get()) {
-    Engine::Ref<Engine::CanvasGroup> g(f);
-    auto fade = Tween::Value(kFadeTime);
-    fade->From(f->alpha()).To(1.0f).Ease(Tween::EaseType::easeOutQuad).OnUpdate([g](float a) {
-      if (Engine::CanvasGroup* cg = g.Get()) cg->SetAlpha(a);
-    });
-    _popupFade = fade->Start(f);
-  }
-  auto done = [self, onComplete] {
+  Animate(1.0f, _showPosition.y, 0.0f, [self, onComplete] {
     BasePopup* p = self.Get();
     if (!p) return;
     p->_popupMove.reset();
     p->ToggleEventSystem(true);
     if (onComplete) onComplete();
-  };
-  if (Engine::RectTransform* c = content.Get()) {
-    auto move = Tween::Move(c, kFadeTime);
-    move->Local().ToY(_showPosition.y).Ease(Tween::EaseType::easeOutQuad).OnComplete(done);
-    _popupMove = move->Start();
-  } else {
-    _popupMove = Tween::Delay(kFadeTime, done)->Target(this).Start();
-  }
+  });
 }
 
 void BasePopup::Hide(std::function<void()> onComplete, float delayMove) {
@@ -78,15 +63,7 @@ void BasePopup::Hide(std::function<void()> onComplete, float delayMove) {
   KillTweens();
 
   Engine::Ref<BasePopup> self(this);
-  if (Engine::CanvasGroup* f = fadeScreen.Get()) {
-    Engine::Ref<Engine::CanvasGroup> g(f);
-    auto fade = Tween::Value(kFadeTime);
-    fade->From(f->alpha()).To(0.0f).Ease(Tween::EaseType::easeOutQuad).OnUpdate([g](float a) {
-      if (Engine::CanvasGroup* cg = g.Get()) cg->SetAlpha(a);
-    });
-    _popupFade = fade->Start(f);
-  }
-  auto done = [self, onComplete] {
+  Animate(0.0f, _hidePosition.y, delayMove, [self, onComplete] {
     BasePopup* p = self.Get();
     if (!p) return;
     p->_popupMove.reset();
@@ -95,13 +72,26 @@ void BasePopup::Hide(std::function<void()> onComplete, float delayMove) {
     if (onComplete) onComplete();
     // Taken out first: the callback may show the popup again and set a new one.
     if (auto close = std::exchange(p->onClose, nullptr)) close();
-  };
+  });
+}
+
+// Fades the backdrop to `alpha` and slides the content to `y` (after `delayMove`); `done` runs
+// when the slide ends, or after the same time without content.
+void BasePopup::Animate(float alpha, float y, float delayMove, std::function<void()> done) {
+  if (Engine::CanvasGroup* f = fadeScreen.Get()) {
+    Engine::Ref<Engine::CanvasGroup> g(f);
+    auto fade = Tween::Value(kFadeTime);
+    fade->From(f->alpha()).To(alpha).Ease(Tween::EaseType::easeOutQuad).OnUpdate([g](float a) {
+      if (Engine::CanvasGroup* cg = g.Get()) cg->SetAlpha(a);
+    });
+    _popupFade = fade->Start(f);
+  }
   if (Engine::RectTransform* c = content.Get()) {
     auto move = Tween::Move(c, kFadeTime, delayMove);
-    move->Local().ToY(_hidePosition.y).Ease(Tween::EaseType::easeOutQuad).OnComplete(done);
+    move->Local().ToY(y).Ease(Tween::EaseType::easeOutQuad).OnComplete(std::move(done));
     _popupMove = move->Start();
   } else {
-    _popupMove = Tween::Delay(kFadeTime + delayMove, done)->Target(this).Start();
+    _popupMove = Tween::Delay(kFadeTime + delayMove, std::move(done))->Target(this).Start();
   }
 }
 

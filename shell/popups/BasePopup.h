@@ -42,6 +42,7 @@ class BasePopup : public Engine::Behaviour {
   void ToggleEventSystem(bool toggle);
 
  private:
+  void Animate(float alpha, float y, float delayMove, std::function<void()> done);
   void KillTweens();
 };
 
