@@ -46,8 +46,8 @@ using Engine::Vector2;
 using Engine::Vector3;
 
 using booktest::kSamplePages;
-constexpr int kHarbour = 15;
-constexpr int kBeach = 17;
+using booktest::kHarbour;
+using booktest::kBeach;
 constexpr int kHut = 18;
 constexpr int kSandBox = 19;
 

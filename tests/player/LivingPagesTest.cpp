@@ -52,15 +52,15 @@ using Engine::Vector2;
 using Engine::Vector3;
 
 // Scenes and node ids of the packaged book.
-constexpr int kReadMyself = 105;
-constexpr int kNextButton = 201;
-constexpr int kPreviousButton = 202;
-constexpr int kFirstPage = 10;
-constexpr int kHarbour = 15;
+using booktest::kSamplePages;
+using booktest::kReadMyself;
+using booktest::kNextButton;
+using booktest::kPreviousButton;
+using booktest::kFirstPage;
+using booktest::kHarbour;
 constexpr int kLampRoom = 16;
 // The page after the lamp room.
-constexpr int kBeach = 17;
-using booktest::kSamplePages;
+using booktest::kBeach;
 
 constexpr int kGlow = 1503;
 constexpr int kLighthouse = 1504;

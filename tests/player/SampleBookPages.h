@@ -24,6 +24,13 @@ namespace booktest {
 // The pages in reading order: after page 13 the harbour (15), the lamp room (16), the beach
 // (17), the hut (18) and the colouring page (20), then the last page (14).
 inline constexpr int kSamplePages[] = {10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 14};
+inline constexpr int kFirstPage = 10;
+inline constexpr int kHarbour = 15;
+inline constexpr int kBeach = 17;
+// Buttons of the cover and the HUD.
+inline constexpr int kReadMyself = 105;
+inline constexpr int kNextButton = 201;
+inline constexpr int kPreviousButton = 202;
 
 class SampleBookPages : public PackagedBookTest {
  protected:

@@ -47,9 +47,6 @@ using Engine::Vector3;
 
 // Node ids of the packaged book.
 constexpr int kReadToMe = 104;
-constexpr int kReadMyself = 105;
-constexpr int kNextButton = 201;
-constexpr int kPreviousButton = 202;
 constexpr int kHomeButton = 203;
 constexpr int kDrawer = 205;
 constexpr int kPagesPanel = 206;
@@ -60,9 +57,12 @@ constexpr int kPage1Crab = 1005;
 constexpr int kPage2Cloud = 1104;
 constexpr int kReadAgain = 1407;
 constexpr int kCover = 1;
-constexpr int kFirstPage = 10;
 constexpr int kLastPage = 14;
 using booktest::kSamplePages;
+using booktest::kReadMyself;
+using booktest::kNextButton;
+using booktest::kPreviousButton;
+using booktest::kFirstPage;
 constexpr int kPage1Words = 12;
 
 class SampleBookTest : public booktest::SampleBookPages {
