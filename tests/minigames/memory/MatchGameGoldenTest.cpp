@@ -16,6 +16,7 @@
 #include "player/switch/PopupCanvas.h"
 #include "player/switch/PopupCanvasFactory.h"
 #include "tests/engine/render/RenderTestUtil.h"
+#include "tests/minigames/GameBoardFixture.h"
 
 namespace {
 
@@ -41,11 +42,9 @@ std::shared_ptr<Engine::Texture2D> Split(Engine::Color32 left, Engine::Color32 r
 
 TEST_F(MatchGameGoldenTest, OneCardFaceUpAfterThePreview) {
     RenderTest::OrthoCamera(5, Engine::Color(0.1f, 0.1f, 0.12f, 1));
-    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
-    ZozuVeradi::PopupCanvas* canvases = ZozuVeradi::PopupCanvasFactory::Create(nullptr);
+    // Drawn straight onto the screen: no popup camera here.
+    ZozuVeradi::PopupCanvas* canvases = gameboard::MakeCanvases(true);
     ASSERT_TRUE(canvases);
-    static_cast<Engine::Canvas*>(canvases->canvas.Get())->SetRenderMode(Engine::RenderMode::ScreenSpaceOverlay);
-    canvases->gameObject()->SetActive(true);
     auto* game = dynamic_cast<MatchGame*>(canvases->matchGame.Get());
     ASSERT_TRUE(game);
     MatchGame::SetRandomSeed(4);

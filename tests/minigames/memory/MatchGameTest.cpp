@@ -16,11 +16,9 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "minigames/MiniGameTypes.h"
 #include "minigames/memory/Card.h"
 #include "minigames/memory/MatchGame.h"
-#include "player/switch/PopupCanvas.h"
-#include "player/switch/PopupCanvasFactory.h"
+#include "tests/minigames/GameBoardFixture.h"
 
 using ZozuVeradi::Popups::MatchGamePopup;
 using ZozuVeradi::Popups::MatchGame::Card;
@@ -40,25 +38,14 @@ Kinds MakeKinds(int n, std::vector<int> winning = {}) {
     return kinds;
 }
 
-class MatchGameTest : public ::testing::Test {
+class MatchGameTest : public gameboard::GameBoardTest {
 protected:
     void SetUp() override {
-        app = std::make_unique<Engine::App>();
-        ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
-        ZozuVeradi::PopupCanvas* canvas = ZozuVeradi::PopupCanvasFactory::Create(nullptr);
-        ASSERT_TRUE(canvas);
-        canvas->gameObject()->SetActive(true);
-        game = dynamic_cast<MatchGame*>(canvas->matchGame.Get());
+        ASSERT_NO_FATAL_FAILURE(GameBoardTest::SetUp());
+        game = dynamic_cast<MatchGame*>(canvases->matchGame.Get());
         ASSERT_TRUE(game);
         MatchGame::SetRandomSeed(3);
     }
-    void TearDown() override { app.reset(); }
-
-    void Step(float dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) app->Step(dt);
-    }
-    void Run(float seconds) { Step(0.02f, static_cast<int>(std::lround(seconds / 0.02f))); }
-
     void Deal(int columns, int rows, const Kinds& kinds) {
         game->columns = columns;
         game->rows = rows;
@@ -92,7 +79,6 @@ protected:
                                               [](const auto& c) { return c->IsFrontSide(); }));
     }
 
-    std::unique_ptr<Engine::App> app;
     Engine::LogCapture log;
     MatchGame* game = nullptr;
     int completed = 0;

@@ -13,6 +13,7 @@
 #include "player/switch/PopupCanvas.h"
 #include "player/switch/PopupCanvasFactory.h"
 #include "tests/engine/render/RenderTestUtil.h"
+#include "tests/minigames/GameBoardFixture.h"
 
 namespace {
 
@@ -45,12 +46,9 @@ std::shared_ptr<Engine::Texture2D> Picture() {
 
 TEST_F(PipeGoldenTest, AScrambledBoard) {
     RenderTest::OrthoCamera(5, Engine::Color(0.1f, 0.1f, 0.12f, 1));
-    ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
-    ZozuVeradi::PopupCanvas* canvases = ZozuVeradi::PopupCanvasFactory::Create(nullptr);
-    ASSERT_TRUE(canvases);
     // Drawn straight onto the screen: no popup camera here.
-    static_cast<Engine::Canvas*>(canvases->canvas.Get())->SetRenderMode(Engine::RenderMode::ScreenSpaceOverlay);
-    canvases->gameObject()->SetActive(true);
+    ZozuVeradi::PopupCanvas* canvases = gameboard::MakeCanvases(true);
+    ASSERT_TRUE(canvases);
     auto* pipe = dynamic_cast<Pipe*>(canvases->pipe.Get());
     ASSERT_TRUE(pipe);
     Pipe::SetRandomSeed(21);

@@ -14,39 +14,25 @@
 #include "engine/input/PointerEventData.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
-#include "minigames/MiniGameTypes.h"
 #include "minigames/pipe/Pipe.h"
 #include "player/Player.h"
 #include "player/audio/AudioManager.h"
-#include "player/switch/PopupCanvas.h"
-#include "player/switch/PopupCanvasFactory.h"
 #include "tests/player/PlayerTestAccess.h"
+#include "tests/minigames/GameBoardFixture.h"
 
 using ZozuVeradi::Popups::Pipe::Piece;
 using ZozuVeradi::Popups::Pipe::Pipe;
 
 namespace {
 
-class PipeTest : public ::testing::Test {
+class PipeTest : public gameboard::GameBoardTest {
 protected:
     void SetUp() override {
-        app = std::make_unique<Engine::App>();
-        ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();
-        ZozuVeradi::PopupCanvas* canvas = ZozuVeradi::PopupCanvasFactory::Create(nullptr);
-        ASSERT_TRUE(canvas);
-        canvas->gameObject()->SetActive(true);
-        pipe = dynamic_cast<Pipe*>(canvas->pipe.Get());
+        ASSERT_NO_FATAL_FAILURE(GameBoardTest::SetUp());
+        pipe = dynamic_cast<Pipe*>(canvases->pipe.Get());
         ASSERT_TRUE(pipe);
         Pipe::SetRandomSeed(7);
     }
-    void TearDown() override { app.reset(); }
-
-    void Step(float dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) app->Step(dt);
-    }
-    // Runs the clock for `seconds` in frames of 1/50 s.
-    void Run(float seconds) { Step(0.02f, static_cast<int>(std::lround(seconds / 0.02f))); }
-
     void Make(int columns, int rows, int width, int height, std::vector<int> ignored = {}) {
         pipe->Create(nullptr, columns, rows, width, height, ignored, [this] { ++completed; });
     }
@@ -68,7 +54,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<Engine::App> app;
     Engine::LogCapture log;
     Pipe* pipe = nullptr;
     int completed = 0;
