@@ -26,6 +26,7 @@
 #include "player/switch/SceneSwitchServices.h"
 #include "player/switch/ScreenFadeEffect.h"
 #include "player/actions/BaseAction.h"
+#include "tests/player/NullFlipBook.h"
 #include "tests/player/BookTestSupport.h"
 #include "tests/player/PlayerTestAccess.h"
 
@@ -135,17 +136,13 @@ class RecordingFade : public SceneSwitchEffects::ScreenFadeEffect {
 };
 
 // The 3D book as the switch and its effects drive it.
-class FakeBook : public Engine::Behaviour, public IFlipBook, public IFlipBookTransition {
+class FakeBook : public booktest::NullFlipBook, public IFlipBookTransition {
  public:
   FakeBook() = default;
-  FakeBook(const FakeBook& other) : Engine::Behaviour(other), cover(other.cover) {}
+  FakeBook(const FakeBook& other) : booktest::NullFlipBook(other), cover(other.cover) {}
   ENGINE_CLONEABLE(FakeBook)
-
-  void SetPlayer(Player*) override {}
   void SetRaycasterScene(Scene* scene) override { raycasterScene = scene ? scene->id : -1; }
   bool processing() const override { return turning; }
-  std::shared_ptr<Engine::Material> defaultLeftPage() const override { return nullptr; }
-  std::shared_ptr<Engine::Material> defaultRightPage() const override { return nullptr; }
   void OpenBook(int index, std::shared_ptr<Engine::Material>, std::shared_ptr<Engine::Material>,
                 std::function<void()> done) override {
     Record("book-open:" + std::to_string(index));
@@ -162,24 +159,6 @@ class FakeBook : public Engine::Behaviour, public IFlipBook, public IFlipBookTra
   void SetLeftPage(std::shared_ptr<Engine::Material>) override { ++pagesSet; }
   void SetRightPage(std::shared_ptr<Engine::Material>) override { ++pagesSet; }
   void UpdatePages() override { Record("book-update-pages"); }
-  void CompleteFlippingByHand() override {}
-  Engine::Camera* RayCamera() const override { return nullptr; }
-  void SetCameraTarget(const Engine::Vector3&, const Engine::Quaternion&) override {}
-  void RaiseFreezeMoveByHand() override {}
-  void LowerFreezeMoveByHand() override {}
-  int FreezeMoveByHand() const override { return 0; }
-  void RaiseCameraMoving() override {}
-  void LowerCameraMoving() override {}
-  int CameraMoving() const override { return 0; }
-  void SetCoverLeft(std::shared_ptr<Engine::Texture>) override {}
-  void SetCoverRight(std::shared_ptr<Engine::Texture>) override {}
-  void SetCoverInsideLeft(std::shared_ptr<Engine::Texture>) override {}
-  void SetCoverInsideRight(std::shared_ptr<Engine::Texture>) override {}
-  void SetCoverBinding(std::shared_ptr<Engine::Texture>) override {}
-  void SetPageSide(std::shared_ptr<Engine::Texture>) override {}
-  void SetBackground(std::shared_ptr<Engine::Texture>) override {}
-  void SetTable(std::shared_ptr<Engine::Texture>) override {}
-  void SetFloor(std::shared_ptr<Engine::Texture>) override {}
 
   float CoverProgress() const override { return cover; }
   void SetCoverProgress(float progress) override { cover = progress; }

@@ -30,6 +30,7 @@
 #include "player/actions/ISwipeAction.h"
 #include "player/components/ButtonComponent.h"
 #include "player/components/UITextComponent.h"
+#include "tests/player/NullFlipBook.h"
 #include "tests/player/SwitchTestSupport.h"
 #include "tests/player/components/PageComponentFixture.h"
 #include "tests/player/PlayerTestAccess.h"
@@ -92,10 +93,8 @@ public:
 };
 
 // The 3D book as far as the page highlight needs it: two default page materials.
-class PageBook : public Engine::Behaviour, public ZozuVeradi::IFlipBook {
+class PageBook : public booktest::NullFlipBook {
 public:
-    void SetPlayer(Player*) override {}
-    void SetRaycasterScene(Scene*) override {}
     bool processing() const override { return turning; }
     std::shared_ptr<Engine::Material> defaultLeftPage() const override { return left; }
     std::shared_ptr<Engine::Material> defaultRightPage() const override { return right; }
@@ -108,27 +107,6 @@ public:
                   std::function<void()> done) override {
         if (done) done();
     }
-    void SetLeftPage(std::shared_ptr<Engine::Material>) override {}
-    void SetRightPage(std::shared_ptr<Engine::Material>) override {}
-    void UpdatePages() override {}
-    void CompleteFlippingByHand() override {}
-    Engine::Camera* RayCamera() const override { return nullptr; }
-    void SetCameraTarget(const Vector3&, const Engine::Quaternion&) override {}
-    void RaiseFreezeMoveByHand() override {}
-    void LowerFreezeMoveByHand() override {}
-    int FreezeMoveByHand() const override { return 0; }
-    void RaiseCameraMoving() override {}
-    void LowerCameraMoving() override {}
-    int CameraMoving() const override { return 0; }
-    void SetCoverLeft(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverRight(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverInsideLeft(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverInsideRight(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverBinding(std::shared_ptr<Engine::Texture>) override {}
-    void SetPageSide(std::shared_ptr<Engine::Texture>) override {}
-    void SetBackground(std::shared_ptr<Engine::Texture>) override {}
-    void SetTable(std::shared_ptr<Engine::Texture>) override {}
-    void SetFloor(std::shared_ptr<Engine::Texture>) override {}
 
     std::shared_ptr<Engine::Material> left;
     std::shared_ptr<Engine::Material> right;

@@ -12,6 +12,7 @@
 #include "player/switch/IFlipBook.h"
 #include "player/PhysicsRaycaster2D.h"
 #include "player/switch/PopupCanvas.h"
+#include "tests/player/NullFlipBook.h"
 #include "tests/player/components/PageComponentFixture.h"
 #include "tests/player/PlayerTestAccess.h"
 
@@ -24,43 +25,14 @@ using Orientation = ZozuVeradi::ScreenOrientationManager::ScreenOrientation;
 namespace {
 
 // The 3D book, as far as the camera component asks about it.
-class FakeBook : public Engine::Behaviour, public ZozuVeradi::IFlipBook {
+class FakeBook : public booktest::NullFlipBook {
 public:
-    void SetPlayer(ZozuVeradi::Player*) override {}
-    void SetRaycasterScene(ZozuVeradi::Scene*) override {}
-    bool processing() const override { return false; }
-    std::shared_ptr<Engine::Material> defaultLeftPage() const override { return nullptr; }
-    std::shared_ptr<Engine::Material> defaultRightPage() const override { return nullptr; }
-    void OpenBook(int, std::shared_ptr<Engine::Material>, std::shared_ptr<Engine::Material>,
-                  std::function<void()>) override {}
-    void FlipPage(int, FlipSide, std::shared_ptr<Engine::Material>, std::shared_ptr<Engine::Material>,
-                  std::shared_ptr<Engine::Material>, std::shared_ptr<Engine::Material>,
-                  std::function<void()>) override {}
-    void SetLeftPage(std::shared_ptr<Engine::Material>) override {}
-    void SetRightPage(std::shared_ptr<Engine::Material>) override {}
-    void UpdatePages() override {}
-    void CompleteFlippingByHand() override {}
     Engine::Camera* RayCamera() const override { return rayCamera.Get(); }
     void SetCameraTarget(const Engine::Vector3& position, const Engine::Quaternion& rotation) override {
         targetPosition = position;
         targetRotation = rotation;
         ++targets;
     }
-    void RaiseFreezeMoveByHand() override {}
-    void LowerFreezeMoveByHand() override {}
-    int FreezeMoveByHand() const override { return 0; }
-    void RaiseCameraMoving() override {}
-    void LowerCameraMoving() override {}
-    int CameraMoving() const override { return 0; }
-    void SetCoverLeft(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverRight(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverInsideLeft(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverInsideRight(std::shared_ptr<Engine::Texture>) override {}
-    void SetCoverBinding(std::shared_ptr<Engine::Texture>) override {}
-    void SetPageSide(std::shared_ptr<Engine::Texture>) override {}
-    void SetBackground(std::shared_ptr<Engine::Texture>) override {}
-    void SetTable(std::shared_ptr<Engine::Texture>) override {}
-    void SetFloor(std::shared_ptr<Engine::Texture>) override {}
 
     Engine::Ref<Engine::Camera> rayCamera;
     Vector3 targetPosition;
