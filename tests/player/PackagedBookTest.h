@@ -13,6 +13,7 @@
 #include "player/Player.h"
 #include "player/PlayerFactory.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/engine/render/Headless.h"
 
 namespace booktest {
 
@@ -22,14 +23,8 @@ class PackagedBookTest : public BookTest {
 
   // Call from SetUp (through ASSERT_NO_FATAL_FAILURE).
   void StartPlayer(Engine::RenderBackend backend, int width, int height) {
-    Engine::DisplaySettings s;
-    s.backend = backend;
-    s.headless = true;
-    s.width = width;
-    s.height = height;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
+    rs_ = RenderTest::Headless(backend, width, height);
+    ASSERT_TRUE(rs_);
     BookTest::SetUp();
     // The packaged book opens mini-games too.
     ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();

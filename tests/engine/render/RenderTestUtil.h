@@ -24,6 +24,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
+#include "tests/engine/render/Headless.h"
 
 namespace RenderTest {
 
@@ -32,14 +33,8 @@ namespace RenderTest {
 class RenderFixture : public ::testing::Test {
  protected:
   void StartRenderer(Engine::RenderBackend backend, int width, int height) {
-    Engine::DisplaySettings s;
-    s.backend = backend;
-    s.headless = true;
-    s.width = width;
-    s.height = height;
-    std::string error;
-    rs = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs) << error;
+    rs = RenderTest::Headless(backend, width, height);
+    ASSERT_TRUE(rs);
     app = std::make_unique<Engine::App>();
   }
   void TearDown() override {

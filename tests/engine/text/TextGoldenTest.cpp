@@ -5,6 +5,7 @@
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
 #include "tests/engine/render/RenderTestUtil.h"
+#include "tests/engine/render/Headless.h"
 
 using namespace Engine;
 using namespace RenderTest;
@@ -14,14 +15,8 @@ namespace {
 class TextGolden : public ::testing::Test {
 protected:
     void SetUp() override {
-        DisplaySettings s;
-        s.backend = RenderBackend::GL;
-        s.headless = true;
-        s.width = 128;
-        s.height = 32;
-        std::string error;
-        rs_ = RenderSystem::Create(s, &error);
-        ASSERT_TRUE(rs_) << error;
+        rs_ = RenderTest::Headless(Engine::RenderBackend::GL, 128, 32);
+        ASSERT_TRUE(rs_);
         app_ = std::make_unique<App>();
     }
     void TearDown() override {

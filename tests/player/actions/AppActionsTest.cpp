@@ -17,6 +17,7 @@
 #include "player/components/MeshComponent.h"
 #include "player/components/UITextComponent.h"
 #include "player/tree/Node.h"
+#include "tests/engine/render/Headless.h"
 
 using namespace sceneactions;
 
@@ -179,14 +180,8 @@ class ScreenshotTest : public SceneActionsTest {
 protected:
     void SetUp() override {
         SceneActionsTest::SetUp();
-        Engine::DisplaySettings settings;
-        settings.backend = Engine::RenderBackend::Null;
-        settings.headless = true;
-        settings.width = 32;
-        settings.height = 24;
-        std::string error;
-        renderSystem = Engine::RenderSystem::Create(settings, &error);
-        ASSERT_TRUE(renderSystem) << error;
+        renderSystem = RenderTest::Headless(Engine::RenderBackend::Null, 32, 24);
+        ASSERT_TRUE(renderSystem);
     }
     void TearDown() override {
         SceneActionsTest::TearDown();

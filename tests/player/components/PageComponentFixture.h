@@ -27,6 +27,7 @@
 #include "player/components/ComponentTypes.h"
 #include "player/components/MeshComponent.h"
 #include "tests/player/PlayerTestAccess.h"
+#include "tests/engine/render/Headless.h"
 
 namespace pagetest {
 
@@ -66,14 +67,8 @@ class PageComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (withGL) {
-            Engine::DisplaySettings settings;
-            settings.backend = Engine::RenderBackend::GL;
-            settings.headless = true;
-            settings.width = 64;
-            settings.height = 64;
-            std::string error;
-            renderSystem = Engine::RenderSystem::Create(settings, &error);
-            ASSERT_TRUE(renderSystem) << error;
+            renderSystem = RenderTest::Headless(Engine::RenderBackend::GL, 64, 64);
+            ASSERT_TRUE(renderSystem);
         }
         app = std::make_unique<Engine::App>();
         ZozuVeradi::Components::ComponentTypes::RegisterAll();

@@ -5,6 +5,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "tests/player/components/ScrollComponentFixture.h"
+#include "tests/engine/render/Headless.h"
 
 using namespace scrolltest;
 
@@ -13,14 +14,8 @@ namespace {
 class ScrollComponentGL : public ScrollTest {
 protected:
     void SetUp() override {
-        Engine::DisplaySettings settings;
-        settings.backend = Engine::RenderBackend::GL;
-        settings.headless = true;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        std::string error;
-        renderSystem = Engine::RenderSystem::Create(settings, &error);
-        ASSERT_TRUE(renderSystem) << error;
+        renderSystem = RenderTest::Headless(Engine::RenderBackend::GL, kWidth, kHeight);
+        ASSERT_TRUE(renderSystem);
         ScrollTest::SetUp();
         Engine::Screen::SetResolution(kWidth, kHeight);
     }

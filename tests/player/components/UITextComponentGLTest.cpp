@@ -1,4 +1,5 @@
 #include "tests/player/components/UITextComponentFixture.h"
+#include "tests/engine/render/Headless.h"
 
 using namespace uitexttest;
 
@@ -10,14 +11,8 @@ namespace {
 class UITextComponentGL : public UITextComponentTest {
 protected:
     void SetUp() override {
-        Engine::DisplaySettings settings;
-        settings.backend = Engine::RenderBackend::GL;
-        settings.headless = true;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        std::string error;
-        renderSystem = Engine::RenderSystem::Create(settings, &error);
-        ASSERT_TRUE(renderSystem) << error;
+        renderSystem = RenderTest::Headless(Engine::RenderBackend::GL, kWidth, kHeight);
+        ASSERT_TRUE(renderSystem);
         UITextComponentTest::SetUp();
     }
 

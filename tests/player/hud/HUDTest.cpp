@@ -31,6 +31,7 @@
 #include "player/actions/ActionTypes.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/engine/render/Headless.h"
 
 using namespace ZozuVeradi;
 
@@ -260,14 +261,8 @@ TEST_F(HUDTest, FadesOfAMissingGroupDoNothing) {
 class HUDRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::DisplaySettings s;
-        s.backend = Engine::RenderBackend::GL;
-        s.headless = true;
-        s.width = 256;
-        s.height = 192;
-        std::string error;
-        rs = Engine::RenderSystem::Create(s, &error);
-        ASSERT_TRUE(rs) << error;
+        rs = RenderTest::Headless(Engine::RenderBackend::GL, 256, 192);
+        ASSERT_TRUE(rs);
         app = std::make_unique<Engine::App>();
         // A page camera below the HUD that clears to white.
         RenderTest::OrthoCamera(5.0f, Engine::Color::white, 1.0f);

@@ -12,6 +12,7 @@
 #include "player/switch/ScreenFlipEffect.h"
 #include "player/switch/ScreenFlipFactory.h"
 #include "tests/player/SwitchTestSupport.h"
+#include "tests/engine/render/Headless.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ using namespace switchtest;
 class ScreenFlipSwitchTest : public SwitchTest {
  protected:
   void SetUp() override {
-    Engine::DisplaySettings s;
-    s.backend = Engine::RenderBackend::Null;
-    s.headless = true;
-    s.width = 128;
-    s.height = 96;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
+    rs_ = RenderTest::Headless(Engine::RenderBackend::Null, 128, 96);
+    ASSERT_TRUE(rs_);
     SwitchTest::SetUp();
     flip_ = UI::ScreenFlipFactory::Create(player_);
   }

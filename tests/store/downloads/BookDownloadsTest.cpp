@@ -18,6 +18,7 @@
 #include "tests/store/StoreFixture.h"
 #include "tests/store/downloads/Nginx.h"
 #include "tools/teststore/TestStore.h"
+#include "tests/engine/render/Headless.h"
 
 namespace {
 
@@ -484,14 +485,8 @@ TEST_F(BookDownloadsNginxTest, ADownloadCompletesInRangedChunksAndTheBookOpens) 
   ExpectInstalled(book);
 
   // The downloaded folder is a book the player opens.
-  Engine::DisplaySettings s;
-  s.backend = Engine::RenderBackend::Null;
-  s.headless = true;
-  s.width = 640;
-  s.height = 480;
-  std::string error;
-  auto rs = Engine::RenderSystem::Create(s, &error);
-  ASSERT_TRUE(rs) << error;
+  auto rs = RenderTest::Headless(Engine::RenderBackend::Null, 640, 480);
+  ASSERT_TRUE(rs);
   ZozuVeradi::Actions::ActionTypes::RegisterAll();
   ZozuVeradi::Player* player = ZozuVeradi::PlayerFactory::Create();
   const auto report = ZozuVeradi::BookReport::Load(*app_, *player, BookPath());
