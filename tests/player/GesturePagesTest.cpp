@@ -498,14 +498,6 @@ TEST_F(GesturePagesTest, MoreBoatsSetsAWorkingCopyOfTheBoatSailingEachTime) {
 class GesturePagesGoldenTest : public GesturePages {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::GL, 320, 180)); }
-  bool Drew(const std::string& name, const std::string& texture) const {
-    for (const Engine::DrawRecord& d : rs_->frameDraws()) {
-      if (!d.gameObject || !d.material || d.gameObject->name() != name) continue;
-      const auto t = d.material->mainTexture();
-      if (t && t->name() == texture) return true;
-    }
-    return false;
-  }
   bool DrewAll(const std::vector<std::pair<std::string, std::string>>& pictures) {
     return StepUntilWall(
         [&] {

@@ -115,18 +115,6 @@ class LivingPages : public booktest::SampleBookPages {
     Components::CameraComponent* camera = scene ? scene->sceneCamera.Get() : nullptr;
     return camera ? camera->renderCamera.Get() : nullptr;
   }
-  // The screen point (pixels, y up) of a node's world position, seen by its scene's camera.
-  Vector2 ScreenOf(int id) const {
-    Node* node = NodeById(id);
-    Scene* scene = node ? node->scene.Get() : nullptr;
-    Components::CameraComponent* camera = scene ? scene->sceneCamera.Get() : nullptr;
-    if (!camera || !camera->renderCamera) {
-      ADD_FAILURE() << "no camera for node " << id;
-      return {};
-    }
-    const Vector3 p = camera->renderCamera->WorldToScreenPoint(node->transform()->position());
-    return {p.x, p.y};
-  }
   Vector2 ScreenOfWorld(const Vector3& world) const {
     const Vector3 p = PageCamera()->WorldToScreenPoint(world);
     return {p.x, p.y};
@@ -582,14 +570,6 @@ class LivingPagesGoldenTest : public LivingPages {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartPlayer(Engine::RenderBackend::GL, 320, 180)); }
 
-  bool Drew(const std::string& name, const std::string& texture) const {
-    for (const Engine::DrawRecord& d : rs_->frameDraws()) {
-      if (!d.gameObject || !d.material || d.gameObject->name() != name) continue;
-      const auto t = d.material->mainTexture();
-      if (t && t->name() == texture) return true;
-    }
-    return false;
-  }
   // The page with its narration off and its pictures decoded; the actions that run by
   // themselves are started over, so that what moves is where the manual clock says.
   void Show(int sceneId, const std::vector<std::pair<std::string, std::string>>& pictures,

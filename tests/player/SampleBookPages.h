@@ -7,13 +7,20 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Texture.h"
 #include "player/assets/AssetsManager.h"
+#include "player/components/CameraComponent.h"
 #include "player/tree/Node.h"
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
@@ -46,6 +53,28 @@ class SampleBookPages : public PackagedBookTest {
   T* Component(int id) const {
     ZozuVeradi::Node* node = NodeById(id);
     return node ? node->Get<T>() : nullptr;
+  }
+
+  // The screen point (pixels, y up) of a node's world position, seen by its scene's camera.
+  Engine::Vector2 ScreenOf(int id) const {
+    ZozuVeradi::Node* node = NodeById(id);
+    ZozuVeradi::Scene* scene = node ? node->scene.Get() : nullptr;
+    ZozuVeradi::Components::CameraComponent* camera = scene ? scene->sceneCamera.Get() : nullptr;
+    if (!camera || !camera->renderCamera) {
+      ADD_FAILURE() << "no camera for node " << id;
+      return {};
+    }
+    const Engine::Vector3 p = camera->renderCamera->WorldToScreenPoint(node->transform()->position());
+    return {p.x, p.y};
+  }
+  // Whether the object `name` was drawn with the texture `texture` last frame.
+  bool Drew(const std::string& name, const std::string& texture) const {
+    for (const Engine::DrawRecord& d : rs_->frameDraws()) {
+      if (!d.gameObject || !d.material || d.gameObject->name() != name) continue;
+      const auto t = d.material->mainTexture();
+      if (t && t->name() == texture) return true;
+    }
+    return false;
   }
 
   void Queue(Engine::InputEvent::Type type, Engine::Vector2 at, int button = 0) {

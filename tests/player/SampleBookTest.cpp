@@ -74,18 +74,6 @@ class SampleBookTest : public booktest::SampleBookPages {
     ASSERT_EQ(player_->GetCurrentScene(), player_->project()->mainMenuScene.Get());
   }
 
-  // The screen point (pixels, y up) of a node's world position, seen by its scene's camera.
-  Vector2 ScreenOf(int id) const {
-    Node* node = NodeById(id);
-    Scene* scene = node ? node->scene.Get() : nullptr;
-    Components::CameraComponent* camera = scene ? scene->sceneCamera.Get() : nullptr;
-    if (!camera || !camera->renderCamera) {
-      ADD_FAILURE() << "no camera for node " << id;
-      return {};
-    }
-    const Vector3 p = camera->renderCamera->WorldToScreenPoint(node->transform()->position());
-    return {p.x, p.y};
-  }
 
   void Tap(int id, int button = 0) { TapAt(ScreenOf(id), button); }
   // The object a press at the node's centre goes to, over every camera's raycaster.
