@@ -3,14 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "engine/io/Folders.h"
-#include "engine/platform/Localization.h"
 #include "engine/text/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -20,11 +16,11 @@
 #include "services/prefs/UserPreferences.h"
 #include "shell/ShellUIFactory.h"
 #include "shell/ui/Book.h"
-#include "tests/engine/render/RenderTestUtil.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/shell/ShellGoldenFixture.h"
 
 namespace {
 
-const std::string kGoldenDir = std::string(PB_SOURCE_DIR) + "/tests/shell/golden";
 
 Engine::RectTransform* Rect(const std::string& name, Engine::Transform* parent, Engine::Vector2 size,
                             Engine::Vector2 position) {
@@ -53,30 +49,18 @@ Engine::Text* Label(const std::string& name, Engine::Transform* parent, Engine::
   return text;
 }
 
-class BookTileGoldenTest : public RenderTest::RenderFixture {
+class BookTileGoldenTest : public ShellTest::ShellGoldenFixture {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pb-tile-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    Engine::Folders::SetPersistentDataPath(dir_ + "/data");
-    Engine::Folders::SetTemporaryCachePath(dir_ + "/cache");
-    std::filesystem::create_directories(dir_ + "/data");
-    std::filesystem::create_directories(dir_ + "/cache");
-    VodoZadud::SharedStores::Forget();
-    StartRenderer(Engine::RenderBackend::GL, 512, 384);
-    ASSERT_TRUE(Engine::Localization::Instance().Load(std::string(PB_SOURCE_DIR) + "/resources/localization"));
-    Engine::Localization::Instance().SetCurrentLanguage("en");
-    RenderTest::OrthoCamera(5, Engine::Color(0.93f, 0.90f, 0.84f, 1));
-    canvas = ShellUIFactory::CreateCanvas();
+    folders_.Open("pb-tile");
+    StartShell(Engine::Color(0.93f, 0.90f, 0.84f, 1));
   }
   void TearDown() override {
-    RenderTest::RenderFixture::TearDown();
-    VodoZadud::SharedStores::Forget();
-    std::filesystem::remove_all(dir_);
+    ShellGoldenFixture::TearDown();
+    folders_.Close();
   }
 
-  std::string dir_;
-  Engine::Canvas* canvas = nullptr;
+  ShellTest::PrivateFolders folders_;
 };
 
 TEST_F(BookTileGoldenTest, ANewBookWhileItDownloads) {
@@ -111,7 +95,7 @@ TEST_F(BookTileGoldenTest, ANewBookWhileItDownloads) {
 
   ASSERT_EQ(title->text(), "Moon Trip");
   ASSERT_EQ(labelText->text(), "NEW");
-  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "book-tile.png", 6, kGoldenDir));
+  EXPECT_TRUE(Matches("book-tile.png"));
 }
 
 }  // namespace
