@@ -7,6 +7,7 @@
 #include "engine/core/Messages.h"
 #include "engine/io/Files.h"
 #include "engine/io/Folders.h"
+#include "tests/engine/platform/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,6 @@ public:
 };
 [[maybe_unused]] const bool registered =
     Messages::Register<AnswerSink>("OnAnswer", &AnswerSink::OnAnswer);
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class AndroidBridgeTest : public ::testing::Test {
 protected:

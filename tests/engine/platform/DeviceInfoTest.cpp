@@ -1,4 +1,5 @@
 #include "engine/platform/DeviceInfo.h"
+#include "tests/engine/platform/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,6 @@ using Engine::DeviceInfo;
 using Engine::NetworkReachability;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(DeviceInfo, SystemFactsAreFilledIn) {
     DeviceInfo::ResetToSystem();
