@@ -6,6 +6,7 @@
 #include "engine/core/LogCapture.h"
 #include "engine/io/Files.h"
 #include "tests/engine/net/LoopbackServer.h"
+#include "tests/engine/net/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -442,16 +443,7 @@ class WebRequestTlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string d = dir_.path;
-        std::string script =
-            "cd '" + d + "' && "
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-            "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Picturebook Test CA' && "
-            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-            "-keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
-            "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-            "-out server.pem -days 2 -extfile ext.cnf";
-        ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
+        ASSERT_TRUE(TestCertificates::Make(d, "Picturebook Test CA"));
         server_ = std::make_unique<LoopbackServer>(d + "/server.pem", d + "/server.key");
         server_->server().Get("/secure", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("secret", "text/plain");

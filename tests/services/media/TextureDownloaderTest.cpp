@@ -7,6 +7,7 @@
 #include "engine/net/WebRequest.h"
 #include "engine/platform/DeviceInfo.h"
 #include "tests/engine/net/LoopbackServer.h"
+#include "tests/engine/net/TestCertificates.h"
 #include "tests/services/connectivity/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -256,19 +257,7 @@ class TextureDownloaderTlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string d = certs_.path;
-        std::string script =
-            "cd '" + d + "' && "
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-            "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Service Test CA' && "
-            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-            "-keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
-            "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-            "-out server.pem -days 2 -extfile ext.cnf && "
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-            "-keyout self.key -out self.pem -days 2 -subj '/CN=127.0.0.1' "
-            "-addext subjectAltName=IP:127.0.0.1";
-        ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
+        ASSERT_TRUE(TestCertificates::Make(d, "Service Test CA"));
         png_ = AsText(SmallPng());
         signedServer_ = std::make_unique<LoopbackServer>(d + "/server.pem", d + "/server.key");
         selfSigned_ = std::make_unique<LoopbackServer>(d + "/self.pem", d + "/self.key");
