@@ -264,6 +264,7 @@ int main(int argc, char** argv) {
         const auto absolute = std::filesystem::absolute(book, ec);
         chain.bookPath = ec ? book : absolute.lexically_normal().string();
         chain.savedState = LoadReadingState(*bookStore);
+        chain.adsUrl = options.ads;
         // The store side (client, catalogue, covers) is StoreStartUp's, started above.
         chain.store = false;
         Engine::Display* display = &renderer->display();
