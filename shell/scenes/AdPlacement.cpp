@@ -1,8 +1,10 @@
 #include "shell/scenes/AdPlacement.h"
 
-#include <vector>
+#include <functional>
+#include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/text/Font.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -11,6 +13,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "services/connectivity/InternetChecker.h"
 #include "shell/ShellUIFactory.h"
 #include "shell/popups/BasePopup.h"
 #include "shell/popups/ParentGateNumbers.h"
@@ -162,47 +165,55 @@ void MakeServices(const std::string& address, Placed& placed) {
   go->SetActive(true);
 }
 
+// A picture at a corner of the canvas that takes taps; inactive until its view is set on it.
+struct Tappable {
+  RectTransform* rect;
+  Engine::RawImage* picture;
+};
+
+Tappable MakeTappable(const char* name, Engine::Transform* canvas, Vector2 corner, Vector2 hidden) {
+  RectTransform* rect = Rect(name, canvas, corner, {256, 256}, hidden);
+  rect->gameObject()->SetActive(false);
+  return {rect, rect->gameObject()->AddComponent<Engine::RawImage>()};
+}
+
+void OnTap(const Tappable& t, const Engine::Object* owner, std::function<void()> handler) {
+  auto* tap = t.rect->gameObject()->AddComponent<Engine::Button>();
+  tap->SetTargetGraphic(t.picture);
+  tap->onClick().Add(owner, std::move(handler));
+}
+
 AdButton* MakeButton(Engine::Transform* canvas) {
-  RectTransform* rect = Rect("AdButton", canvas, Vector2(1, 1), {256, 256}, kButtonHidden);
-  GameObject* go = rect->gameObject();
-  go->SetActive(false);
-  auto* raw = go->AddComponent<Engine::RawImage>();
-  auto* button = go->AddComponent<AdButton>();
+  const Tappable t = MakeTappable("AdButton", canvas, Vector2(1, 1), kButtonHidden);
+  auto* button = t.rect->gameObject()->AddComponent<AdButton>();
   button->jsonPropertyKey = {kAppsKey};
-  button->_rawImage = raw;
-  button->_rectTransform = rect;
+  button->_rawImage = t.picture;
+  button->_rectTransform = t.rect;
   button->_showPosition = kButtonShown;
-  auto* taps = go->AddComponent<Scripts::Advertising::AdButtonTapEvent>();
-  auto* tap = go->AddComponent<Engine::Button>();
-  tap->SetTargetGraphic(raw);
+  auto* taps = t.rect->gameObject()->AddComponent<Scripts::Advertising::AdButtonTapEvent>();
   Engine::Ref<AdButton> ref(button);
   Engine::Ref<Scripts::Advertising::AdButtonTapEvent> tapRef(taps);
-  tap->onClick().Add(button, [ref, tapRef] {
+  OnTap(t, button, [ref, tapRef] {
     AdButton* b = ref.Get();
     if (!b) return;
     // The tap's scene goes to the store link before the store page is asked for.
-    if (auto* t = tapRef.Get()) t->OnTapButton(b);
+    if (auto* e = tapRef.Get()) e->OnTapButton(b);
     b->TryGoToStore();
   });
-  go->SetActive(true);
+  t.rect->gameObject()->SetActive(true);
   return button;
 }
 
+// Stays inactive until the featured title is set up.
 AdButtonQZB* MakeCornerButton(Engine::Transform* canvas) {
-  RectTransform* rect = Rect("AdButtonQZB", canvas, Vector2(0, 1), {256, 256}, kCornerHidden);
-  GameObject* go = rect->gameObject();
-  // Inactive until the featured title is set up.
-  go->SetActive(false);
-  auto* raw = go->AddComponent<Engine::RawImage>();
-  auto* corner = go->AddComponent<AdButtonQZB>();
-  corner->_rawImage = raw;
-  corner->_rectTransform = rect;
+  const Tappable t = MakeTappable("AdButtonQZB", canvas, Vector2(0, 1), kCornerHidden);
+  auto* corner = t.rect->gameObject()->AddComponent<AdButtonQZB>();
+  corner->_rawImage = t.picture;
+  corner->_rectTransform = t.rect;
   corner->_showPosition = kCornerShown;
   corner->_hidePosition = kCornerHidden;
-  auto* tap = go->AddComponent<Engine::Button>();
-  tap->SetTargetGraphic(raw);
   Engine::Ref<AdButtonQZB> ref(corner);
-  tap->onClick().Add(corner, [ref] {
+  OnTap(t, corner, [ref] {
     if (AdButtonQZB* c = ref.Get()) c->OpenADPopup();
   });
   return corner;
@@ -236,6 +247,8 @@ void RegisterBannerTemplates() {
 Placed Create(const std::string& documentsAddress) {
   Placed placed;
   if (documentsAddress.empty()) return placed;
+  if (NuvoraCore::Utils::InternetConnection::InternetChecker::Google204.empty())
+    Engine::Log::Warning("advertising: no connectivity probe is set; the documents wait until one answers");
   RegisterBannerTemplates();
   MakeServices(documentsAddress, placed);
 
