@@ -218,6 +218,44 @@ TEST_F(AdPlacementSceneTest, ServedDocumentsBringTheButtonsAndTheBannerToTheMain
   EXPECT_EQ(At(button).x, hidden.x);
 }
 
+TEST_F(AdPlacementSceneTest, TheDinosaurListShowsTheDaysBannerAndTheBooksDinosaurSceneRemovesIt) {
+  Serve("apps", kApps);
+  Serve("offer", kOffer);
+  ASSERT_NO_FATAL_FAILURE(StartMainScene(server_.url("/promo")));
+  auto* controller = Engine::GameObject::FindObjectOfType<AdController>();
+  auto* corner = Engine::GameObject::FindObjectOfType<AdButtonQZB>(true);
+  auto* loader = Engine::GameObject::FindObjectOfType<AdBannersPopupLoader>(true);
+  ASSERT_TRUE(controller && corner && loader);
+  ASSERT_TRUE(Until([&] {
+    auto offer = controller->downloadedContainers(AdPlacement::kOfferKey);
+    return offer && offer->size() == 1;
+  }));
+  BookMainMenu();
+  ASSERT_TRUE(loader->ADBannerQzb);
+  EXPECT_FALSE(loader->ADBannerQzb->gameObject()->activeSelf());
+
+  // The book reaches its first page: the button moves to the top right, the day's banner shows.
+  ASSERT_NE(ScenesManager::instance.Get(), nullptr);
+  ScenesManager::instance->DoneSceneChange(0);
+  StepSeconds(1.2f);
+  auto* rect = dynamic_cast<Engine::RectTransform*>(corner->transform());
+  EXPECT_EQ(rect->anchorMin().x, 1.0f);
+  EXPECT_EQ(At(corner).x, -200.0f);
+  EXPECT_EQ(At(corner).y, corner->_showPosition.y);
+  ASSERT_TRUE(loader->ADBannerQzb);
+  Engine::GameObject* copy = loader->ADBannerQzb->gameObject();
+  EXPECT_TRUE(copy->activeSelf());
+  EXPECT_FALSE(PreOrderQZBRelease::CanShowPopupOnStart()) << "today's banner is spent";
+
+  // The book's "veruEntered" slides the button out and takes the banner's component away.
+  ASSERT_TRUE(Engine::Messages::SendFromBook(player->gameObject(), "RecieveMessage", "method=veruEntered"));
+  StepSeconds(1.2f);
+  EXPECT_EQ(At(corner).y, corner->_hidePosition.y);
+  EXPECT_EQ(loader->ADBannerQzb.Get(), nullptr);
+  EXPECT_EQ(copy->GetComponent<AdBannerQZB>(), nullptr);
+  EXPECT_FALSE(loader->isInit());
+}
+
 TEST_F(AdPlacementSceneTest, WithoutDocumentsNothingShowsAndNothingWaits) {
   ASSERT_NO_FATAL_FAILURE(StartMainScene(server_.url("/promo")));
   auto* button = Engine::GameObject::FindObjectOfType<AdButton>(true);
