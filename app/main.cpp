@@ -259,12 +259,12 @@ int main(int argc, char** argv) {
         // The player belongs to the main scene, the last of the chain.
         StartUpChain::Config chain;
         chain.makePlayer = makePlayer;
+        chain.adsUrl = options.ads;
         // The player reads a relative path as an address, not a file.
         std::error_code ec;
         const auto absolute = std::filesystem::absolute(book, ec);
         chain.bookPath = ec ? book : absolute.lexically_normal().string();
         chain.savedState = LoadReadingState(*bookStore);
-        chain.adsUrl = options.ads;
         // The store side (client, catalogue, covers) is StoreStartUp's, started above.
         chain.store = false;
         Engine::Display* display = &renderer->display();

@@ -50,10 +50,11 @@ constexpr int kSortingOrder = ShellUIFactory::kSortingOrder - 1;
 
 // The cross-promotion button sits in the main menu's top right corner and hides past the
 // right edge; the featured title's button hides above the top edge (its x is set per menu).
+// A button takes its picture's size, so the hiding places leave room for large pictures.
 const Vector2 kButtonShown(-220.0f, -220.0f);
-const Vector2 kButtonHidden(320.0f, -220.0f);
+const Vector2 kButtonHidden(700.0f, -220.0f);
 const Vector2 kCornerShown(0.0f, -180.0f);
-const Vector2 kCornerHidden(0.0f, 260.0f);
+const Vector2 kCornerHidden(0.0f, 600.0f);
 const Vector2 kBannerSize(1600.0f, 1040.0f);
 
 // A rectangle under parent, anchored at `anchor` of it.
