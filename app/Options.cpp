@@ -100,6 +100,10 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
         if (auto error = CheckStoreUrl(v)) return "PICTUREBOOK_BUILD_SERVER: " + *error;
         out.buildServer = v;
     }
+    if (const char* v = std::getenv("PICTUREBOOK_ADS"); v && *v) {
+        if (auto error = CheckWebUrl("--ads", v)) return "PICTUREBOOK_ADS: " + *error;
+        out.ads = v;
+    }
     if (const char* v = std::getenv("PICTUREBOOK_ACCEPT_PRIVACY"); v && *v) {
         if (std::string(v) != "1" && std::string(v) != "0") return "PICTUREBOOK_ACCEPT_PRIVACY: must be 1 or 0";
         out.acceptPrivacy = std::string(v) == "1";
@@ -180,6 +184,11 @@ std::optional<std::string> Options::Parse(const std::vector<std::string>& args, 
             if (!v) return "--store-name needs a name";
             if (auto error = CheckStoreName(*v)) return error;
             out.storeName = *v;
+        } else if (a == "--ads") {
+            auto v = next("--ads");
+            if (!v) return "--ads needs an address";
+            if (auto error = CheckWebUrl(a, *v)) return error;
+            out.ads = *v;
         } else if (a == "--developer") {
             out.developer = true;
         } else if (a == "--build-server") {
@@ -203,6 +212,7 @@ const char* Options::Usage() {
            "                   [--frames N] [--size WxH] [--screenshot FILE] [--script FILE] [--report]\n"
            "                   [--probe URL] [--analytics URL] [--platform WORD]\n"
            "                   [--store URL] [--store-name NAME] [--time-service URL] [--accept-privacy]\n"
+           "                   [--ads URL]\n"
            "                   [--developer [--build-server URL]]\n"
            "--probe URL       a connectivity probe that answers HTTP 204 when online (also\n"
            "                  PICTUREBOOK_PROBE_URL); none built in: without it the app reads offline\n"
@@ -217,6 +227,8 @@ const char* Options::Usage() {
            "                  PICTUREBOOK_STORE_NAME)\n"
            "--time-service URL  the time service the daily gift asks (also PICTUREBOOK_TIME_SERVICE;\n"
            "                  default: the store's address)\n"
+           "--ads URL         where the advertising documents lie, KEY.json for each key (also\n"
+           "                  PICTUREBOOK_ADS); none built in: without it no promotion shows\n"
            "--accept-privacy  record the consent to the privacy policy, as the first start's prompt\n"
            "                  does (also PICTUREBOOK_ACCEPT_PRIVACY=1)\n"
            "--developer       the book makers' scene: books of the assets folder or of a build server,\n"

@@ -26,12 +26,13 @@ struct Options {
     std::string accessKey;       // from PICTUREBOOK_ACCESS_KEY only (never a command-line word)
     bool developer = false;      // the book makers' scene instead of the edition
     std::string buildServer;     // the book makers' build server; none built in
+    std::string ads;             // where the advertising documents lie; empty: no promotion
 
     // Parses args (without the program name). Returns an error text for bad input.
     static std::optional<std::string> Parse(const std::vector<std::string>& args, Options& out);
     // Defaults from PICTUREBOOK_PROBE_URL, PICTUREBOOK_ANALYTICS, PICTUREBOOK_PLATFORM,
     // PICTUREBOOK_STORE, PICTUREBOOK_STORE_NAME, PICTUREBOOK_TIME_SERVICE and
-    // PICTUREBOOK_BUILD_SERVER and PICTUREBOOK_ACCEPT_PRIVACY (1) (the command line
+    // PICTUREBOOK_BUILD_SERVER, PICTUREBOOK_ADS and PICTUREBOOK_ACCEPT_PRIVACY (1) (the command line
     // wins), and the store access key from PICTUREBOOK_ACCESS_KEY.
     // Returns an error text for a bad value.
     static std::optional<std::string> ApplyEnvironment(Options& out);

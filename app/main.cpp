@@ -259,6 +259,7 @@ int main(int argc, char** argv) {
         // The player belongs to the main scene, the last of the chain.
         StartUpChain::Config chain;
         chain.makePlayer = makePlayer;
+        chain.adsUrl = options.ads;
         // The player reads a relative path as an address, not a file.
         std::error_code ec;
         const auto absolute = std::filesystem::absolute(book, ec);

@@ -13,6 +13,7 @@
 #include "shell/popups/ExitPopup.h"
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/popups/WindowBase.h"
+#include "shell/scenes/AdPlacement.h"
 #include "shell/scenes/ScenesManager.h"
 #include "shell/scenes/BookEditorAPIHandler.h"
 #include "shell/scenes/SingleStore.h"
@@ -78,6 +79,7 @@ void BuildMainScene(const std::shared_ptr<Config>& config) {
     };
     store->assetsManager = Engine::GameObject::Create("AssetsManager")->AddComponent<VodoZadud::AssetsManager>();
   }
+  AdPlacement::Create(config->adsUrl);
 }
 
 }  // namespace

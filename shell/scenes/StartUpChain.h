@@ -35,6 +35,8 @@ struct Config {
   MapPtr savedState;
   // Give the store's asset manager its place in the main scene.
   bool store = false;
+  // Where the advertising documents lie; empty: no promotion.
+  std::string adsUrl;
   // Called once the main scene's controller exists, before it starts.
   std::function<void(VodoZadud::Single::SingleStore&)> onController;
 };

@@ -8,7 +8,7 @@
 #include "services/analytics/AnalyticsManager.h"
 #include "services/media/LoadTextureFromCache.h"
 #include "services/prefs/UserPreferences.h"
-#include "shell/ui/AdBookHooks.h"
+#include "shell/ui/AdViewSupport.h"
 #include "store/ads/AdSignals.h"
 #include "store/ads/ImagesPropertyExtension.h"
 #include "store/ads/LanguageCodeValue.h"
@@ -55,7 +55,7 @@ void AdBannerQZB::Show(std::function<void()> onComplete) {
 void AdBannerQZB::SendEvent(const char* name) {
     auto params = std::make_shared<ValueMap>();
     params->Set(Value("type"), Value(_typeName));
-    params->Set(Value("scene"), Value(_isPush ? std::string("push") : AdBookHooks::CurrentSceneName()));
+    params->Set(Value("scene"), Value(_isPush ? std::string("push") : CurrentSceneName()));
     AnalyticsManager::Instance()->SendEventAppMetrica(name, params);
 }
 

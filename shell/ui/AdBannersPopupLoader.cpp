@@ -6,13 +6,13 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
-#include "foundation/tween/TweenMove.h"
 #include "services/media/InstalledAppChecker.h"
 #include "services/media/LoadTextureFromCache.h"
 #include "services/prefs/UnixClock.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
 #include "shell/scenes/ScenesManager.h"
 #include "shell/ui/AdBannerQZB.h"
-#include "shell/ui/AdBookHooks.h"
+#include "shell/ui/AdViewSupport.h"
 #include "store/ads/ImagesPropertyExtension.h"
 #include "store/ads/PreOrderQZBRelease.h"
 
@@ -86,13 +86,7 @@ void AdButtonQZB::SetNewPositionX(float value, bool isRight) {
 }
 
 void AdButtonQZB::MoveButton(Engine::Vector2 position, std::function<void()> onComplete) {
-    if (_moveTween) _moveTween->Stop();
-    _moveTween.reset();
-    if (!_rectTransform) return;
-    auto tween = Tween::Move(_rectTransform->gameObject(), _durationTween);
-    tween->To(position.x, position.y).Anchored();
-    if (onComplete) tween->OnComplete(std::move(onComplete));
-    _moveTween = tween->Start();
+    SlideAnchored(_rectTransform.Get(), _moveTween, position, _durationTween, std::move(onComplete));
 }
 
 void AdButtonQZB::OnShow() {
@@ -128,19 +122,15 @@ std::map<std::string, AdBannersPopupLoader::TemplateMaker>& AdBannersPopupLoader
 }
 
 void AdBannersPopupLoader::Awake() {
-    _veruListHandle = ScenesManager::onVeruListSceneLoaded().Add(this, [this] { OnStartVeruList(); });
-    _sceneChangeHandle = ScenesManager::onStartSceneChange().Add(this, [this] { HideAll(); });
-    _mainMenuHandle = AdBookHooks::MainMenuLoaded().Add(this, [this] { OnStartMainMenu(); });
-    _veruSceneHandle = AdBookHooks::VeruSceneEntered().Add(this, [this] { DestroyView(); });
+    _moments.Add(ScenesManager::onVeruListSceneLoaded(), this, [this] { OnStartVeruList(); });
+    _moments.Add(ScenesManager::onStartSceneChange(), this, [this] { HideAll(); });
+    _moments.Add(BookEditorAPIHandler::MainMenuLoaded(), this, [this] { OnStartMainMenu(); });
+    _moments.Add(BookEditorAPIHandler::VeruSceneEntered(), this, [this] { DestroyView(); });
 }
 
 void AdBannersPopupLoader::OnDestroy() {
     Engine::SignalHub::Get<NuvoraCore::Advertising::WaitAdContainers>().RemoveListener(_waitHandle);
-    // The scene manager and the book outlive the loader.
-    ScenesManager::onVeruListSceneLoaded().Remove(_veruListHandle);
-    ScenesManager::onStartSceneChange().Remove(_sceneChangeHandle);
-    AdBookHooks::MainMenuLoaded().Remove(_mainMenuHandle);
-    AdBookHooks::VeruSceneEntered().Remove(_veruSceneHandle);
+    _moments.RemoveAll();
 }
 
 bool AdBannersPopupLoader::IsInstalled() const {
@@ -222,15 +212,19 @@ void AdBannersPopupLoader::CheckWhichPopupDownload() {
     ADBannerQzb = copy ? copy->GetComponent<AdBannerQZB>() : nullptr;
 }
 
-Engine::GameObject* AdBannersPopupLoader::LoadBannerTemplate(const std::string& key) {
-    const std::string path = std::string(TemplateFolder) + key;
-    auto found = Templates().find(path);
+Engine::GameObject* AdBannersPopupLoader::CopyTemplate(const std::string& key,
+                                                   Engine::Transform* parent) {
+    auto found = Templates().find(std::string(TemplateFolder) + key);
     if (found == Templates().end() || !found->second) {
         Engine::Log::Error("No banner template " + key + " in " + TemplateFolder);
         return nullptr;
     }
-    return found->second(pullingParent ? static_cast<Engine::Transform*>(pullingParent.Get())
-                                       : transform());
+    return found->second(parent);
+}
+
+Engine::GameObject* AdBannersPopupLoader::LoadBannerTemplate(const std::string& key) {
+    return CopyTemplate(key, pullingParent ? static_cast<Engine::Transform*>(pullingParent.Get())
+                                           : transform());
 }
 
 void AdBannersPopupLoader::HideAll() {

@@ -14,6 +14,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/platform/SignalHub.h"
 #include "foundation/tween/Tween.h"
+#include "shell/ui/AdViewSupport.h"
 #include "store/ads/AdSignals.h"
 
 namespace Engine {
@@ -77,6 +78,8 @@ public:
     // the given parent holding an AdBannerQZB. The shell's factory (or a test) registers them.
     using TemplateMaker = std::function<Engine::GameObject*(Engine::Transform* parent)>;
     static std::map<std::string, TemplateMaker>& Templates();
+    // A copy of the template of that name under parent; none (the error logged) without one.
+    static Engine::GameObject* CopyTemplate(const std::string& key, Engine::Transform* parent);
 
     Engine::Ref<Engine::RectTransform> pullingParent;
     Engine::Ref<AdButtonQZB> adButtonQzb;
@@ -105,10 +108,7 @@ private:
     bool _isInit = false;
     bool _isVeruListScene = false;
     Engine::SignalHandle _waitHandle = 0;
-    Engine::EventHandle _veruListHandle = 0;
-    Engine::EventHandle _sceneChangeHandle = 0;
-    Engine::EventHandle _mainMenuHandle = 0;
-    Engine::EventHandle _veruSceneHandle = 0;
+    AdMoments _moments;
 };
 
 } // namespace Scripts::Advertising

@@ -4,10 +4,10 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
-#include "foundation/tween/TweenMove.h"
 #include "services/media/LoadTextureFromCache.h"
 #include "shell/scenes/ScenesManager.h"
-#include "shell/ui/AdBookHooks.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
+#include "shell/ui/AdViewSupport.h"
 #include "store/ads/AdSignals.h"
 #include "store/ads/AdvertisingInstallApps.h"
 #include "store/ads/ImagesPropertyExtension.h"
@@ -21,9 +21,8 @@ using ShowAdButtonSignal = VodoZadud::Scripts::Advertising::Signals::ShowAdButto
 void AdButton::OnAwakened() {
     if (!_rectTransform) _rectTransform = dynamic_cast<Engine::RectTransform*>(transform());
     if (_rectTransform) _hidePosition = _rectTransform->anchoredPosition();
-    _sceneChangeHandle = ScenesManager::onStartSceneChange().Add(this, [this] { DestroyView(); });
-    _mainMenuHandle =
-        Scripts::Advertising::AdBookHooks::MainMenuLoaded().Add(this, [this] { OnMainMenu(); });
+    _moments.Add(ScenesManager::onStartSceneChange(), this, [this] { DestroyView(); });
+    _moments.Add(BookEditorAPIHandler::MainMenuLoaded(), this, [this] { OnMainMenu(); });
 }
 
 void AdButton::OnInit() {
@@ -93,13 +92,8 @@ void AdButton::DestroyView() {
 }
 
 void AdButton::MoveButton(Engine::Vector2 position, std::function<void()> onComplete) {
-    if (_moveTween) _moveTween->Stop();
-    _moveTween.reset();
-    if (!_rectTransform) return;
-    auto tween = Tween::Move(_rectTransform->gameObject(), _durationTween);
-    tween->To(position.x, position.y).Anchored();
-    if (onComplete) tween->OnComplete(std::move(onComplete));
-    _moveTween = tween->Start();
+    Scripts::Advertising::SlideAnchored(_rectTransform.Get(), _moveTween, position, _durationTween,
+                                        std::move(onComplete));
 }
 
 void AdButton::TryGoToStore() {
@@ -113,9 +107,7 @@ void AdButton::DestroyLoadedTexture() {
 }
 
 void AdButton::OnBeginDestroy() {
-    // The scene and menu events outlive the button.
-    ScenesManager::onStartSceneChange().Remove(_sceneChangeHandle);
-    Scripts::Advertising::AdBookHooks::MainMenuLoaded().Remove(_mainMenuHandle);
+    _moments.RemoveAll();
     Engine::SignalHub::Get<ShowAdButtonSignal>().RemoveListener(_showButtonHandle);
     if (_moveTween) _moveTween->Stop();
     DestroyLoadedTexture();

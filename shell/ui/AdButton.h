@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Vector2.h"
 #include "foundation/tween/Tween.h"
+#include "shell/ui/AdViewSupport.h"
 #include "store/ads/AdComponentBase.h"
 #include "store/ads/AdvertisingProperty.h"
 
@@ -63,8 +64,7 @@ private:
     bool _canShow = false;
     bool _wasBeenInMainMenu = false;
     Engine::SignalHandle _showButtonHandle = 0;
-    Engine::EventHandle _sceneChangeHandle{};
-    Engine::EventHandle _mainMenuHandle{};
+    Scripts::Advertising::AdMoments _moments;
 };
 
 } // namespace NuvoraCore::Advertising

@@ -5,7 +5,7 @@
 #include "engine/platform/SignalHub.h"
 #include "foundation/formats/Value.h"
 #include "services/analytics/AnalyticsManager.h"
-#include "shell/ui/AdBookHooks.h"
+#include "shell/ui/AdViewSupport.h"
 #include "shell/ui/AdButton.h"
 #include "store/ads/AdSignals.h"
 
@@ -16,7 +16,7 @@ void AdButtonTapEvent::OnTapButton(const NuvoraCore::Advertising::AdButton* butt
 }
 
 void AdButtonTapEvent::SendEvent(const std::string& appName) {
-    const std::string scene = AdBookHooks::CurrentSceneName();
+    const std::string scene = CurrentSceneName();
     auto params = std::make_shared<ValueMap>();
     params->Set(Value("name"), Value(appName));
     params->Set(Value("scene"), Value(scene));

@@ -6,10 +6,10 @@
 #include "engine/ui/RectTransform.h"
 #include "services/media/InstalledAppChecker.h"
 #include "services/prefs/UnixClock.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
 #include "shell/scenes/ScenesManager.h"
 #include "shell/ui/AdBannerQZB.h"
 #include "shell/ui/AdBannersPopupLoader.h"
-#include "shell/ui/AdBookHooks.h"
 #include "store/ads/PreOrderQZBRelease.h"
 
 namespace Scripts::Advertising {
@@ -20,13 +20,12 @@ using NuvoraCore::Advertising::WaitAdContainers;
 } // namespace
 
 void PushPopupShowDispatcher::Awake() {
-    _mainMenuHandle = AdBookHooks::MainMenuLoaded().Add(this, [this] { OnStart(); });
-    _sceneChangeHandle = ScenesManager::onStartSceneChange().Add(this, [this] { DestroyView(); });
+    _moments.Add(BookEditorAPIHandler::MainMenuLoaded(), this, [this] { OnStart(); });
+    _moments.Add(ScenesManager::onStartSceneChange(), this, [this] { DestroyView(); });
 }
 
 void PushPopupShowDispatcher::OnDestroy() {
-    AdBookHooks::MainMenuLoaded().Remove(_mainMenuHandle);
-    ScenesManager::onStartSceneChange().Remove(_sceneChangeHandle);
+    _moments.RemoveAll();
     Engine::SignalHub::Get<WaitAdContainers>().RemoveListener(_waitHandle);
 }
 
@@ -42,8 +41,7 @@ void PushPopupShowDispatcher::OnStart() {
         return;
     }
     // Once per run.
-    AdBookHooks::MainMenuLoaded().Remove(_mainMenuHandle);
-    _mainMenuHandle = 0;
+    _moments.Remove(BookEditorAPIHandler::MainMenuLoaded());
     auto& wait = Engine::SignalHub::Get<WaitAdContainers>();
     wait.RemoveListener(_waitHandle);
     _waitHandle = wait.AddListener(this, [this](std::string readyKey, AdContainerListPtr list) {
@@ -69,15 +67,8 @@ void PushPopupShowDispatcher::InitBannerAndButton(const std::string& key,
 }
 
 Engine::GameObject* PushPopupShowDispatcher::LoadBannerTemplate(const std::string& key) {
-    const std::string path = std::string(AdBannersPopupLoader::TemplateFolder) + key;
-    auto& templates = AdBannersPopupLoader::Templates();
-    auto found = templates.find(path);
-    if (found == templates.end() || !found->second) {
-        Engine::Log::Error("No banner template " + key + " in " + AdBannersPopupLoader::TemplateFolder);
-        return nullptr;
-    }
-    return found->second(pullingParent ? static_cast<Engine::Transform*>(pullingParent.Get())
-                                       : transform());
+    return AdBannersPopupLoader::CopyTemplate(
+        key, pullingParent ? static_cast<Engine::Transform*>(pullingParent.Get()) : transform());
 }
 
 void PushPopupShowDispatcher::DestroyView() {

@@ -9,6 +9,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/SignalHub.h"
+#include "shell/ui/AdViewSupport.h"
 #include "store/ads/AdJsonProperty.h"
 #include "store/ads/AdSignals.h"
 
@@ -43,8 +44,7 @@ private:
     std::string _checkedAppName;
     bool _wasBeenInMainMenu = false;
     Engine::SignalHandle _waitHandle = 0;
-    Engine::EventHandle _mainMenuHandle = 0;
-    Engine::EventHandle _sceneChangeHandle = 0;
+    AdMoments _moments;
 };
 
 } // namespace Scripts::Advertising

@@ -1,5 +1,7 @@
 #include "store/ads/AdvertisingProperty.h"
 
+#include <variant>
+
 #include "engine/core/Log.h"
 #include "foundation/formats/JSON.h"
 
@@ -32,51 +34,75 @@ std::vector<const ValueMap*> Entries(const ValueMap& map, const char* key) {
     return out;
 }
 
-std::shared_ptr<ImagesProperty> ReadImage(const ValueMap& map) {
-    auto image = std::make_shared<ImagesProperty>();
-    image->imageType = Text(map, "imageType");
-    image->imagePath = Text(map, "imagePath");
-    image->version = Flag(map, "version");
-    image->locale = Text(map, "locale");
-    image->buttonText = Text(map, "buttonText");
-    image->buttonmainColor = Text(map, "buttonmainColor");
-    image->buttonoutlineColor = Text(map, "buttonoutlineColor");
-    image->localPathImage = Text(map, "localPathImage");
-    return image;
+// One plain field of a record: its JSON name and where it lives, in document order.
+template <class Record>
+struct Field {
+    const char* name;
+    std::variant<std::string Record::*, bool Record::*> member;
+};
+
+const Field<ImagesProperty> kImageFields[] = {
+    {"imageType", &ImagesProperty::imageType},
+    {"imagePath", &ImagesProperty::imagePath},
+    {"version", &ImagesProperty::version},
+    {"locale", &ImagesProperty::locale},
+    {"buttonText", &ImagesProperty::buttonText},
+    {"buttonmainColor", &ImagesProperty::buttonmainColor},
+    {"buttonoutlineColor", &ImagesProperty::buttonoutlineColor},
+    {"localPathImage", &ImagesProperty::localPathImage},
+};
+
+// "images" follows these.
+const Field<AdContainer> kContainerFields[] = {
+    {"isActive", &AdContainer::isActive},
+    {"appName", &AdContainer::appName},
+    {"appleid", &AdContainer::appleid},
+    {"providerToken", &AdContainer::providerToken},
+    {"campaignToken", &AdContainer::campaignToken},
+    {"urlscheme", &AdContainer::urlscheme},
+    {"urlappstore", &AdContainer::urlappstore},
+    {"urlandroid", &AdContainer::urlandroid},
+};
+
+template <class Record, std::size_t N>
+std::shared_ptr<Record> ReadFields(const ValueMap& map, const Field<Record> (&fields)[N]) {
+    auto record = std::make_shared<Record>();
+    for (const Field<Record>& field : fields) {
+        if (auto* text = std::get_if<std::string Record::*>(&field.member))
+            (*record).*(*text) = Text(map, field.name);
+        else
+            (*record).*std::get<bool Record::*>(field.member) = Flag(map, field.name);
+    }
+    return record;
+}
+
+template <class Record, std::size_t N>
+Value WriteFields(const Record& record, const Field<Record> (&fields)[N]) {
+    Value out = Value::NewMap(N);
+    for (const Field<Record>& field : fields) {
+        if (auto* text = std::get_if<std::string Record::*>(&field.member))
+            out.AsMap()->Set(Value(field.name), Value(record.*(*text)));
+        else
+            out.AsMap()->Set(Value(field.name), Value(record.*std::get<bool Record::*>(field.member)));
+    }
+    return out;
 }
 
 std::shared_ptr<AdContainer> ReadContainer(const ValueMap& map) {
-    auto container = std::make_shared<AdContainer>();
-    container->isActive = Flag(map, "isActive");
-    container->appName = Text(map, "appName");
-    container->appleid = Text(map, "appleid");
-    container->providerToken = Text(map, "providerToken");
-    container->campaignToken = Text(map, "campaignToken");
-    container->urlscheme = Text(map, "urlscheme");
-    container->urlappstore = Text(map, "urlappstore");
-    container->urlandroid = Text(map, "urlandroid");
+    std::shared_ptr<AdContainer> container = ReadFields(map, kContainerFields);
     for (const ValueMap* image : Entries(map, "images"))
-        container->images.push_back(ReadImage(*image));
+        container->images.push_back(ReadFields(*image, kImageFields));
     return container;
-}
-
-Value ImageValue(const ImagesProperty& image) {
-    return Value::Map({"imageType", image.imageType, "imagePath", image.imagePath, "version",
-                       image.version, "locale", image.locale, "buttonText", image.buttonText,
-                       "buttonmainColor", image.buttonmainColor, "buttonoutlineColor",
-                       image.buttonoutlineColor, "localPathImage", image.localPathImage});
 }
 
 Value ContainerValue(const AdContainer& container) {
     Value images = Value::NewList(container.images.size());
     for (const auto& image : container.images)
         if (image)
-            images.AsList()->push_back(ImageValue(*image));
-    return Value::Map({"isActive", container.isActive, "appName", container.appName, "appleid",
-                       container.appleid, "providerToken", container.providerToken,
-                       "campaignToken", container.campaignToken, "urlscheme",
-                       container.urlscheme, "urlappstore", container.urlappstore, "urlandroid",
-                       container.urlandroid, "images", images});
+            images.AsList()->push_back(WriteFields(*image, kImageFields));
+    Value out = WriteFields(container, kContainerFields);
+    out.AsMap()->Set(Value("images"), images);
+    return out;
 }
 
 } // namespace

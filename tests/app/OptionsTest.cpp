@@ -188,3 +188,34 @@ TEST(OptionsTest, EnvironmentGivesTheKeyAndDefaultsAndNeverEchoesTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsTest, TheAdvertisingDocumentsAddress) {
+  ExpectParses({
+      {{}, true, "", "android"},
+      {{"--ads", "http://127.0.0.1:8080/promo"}, true, "http://127.0.0.1:8080/promo", "android"},
+      {{"--ads", "https://promo.example.org/", "--platform", "ios"}, true, "https://promo.example.org/", "ios"},
+      {{"--ads", "file:///etc/promo"}, false, "", ""},
+      {{"--ads", "https://promo.example.org/?key=apps"}, false, "", ""},
+      {{"--ads", "https://promo.example.org/a b"}, false, "", ""},
+      {{"--ads"}, false, "", ""},
+  }, &Options::ads, &Options::platform);
+
+  setenv("PICTUREBOOK_ADS", "http://127.0.0.1:9/promo", 1);
+  Options fromEnv;
+  EXPECT_FALSE(Options::ApplyEnvironment(fromEnv).has_value());
+  EXPECT_EQ(fromEnv.ads, "http://127.0.0.1:9/promo");
+  EXPECT_FALSE(Options::Parse({"--ads", "http://127.0.0.1:10/other"}, fromEnv).has_value());
+  EXPECT_EQ(fromEnv.ads, "http://127.0.0.1:10/other") << "the command line wins";
+  setenv("PICTUREBOOK_ADS", "promo.example.org", 1);
+  Options bad;
+  EXPECT_TRUE(Options::ApplyEnvironment(bad).has_value());
+  unsetenv("PICTUREBOOK_ADS");
+
+  const std::string usage = Options::Usage();
+  EXPECT_NE(usage.find("--ads URL"), std::string::npos);
+  EXPECT_NE(usage.find("PICTUREBOOK_ADS"), std::string::npos);
+}
+
+}  // namespace

@@ -21,7 +21,7 @@
 #include "shell/ShellUIFactory.h"
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/scenes/ScenesManager.h"
-#include "shell/ui/AdBookHooks.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
 #include "shell/ui/AdButton.h"
 #include "shell/ui/GoToStore.h"
 #include "store/ads/AdSignals.h"
@@ -36,7 +36,6 @@ using NuvoraCore::Advertising::AdContainer;
 using NuvoraCore::Advertising::AdContainerList;
 using NuvoraCore::Advertising::AdvertisingInstallApps;
 using NuvoraCore::Advertising::WaitAdContainers;
-using Scripts::Advertising::AdBookHooks;
 using ShowAdButtonSignal = VodoZadud::Scripts::Advertising::Signals::ShowAdButtonSignal;
 
 const Engine::Vector2 kHidden{-300, 0};
@@ -84,7 +83,7 @@ protected:
     void Arrive(const std::shared_ptr<AdContainerList>& list) {
         Engine::SignalHub::Get<WaitAdContainers>().Dispatch("apps", list);
     }
-    void MainMenu() { AdBookHooks::MainMenuLoaded().Raise(); }
+    void MainMenu() { BookEditorAPIHandler::MainMenuLoaded().Raise(); }
     void SceneChange() { ScenesManager::onStartSceneChange().Raise(); }
     Engine::Vector2 At() const { return rect->anchoredPosition(); }
 

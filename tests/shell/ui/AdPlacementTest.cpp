@@ -21,7 +21,7 @@
 #include "shell/scenes/ScenesManager.h"
 #include "shell/ui/AdBannerQZB.h"
 #include "shell/ui/AdBannersPopupLoader.h"
-#include "shell/ui/AdBookHooks.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
 #include "store/ads/AdSignals.h"
 #include "store/ads/PreOrderQZBRelease.h"
 #include "tests/shell/ShellFixture.h"
@@ -36,7 +36,6 @@ using NuvoraCore::Advertising::TryGetAdContainers;
 using NuvoraCore::Advertising::WaitAdContainers;
 using Scripts::Advertising::AdBannerQZB;
 using Scripts::Advertising::AdBannersPopupLoader;
-using Scripts::Advertising::AdBookHooks;
 using Scripts::Advertising::AdButtonQZB;
 using Scripts::Advertising::PreOrderQZBRelease;
 
@@ -120,7 +119,7 @@ protected:
         switch (m) {
         case Moment::MainMenu:
             ScenesManager::onStartSceneChange().Raise();
-            AdBookHooks::MainMenuLoaded().Raise();
+            BookEditorAPIHandler::MainMenuLoaded().Raise();
             break;
         case Moment::VeruList:
             ScenesManager::onStartSceneChange().Raise();
@@ -128,7 +127,7 @@ protected:
             break;
         case Moment::VeruScene:
             ScenesManager::onStartSceneChange().Raise();
-            AdBookHooks::VeruSceneEntered().Raise();
+            BookEditorAPIHandler::VeruSceneEntered().Raise();
             break;
         case Moment::NextDay:
             VodoZadud::UnixClock::Advance(86'400);
@@ -220,7 +219,7 @@ TEST_F(AdPlacementTest, BeforeTheSixthSessionNeitherButtonNorBannerIsSetUp) {
 TEST_F(AdPlacementTest, WithoutAFeaturedKeyTheMenusAskForNothing) {
     Build(6);
     PreOrderQZBRelease::CurrentJsonKey = PreOrderQZBRelease::NoneKey;
-    AdBookHooks::MainMenuLoaded().Raise();
+    BookEditorAPIHandler::MainMenuLoaded().Raise();
     ScenesManager::onVeruListSceneLoaded().Raise();
     EXPECT_TRUE(pendingKeys.empty());
     EXPECT_FALSE(loader->isInit());
@@ -276,7 +275,7 @@ TEST_F(AdPlacementTest, APushStartShowsTheOfferBannerOnceAtTheFirstMainMenu) {
         push->jsonKeyPreOrder = {"preorder"};
         go->SetActive(true);
         Step();
-        AdBookHooks::MainMenuLoaded().Raise();
+        BookEditorAPIHandler::MainMenuLoaded().Raise();
         ASSERT_EQ(pendingKeys, std::vector<std::string>{"preorder"});
         Answer();
         StepSeconds(1.0f);
@@ -287,7 +286,7 @@ TEST_F(AdPlacementTest, APushStartShowsTheOfferBannerOnceAtTheFirstMainMenu) {
             EXPECT_EQ(push->ADBannerQzb->typeName(), "sale");
             EXPECT_FALSE(PreOrderQZBRelease::ShowDownloadQzbGamePopupByPush) << "spent";
             EXPECT_FALSE(PreOrderQZBRelease::CanShowPopupOnStart()) << "today's banner is used";
-            AdBookHooks::MainMenuLoaded().Raise();
+            BookEditorAPIHandler::MainMenuLoaded().Raise();
             EXPECT_TRUE(pendingKeys.empty()) << "only the first main menu";
         }
         // A scene change removes the dispatcher and the banner's component.
