@@ -32,6 +32,8 @@
 #include "services/prefs/SyncQueue.h"
 #include "services/prefs/UserPreferences.h"
 #include "shell/dev/DeveloperScene.h"
+#include "shell/scenes/BookEditorAPIHandler.h"
+#include "shell/scenes/PlayerPreferences.h"
 #include "shell/scenes/SingleStore.h"
 #include "shell/scenes/StartUpChain.h"
 #include "store/StoreStartUp.h"
@@ -298,6 +300,9 @@ int main(int argc, char** argv) {
         }
     } else {
         player = makePlayer();
+        // A book opened on its own still talks to the app.
+        PlayerPreferences::Attach();
+        player->gameObject()->AddComponent<BookEditorAPIHandler>();
         result = ZozuVeradi::BookReport::Load(app, *player, book, "single", 600, nullptr);
         if (result.loaded) NameWindowAfterBook(renderer->display(), *player);
     }

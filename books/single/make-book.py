@@ -274,7 +274,10 @@ cover = {
         button(105, "ReadMyself", "READ_MYSELF", "button-read-myself", 288 * PX * 0.7, 96 * PX * 0.7,
                vec3(2.8, -3.1, -0.2)),
     ],
-    "actions": [karaoke(150, 102), bounce(151, [103], "whoosh")],
+    # Tells the app around the book that its main menu is up (the promotion shows there).
+    "actions": [karaoke(150, 102), bounce(151, [103], "whoosh"),
+                {"id": 152, "type": "SendMessage", "autostart": True, "method": "RecieveMessage",
+                 "argument": "method=OnMainMenuLoaded"}],
 }
 
 # The HUD is laid out on the 52-unit-wide screen that anchoring assumes (zoom 1), so that its

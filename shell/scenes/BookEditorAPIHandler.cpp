@@ -204,11 +204,15 @@ void BookEditorAPIHandler::VeruEntered(const Arguments& args) {
 
 void BookEditorAPIHandler::OnMainMenuLoaded() {
   VodoZadud::Single::SingleStore* store = VodoZadud::Single::SingleStore::instance.Get();
-  if (ZozuVeradi::Player* player = store ? store->player.Get() : nullptr) {
+  ZozuVeradi::Player* player = store ? store->player.Get() : nullptr;
+  // A book opened on its own (picturebook --book) has no edition controller: the bridge sits on
+  // that book's player.
+  if (!player) player = gameObject()->GetComponent<ZozuVeradi::Player>();
+  if (player) {
     player->CallLocalizeEvent();
     player->TutorialStatus();
   } else {
-    Log::Warning("No edition controller with a player: the main menu's language and tutorial stay as they are");
+    Log::Warning("No player: the main menu's language and tutorial stay as they are");
   }
   MainMenuLoaded().Raise();
 }

@@ -16,6 +16,7 @@
 #include "shell/scenes/AdPlacement.h"
 #include "shell/scenes/ScenesManager.h"
 #include "shell/scenes/BookEditorAPIHandler.h"
+#include "shell/scenes/PlayerPreferences.h"
 #include "shell/scenes/SingleStore.h"
 #include "shell/scenes/Splash.h"
 #include "shell/ui/LoadingScreenVeru.h"
@@ -42,6 +43,7 @@ class DownloadObb : public Engine::Behaviour {
 
 void BuildMainScene(const std::shared_ptr<Config>& config) {
   ZozuVeradi::Player* player = config->makePlayer ? config->makePlayer() : nullptr;
+  PlayerPreferences::Attach();
   Engine::Canvas* canvas = ShellUIFactory::CreateCanvas();
   Engine::Transform* root = canvas->transform();
   LoadingScreenVeru* loading = ShellUIFactory::CreateLoadingScreen(root);

@@ -19,8 +19,9 @@ if [[ -n $foreign ]]; then
   echo "$foreign"
   exit 1
 fi
-# The asset manager names every book-wide picture it starts loading as a warning; that is no fault.
-if grep -E '^\[(Warning|Error|Exception)\]' "$work/out" | grep -v '^\[Warning\] Going to load:'; then
+# The asset manager names every book-wide picture it starts loading as a warning, and the player
+# names the language it asks the book's main menu for; neither is a fault.
+if grep -E '^\[(Warning|Error|Exception)\]' "$work/out" | grep -v -e '^\[Warning\] Going to load:' -e '^\[Warning\] If after next scene switch the project reloads'; then
   echo "a start without a sound device is no fault:"
   cat "$work/out"
   exit 1

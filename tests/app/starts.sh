@@ -29,8 +29,9 @@ opens() {
   out=$("$@" --null-renderer --frames 5 --report 2>"$work/err") || fail "$what: exit status $?" "$(cat "$work/err")"
   err=$(cat "$work/err")
   grep -q '^Showing: Cover (MainMenu)\.$' <<<"$out" || fail "$what did not open the cover:" "$out" "$err"
-  # The asset manager names every book-wide picture it starts loading as a warning; that is no fault.
-  if grep -E '^\[(Warning|Error|Exception)\]' <<<"$err" | grep -v '^\[Warning\] Going to load:'; then
+  # The asset manager names every book-wide picture it starts loading as a warning, and the player
+  # names the language it asks the book's main menu for; neither is a fault.
+  if grep -E '^\[(Warning|Error|Exception)\]' <<<"$err" | grep -v -e '^\[Warning\] Going to load:' -e '^\[Warning\] If after next scene switch the project reloads'; then
     fail "$what logged problems:" "$err"
   fi
 }

@@ -27,6 +27,7 @@
 #include "shell/ShellUIFactory.h"
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/scenes/BookEditorAPIHandler.h"
+#include "shell/scenes/PlayerPreferences.h"
 #include "shell/scenes/SingleStore.h"
 #include "shell/ui/BaseUIElement.h"
 #include "shell/ui/LoadingScreenVeru.h"
@@ -68,6 +69,7 @@ class BookEditorAPIHandlerTest : public ShellFixture {
   void TearDown() override {
     Engine::UrlOpener::ResetSpawner();
     VodoZadud::Single::SingleStore::instance = nullptr;
+    ZozuVeradi::Player::userPreferences = nullptr;
     PrivacyPolicyAlert::webSite.clear();
     Mail::contactAddress.clear();
     VodoZadud::AppSettings::platform = savedPlatform_;
@@ -290,11 +292,23 @@ TEST_F(BookEditorAPIHandlerTest, MainMenuLoadedAsksThePlayerThenRaisesItsEvent) 
   int raised = 0;
   auto handle = BookEditorAPIHandler::MainMenuLoaded().Add([&raised] { ++raised; });
   {
+    // Neither an edition controller nor a player of its own: only the event.
+    Engine::GameObject* lone = Engine::GameObject::Create("lone");
+    lone->AddComponent<BookEditorAPIHandler>();
+    Engine::LogCapture log;
+    Engine::Messages::SendFromBook(lone, "RecieveMessage", "method=OnMainMenuLoaded");
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(log.Contains("No player")) << "without a player only the event";
+    EXPECT_FALSE(log.Contains("SetCurrentLanguageAs"));
+  }
+  {
+    // A book opened on its own: the player the bridge sits on, reading the user's language.
+    PlayerPreferences::Attach();
     Engine::LogCapture log;
     Send("method=OnMainMenuLoaded");
-    EXPECT_EQ(raised, 1);
-    EXPECT_TRUE(log.Contains("No edition controller")) << "without a controller only the event";
-    EXPECT_FALSE(log.Contains("SetCurrentLanguageAs"));
+    EXPECT_EQ(raised, 2);
+    EXPECT_TRUE(log.Contains("\"English\" locale isn't implemented in SetCurrentLanguageAs project action"))
+        << "the player's language call ran with the user's language";
   }
   Engine::GameObject* storeGo = Engine::GameObject::Create("single");
   storeGo->SetActive(false);
@@ -304,7 +318,7 @@ TEST_F(BookEditorAPIHandlerTest, MainMenuLoadedAsksThePlayerThenRaisesItsEvent) 
   {
     Engine::LogCapture log;
     Send("method=OnMainMenuLoaded");
-    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(raised, 3);
     EXPECT_TRUE(log.Contains("SetCurrentLanguageAs project action")) << "the player's language call ran";
   }
   BookEditorAPIHandler::MainMenuLoaded().Remove(handle);
