@@ -83,14 +83,17 @@ Engine::Toggle* MakeToggle(const std::string& name, Engine::Transform* parent, c
   back->SetColor(Color(0.2f, 0.2f, 0.25f, 1.0f));
   auto* toggle = rt->gameObject()->AddComponent<Engine::Toggle>();
   toggle->SetTargetGraphic(back);
-  const float box = width < 400 ? 40.0f : 60.0f;
-  RectTransform* mark = Rect("Checkmark", rt, {box, box}, {-width / 2 + 20 + box / 2, 0});
+  // Narrow toggles (a row of them) get a smaller mark and text, so that a word fits on one line.
+  const bool narrow = width < 400;
+  const float box = narrow ? 36.0f : 60.0f;
+  const float margin = narrow ? 10.0f : 20.0f;
+  RectTransform* mark = Rect("Checkmark", rt, {box, box}, {-width / 2 + margin + box / 2, 0});
   auto* check = mark->gameObject()->AddComponent<Engine::UI::Image>();
   check->SetColor(Color(0.4f, 0.9f, 0.4f, 1.0f));
   check->SetRaycastTarget(false);
   toggle->SetGraphic(check);
-  const float textWidth = width - box - 60;
-  Label("Label", rt, text, {textWidth, 90}, {(width - textWidth) / 2 - 10, 0}, width < 400 ? 30 : 36);
+  const float textWidth = width - box - 3 * margin;
+  Label("Label", rt, text, {textWidth, 90}, {(width - textWidth) / 2 - margin / 2, 0}, narrow ? 28 : 36);
   return toggle;
 }
 
