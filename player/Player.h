@@ -170,6 +170,7 @@ class Player : public SettingsBehaviour {
   const std::string& projectId() const { return projectId_; }
   const std::string& path() const { return path_; }
   const std::string& locale() const { return locale_; }
+  void SetLocale(std::string code);
   const std::set<BaseAddon*>& addons() const { return addons_; }
   IFlipBook* flipBook() const { return flipBook_.Get(); }
   ISceneSwitch* sceneSwitch() const { return sceneSwitch_.Get(); }

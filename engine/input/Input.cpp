@@ -40,6 +40,9 @@ struct State {
     bool touchSeen = false;
     // The finger that drives the simulated mouse, or kMouseFinger.
     int mouseFinger = kMouseFinger;
+    // Fingers that went down while multi-touch was off and another finger was down: they are
+    // never reported, and while any of them is still down no new finger is taken either.
+    std::vector<int> ignoredFingers;
     std::vector<InputEvent> queue;
     std::vector<std::pair<int, Input::Source>> sources;
     int nextSource = 1;
@@ -241,8 +244,14 @@ bool Apply(const InputEvent& e) {
             for (const Touch& t : s.touches)
                 if (t.fingerId == e.fingerId) return false;
             if (!s.multiTouch) {
+                bool busy = !s.ignoredFingers.empty();
                 for (const Touch& t : s.touches)
-                    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) return true;
+                    busy = busy || (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled);
+                if (busy) {
+                    if (std::find(s.ignoredFingers.begin(), s.ignoredFingers.end(), e.fingerId) == s.ignoredFingers.end())
+                        s.ignoredFingers.push_back(e.fingerId);
+                    return true;
+                }
             }
             Touch t;
             t.fingerId = e.fingerId;
@@ -267,7 +276,11 @@ bool Apply(const InputEvent& e) {
         case InputEvent::Type::TouchUp:
         case InputEvent::Type::TouchCancel: {
             Touch* t = FindTouch(e.fingerId);
-            if (!t) return true;
+            if (!t) {
+                s.ignoredFingers.erase(std::remove(s.ignoredFingers.begin(), s.ignoredFingers.end(), e.fingerId),
+                                       s.ignoredFingers.end());
+                return true;
+            }
             if (t->phase == TouchPhase::Began) return false;
             t->deltaPosition += e.position - t->position;
             t->position = e.position;

@@ -49,7 +49,9 @@ public:
     static Touch GetTouch(int index);
     static const std::vector<Touch>& touches();
     static bool touchSupported();
-    // Off: only the first finger down is reported; other fingers are ignored until it lifts.
+    // Off: only the first finger down is reported (and drives the mouse); fingers put down
+    // beside it are ignored until every finger has lifted. Fingers already reported when it
+    // is switched off are reported until they lift. On (the default): every finger.
     static bool multiTouchEnabled();
     static void SetMultiTouchEnabled(bool value);
     static bool simulateMouseWithTouches();

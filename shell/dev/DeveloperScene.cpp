@@ -14,12 +14,14 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "foundation/widgets/BuildDate.h"
 #include "player/Player.h"
 #include "player/PlayerStoreBinding.h"
 #include "shell/ShellUIFactory.h"
 #include "shell/dev/PlayerTest.h"
+#include "services/locale/LanguageUtils.h"
 
 namespace PlayerTest {
 
@@ -75,18 +77,23 @@ Engine::Button* MakeButton(const std::string& name, Engine::Transform* parent, c
 }
 
 Engine::Toggle* MakeToggle(const std::string& name, Engine::Transform* parent, const std::string& text,
-                           Vector2 position) {
-  RectTransform* rt = Rect(name, parent, {560, 90}, position);
+                           Vector2 position, float width = 560) {
+  RectTransform* rt = Rect(name, parent, {width, 90}, position);
   auto* back = rt->gameObject()->AddComponent<Engine::UI::Image>();
   back->SetColor(Color(0.2f, 0.2f, 0.25f, 1.0f));
   auto* toggle = rt->gameObject()->AddComponent<Engine::Toggle>();
   toggle->SetTargetGraphic(back);
-  RectTransform* mark = Rect("Checkmark", rt, {60, 60}, {-230, 0});
+  // Narrow toggles (a row of them) get a smaller mark and text, so that a word fits on one line.
+  const bool narrow = width < 400;
+  const float box = narrow ? 36.0f : 60.0f;
+  const float margin = narrow ? 10.0f : 20.0f;
+  RectTransform* mark = Rect("Checkmark", rt, {box, box}, {-width / 2 + margin + box / 2, 0});
   auto* check = mark->gameObject()->AddComponent<Engine::UI::Image>();
   check->SetColor(Color(0.4f, 0.9f, 0.4f, 1.0f));
   check->SetRaycastTarget(false);
   toggle->SetGraphic(check);
-  Label("Label", rt, text, {440, 90}, {50, 0}, 36);
+  const float textWidth = width - box - 3 * margin;
+  Label("Label", rt, text, {textWidth, 90}, {(width - textWidth) / 2 - margin / 2, 0}, narrow ? 28 : 36);
   return toggle;
 }
 
@@ -115,12 +122,12 @@ PlayerTest* DeveloperScene::Create(ZozuVeradi::Player& player, const DeveloperSe
   scene->fadeScreen = fade->gameObject()->AddComponent<Engine::CanvasGroup>();
 
   // The start panel: the books of the assets folder, the build server's book id, toggles.
-  RectTransform* go = Rect("UIGo", root, {1400, 1300}, {0, 0});
+  RectTransform* go = Rect("UIGo", root, {1400, 1460}, {0, 0});
   go->gameObject()->AddComponent<Engine::UI::Image>()->SetColor(kPanel);
   scene->uiGo = go->gameObject();
-  Label("Title", go, "Books", {1300, 90}, {0, 580}, 56);
+  Label("Title", go, "Books", {1300, 90}, {0, 650}, 56);
   const std::vector<std::string> books = PlayerTest::ListBooks(settings.assetsFolder);
-  float y = 470;
+  float y = 540;
   for (const std::string& id : books) {
     Engine::Button* b = MakeButton("Book-" + id, go, id, {800, 90}, {0, y});
     Engine::Ref<PlayerTest> self(scene);
@@ -128,9 +135,9 @@ PlayerTest* DeveloperScene::Create(ZozuVeradi::Player& player, const DeveloperSe
       if (self) self->LoadFromAssets(id);
     });
     y -= 110;
-    if (y < -200) break;
+    if (y < -130) break;
   }
-  RectTransform* field = Rect("BookId", go, {600, 90}, {-180, -300});
+  RectTransform* field = Rect("BookId", go, {600, 90}, {-180, -240});
   field->gameObject()->AddComponent<Engine::UI::Image>()->SetColor(Color(0.9f, 0.9f, 0.9f, 1.0f));
   auto* input = field->gameObject()->AddComponent<Engine::InputField>();
   Engine::Text* inputText = Label("Text", field, "", {580, 90}, {0, 0});
@@ -140,23 +147,52 @@ PlayerTest* DeveloperScene::Create(ZozuVeradi::Player& player, const DeveloperSe
   hint->SetColor(Color(0.45f, 0.45f, 0.5f, 1.0f));
   input->SetPlaceholder(hint);
   scene->inputField = input;
-  scene->loadButton = MakeButton("Load", go, "Load", {300, 90}, {320, -300});
+  scene->loadButton = MakeButton("Load", go, "Load", {300, 90}, {320, -240});
   {
     Engine::Ref<PlayerTest> self(scene);
     scene->loadButton->onClick().Add([self] {
       if (self) self->LoadBook();
     });
   }
-  scene->lowQuality = MakeToggle("LowQuality", go, "Low quality", {-300, -420});
-  scene->defaultArPaintToggle = MakeToggle("DefaultArPaint", go, "Default AR paint", {300, -420});
+  scene->lowQuality = MakeToggle("LowQuality", go, "Low quality", {-300, -350});
+  scene->defaultArPaintToggle = MakeToggle("DefaultArPaint", go, "Default AR paint", {300, -350});
   {
     Engine::Ref<PlayerTest> self(scene);
     scene->defaultArPaintToggle->onValueChanged().Add([self](bool) {
       if (self) self->ToggleDefaultArPaint();
     });
   }
-  scene->multitouchToggle = MakeToggle("Multitouch", go, "Multi-touch", {-300, -530});
-  auto* date = Rect("BuildDate", go, {1300, 60}, {0, -620})->gameObject()->AddComponent<Widgets::BuildDate>();
+  scene->multitouchToggle = MakeToggle("Multitouch", go, "Multi-touch", {-300, -460});
+
+  // The language row: one toggle a locale, at most one on.
+  RectTransform* languages = Rect("Languages", go, {1340, 90}, {0, -570});
+  auto* group = languages->gameObject()->AddComponent<Engine::ToggleGroup>();
+  // Nothing is switched on by the group itself: the scene shows its locale at its start.
+  group->SetAllowSwitchOff(true);
+  scene->language = group;
+  const std::vector<std::string> codes = PlayerTest::LanguageCodes();
+  const float step = 1340.0f / static_cast<float>(codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const std::string& code = codes[i];
+    std::string text = "Default";
+    for (const auto& [known, name] : LanguageUtils::languagesDictionary())
+      if (known == code) text = name;
+    Engine::Toggle* t = MakeToggle(PlayerTest::LanguageToggleName(code), languages, text,
+                                   {-670 + step * (static_cast<float>(i) + 0.5f), 0}, step - 10);
+    t->SetIsOnWithoutNotify(code == scene->locale);
+    t->SetGroup(group);
+    Engine::Ref<PlayerTest> self(scene);
+    Engine::Ref<Engine::ToggleGroup> groupRef(group);
+    t->onValueChanged().Add([self, groupRef, code](bool on) {
+      PlayerTest* me = self.Get();
+      if (!me) return;
+      if (on) me->SetLanguage(code);
+      // The toggle that is on was clicked again: it stays the one shown.
+      else if (groupRef && !groupRef->AnyTogglesOn()) me->SetLanguage(me->locale);
+    });
+  }
+
+  auto* date = Rect("BuildDate", go, {1300, 60}, {0, -670})->gameObject()->AddComponent<Widgets::BuildDate>();
   if (auto font = Engine::Font::Default()) date->SetFont(font);
   date->SetFontSize(30);
   date->SetColor(Color::white);

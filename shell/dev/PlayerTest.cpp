@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/io/Files.h"
 #include "engine/io/Folders.h"
 #include "engine/io/ImageCodec.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 #include "foundation/platform/ShareImage.h"
 #include "foundation/prefs/Prefs.h"
 #include "foundation/widgets/BuildDate.h"
@@ -27,6 +29,7 @@
 #include "player/PlayerStoreBinding.h"
 #include "player/tree/Project.h"
 #include "player/tree/Scene.h"
+#include "services/locale/LanguageUtils.h"
 
 namespace PlayerTest {
 
@@ -96,6 +99,7 @@ std::vector<std::string> PlayerTest::ListBooks(const std::string& folder) {
 
 void PlayerTest::Start() {
   Engine::App::RequireCurrent().SetTargetFrameRate(30);
+  Engine::Input::SetMultiTouchEnabled(false);
   SetActive(contents, false);
   SetActive(uiBook, false);
   SetActive(uiGo, true);
@@ -104,8 +108,10 @@ void PlayerTest::Start() {
     fadeScreen->SetAlpha(1.0f);
   }
   Player* p = player.Get();
+  if (p) p->SetLocale(locale);
+  ShowLanguage();
   if (p && defaultArPaintToggle) defaultArPaintToggle->SetIsOnWithoutNotify(p->setup.arDefaultPainting);
-  if (multitouchToggle) multitouchToggle->SetIsOnWithoutNotify(false);
+  if (multitouchToggle) multitouchToggle->SetIsOnWithoutNotify(Engine::Input::multiTouchEnabled());
   if (ZozuVeradi::PlayerStoreBinding* binding = playerStoreBinding.Get()) {
     binding->onScreenshot.Clear();
     binding->onScreenshot += [](const std::string& path) {
@@ -141,7 +147,29 @@ bool PlayerTest::ShareScreenshot(const std::string& path) {
   return true;
 }
 
-void PlayerTest::SetLanguage(const std::string& code) { locale = code; }
+void PlayerTest::SetLanguage(const std::string& code) {
+  locale = code;
+  if (player) player->SetLocale(code);
+  ShowLanguage();
+}
+
+std::vector<std::string> PlayerTest::LanguageCodes() {
+  std::vector<std::string> codes = {"default"};
+  for (const auto& [code, name] : LanguageUtils::languagesDictionary()) codes.push_back(code);
+  return codes;
+}
+
+void PlayerTest::ShowLanguage() {
+  if (!language) return;
+  const std::string name = LanguageToggleName(locale);
+  // Without notice: showing the locale must not set it again. A code without a toggle shows
+  // none. The toggles are looked up under the group, which knows only those that are shown.
+  const std::vector<Engine::Toggle*> toggles = language->gameObject()->GetComponentsInChildren<Engine::Toggle>(true);
+  for (Engine::Toggle* t : toggles)
+    if (t->gameObject()->name() != name) t->SetIsOnWithoutNotify(false);
+  for (Engine::Toggle* t : toggles)
+    if (t->gameObject()->name() == name) t->SetIsOnWithoutNotify(true);
+}
 
 void PlayerTest::ToggleDefaultArPaint() {
   if (player && defaultArPaintToggle) player->setup.arDefaultPainting = defaultArPaintToggle->isOn();
@@ -186,7 +214,10 @@ void PlayerTest::LoadBook() {
 void PlayerTest::StartLoad(const std::string& id, const std::string& path, bool showStartOnFail) {
   Player* p = player.Get();
   if (!p) return;
+  // The locale is given again for each load: a book may have changed it while it was open.
+  p->SetLocale(locale);
   p->setup.developerMode = true;
+  Engine::Input::SetMultiTouchEnabled(multitouchToggle && multitouchToggle->isOn());
   FillBinding();
   Engine::Ref<PlayerTest> self(this);
   p->Load(

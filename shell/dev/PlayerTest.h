@@ -18,6 +18,7 @@ class CanvasGroup;
 class GameObject;
 class InputField;
 class Toggle;
+class ToggleGroup;
 }  // namespace Engine
 namespace Widgets {
 class BuildDate;
@@ -43,6 +44,8 @@ class PlayerTest : public Engine::Behaviour {
   Engine::Ref<Engine::Button> loadButton;
   Engine::Ref<Engine::InputField> inputField;
   Engine::Ref<Widgets::BuildDate> buildDate;
+  // One toggle per language, each named LanguageToggleName(code).
+  Engine::Ref<Engine::ToggleGroup> language;
   Engine::Ref<Engine::Toggle> lowQuality;
   Engine::Ref<Engine::Toggle> defaultArPaintToggle;
   Engine::Ref<Engine::Toggle> multitouchToggle;
@@ -62,7 +65,11 @@ class PlayerTest : public Engine::Behaviour {
   void OnApplicationQuit() override;
   void OnDestroy() override;
 
+  // The locale kept for the next load and given to the player now; its language toggle shows on.
   void SetLanguage(const std::string& code);
+  // The language toggles' codes: the book's own default first, then the interface languages.
+  static std::vector<std::string> LanguageCodes();
+  static std::string LanguageToggleName(const std::string& code) { return "Language-" + code; }
   void ToggleDefaultArPaint();
   void LoadDefault();
   // A book folder of the assets folder, by its name.
@@ -98,6 +105,7 @@ class PlayerTest : public Engine::Behaviour {
   void OnLoaded(const std::string& id);
   void SaveBookState();
   void OnContentsClick(Engine::Ref<ZozuVeradi::Scene> scene);
+  void ShowLanguage();
   Engine::Routine Fade(float from, float to, std::function<void()> onDone);
 
   std::string bookId_;

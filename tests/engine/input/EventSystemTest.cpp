@@ -385,6 +385,30 @@ TEST_F(EventSystemTest, TouchesAreSeparatePointers) {
     EXPECT_EQ(Count("b:exit"), 1);
 }
 
+TEST_F(EventSystemTest, WithoutMultiTouchOnlyTheFirstFingerReachesTheObjects) {
+    auto* a = GameObject::Create("a")->AddComponent<Recorder>();
+    auto* b = GameObject::Create("b")->AddComponent<Recorder>();
+    auto* c = GameObject::Create("c")->AddComponent<Recorder>();
+    ray->Add(a->gameObject(), Rect(0, 0, 100, 100));
+    ray->Add(b->gameObject(), Rect(200, 0, 100, 100));
+    ray->Add(c->gameObject(), Rect(400, 0, 100, 100));
+    Input::SetMultiTouchEnabled(false);
+    ScriptedInput s;
+    // Finger 1 lands on b beside finger 0 and drags across c after finger 0 lifts; finger 3
+    // taps c while finger 1 is still down.
+    s.TouchDown(0, 0, {50, 50}).TouchDown(1, 1, {250, 50}).TouchUp(2, 0, {50, 50}).TouchMove(3, 1, {450, 50})
+        .TouchDown(3, 3, {460, 50}).TouchUp(4, 3, {460, 50}).TouchUp(5, 1, {450, 50})
+        .TouchDown(6, 2, {60, 60}).TouchUp(7, 2, {60, 60});
+    Run(s);
+    for (const std::string& entry : g_log) {
+        EXPECT_NE(entry.rfind("b:", 0), 0u) << entry;
+        EXPECT_NE(entry.rfind("c:", 0), 0u) << entry;
+    }
+    // Once every finger is up, the next one is taken.
+    EXPECT_EQ(Count("a:down"), 2);
+    EXPECT_EQ(Count("a:click"), 2);
+}
+
 TEST_F(EventSystemTest, SelectionFollowsPresses) {
     struct Sel : Behaviour, ISelectHandler, IDeselectHandler, IPointerDownHandler {
         int selects = 0, deselects = 0;

@@ -19,6 +19,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Folders.h"
 #include "engine/io/ImageCodec.h"
+#include "engine/input/Input.h"
 #include "engine/platform/AndroidBridge.h"
 #include "engine/platform/UrlOpener.h"
 #include "foundation/widgets/BuildDate.h"
@@ -26,6 +27,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 #include "foundation/prefs/Prefs.h"
 #include "player/Player.h"
 #include "player/PlayerStoreBinding.h"
@@ -40,16 +42,18 @@ namespace {
 
 using ZozuVeradi::Player;
 
+// Page B is a page in German only.
 Value Book(const std::string& uuid) {
   auto scene = [](int id, const char* type, const std::string& name) {
     return Value::Map({"id", id, "name", name, "type", type, "nodes", Value::NewList()});
   };
+  Value german = scene(3, "scene2d", "Page B");
+  german.AsMap()->Set(Value("locales"), Value::List({Value("de")}));
   Value popup = scene(4, "popup", "Quiz");
   popup.AsMap()->Set(Value("popup"), Value("custom"));
   return Value::Map({"converter_version", 2, "uuid", uuid, "type", "2d", "built_at",
                      Value(DateTime::FromParts(2024, 5, 1, 10, 0, 7)), "scenes",
-                     Value::List({scene(1, "hud", "Hud"), scene(2, "scene2d", "Page A"), scene(3, "scene2d", "Page B"),
-                                  popup})});
+                     Value::List({scene(1, "hud", "Hud"), scene(2, "scene2d", "Page A"), german, popup})});
 }
 
 // Serves book folders under /builds/out/ID/ and notes every path asked for.
@@ -154,10 +158,179 @@ class DeveloperSceneTest : public booktest::BookTest {
     return items;
   }
 
+  // The language toggles by code, and the codes of those that are on.
+  Engine::Toggle* LanguageToggle(PlayerTest::PlayerTest* scene, const std::string& code) {
+    for (Engine::Toggle* t : scene->language->gameObject()->GetComponentsInChildren<Engine::Toggle>(true))
+      if (t->gameObject()->name() == PlayerTest::PlayerTest::LanguageToggleName(code)) return t;
+    return nullptr;
+  }
+  std::vector<std::string> LanguagesOn(PlayerTest::PlayerTest* scene) {
+    std::vector<std::string> on;
+    for (const std::string& code : PlayerTest::PlayerTest::LanguageCodes())
+      if (Engine::Toggle* t = LanguageToggle(scene, code); t && t->isOn()) on.push_back(code);
+    return on;
+  }
+  bool Unloaded(PlayerTest::PlayerTest* scene) {
+    scene->UnloadBook();
+    return StepUntil([&] { return !player_->Loaded() && scene->uiGo->activeSelf(); }, 300);
+  }
+
   std::string assets_;
   Player* player_ = nullptr;
   std::shared_ptr<Engine::FakeShareBridge> share_;
 };
+
+TEST_F(DeveloperSceneTest, StartsWithMultiTouchOffAndGivesItsLocaleToThePlayer) {
+  struct Case {
+    bool multiTouchBefore;
+    std::string locale;
+  };
+  for (const Case& c : {Case{true, "default"}, Case{false, "default"}, Case{true, "de"}}) {
+    SCOPED_TRACE(c.locale + (c.multiTouchBefore ? ", multi-touch on before" : ""));
+    Engine::Input::SetMultiTouchEnabled(c.multiTouchBefore);
+    player_->SetLocale("xx");
+    auto* scene = PlayerTest::DeveloperScene::Create(*player_, {assets_, ""});
+    scene->locale = c.locale;
+    Step(2);  // its Start
+    EXPECT_FALSE(Engine::Input::multiTouchEnabled());
+    EXPECT_FALSE(scene->multitouchToggle->isOn());
+    EXPECT_EQ(player_->locale(), c.locale);
+    EXPECT_EQ(LanguagesOn(scene), std::vector<std::string>{c.locale});
+    Engine::DestroyImmediate(scene->gameObject());
+  }
+}
+
+TEST_F(DeveloperSceneTest, TheLanguageTogglesAreTheKnownLanguages) {
+  EXPECT_EQ(PlayerTest::PlayerTest::LanguageCodes(), (std::vector<std::string>{"default", "en", "ru", "de", "it", "es"}));
+  auto* scene = MakeScene();
+  ASSERT_TRUE(scene->language);
+  for (const std::string& code : PlayerTest::PlayerTest::LanguageCodes()) {
+    Engine::Toggle* t = LanguageToggle(scene, code);
+    ASSERT_TRUE(t) << code;
+    EXPECT_EQ(t->group(), scene->language.Get()) << code;
+  }
+  const std::vector<std::pair<std::string, std::string>> labels = {{"default", "Default"}, {"en", "English"},
+                                                                   {"ru", "Russian"}, {"es", "Spanish"}};
+  for (const auto& [code, label] : labels) {
+    Engine::Text* text = LanguageToggle(scene, code)->GetComponentInChildren<Engine::Text>();
+    ASSERT_TRUE(text) << code;
+    EXPECT_EQ(text->text(), label);
+  }
+  EXPECT_EQ(LanguagesOn(scene), std::vector<std::string>{"default"});
+
+  // A click on a language turns the others off and sets the locale at once.
+  LanguageToggle(scene, "ru")->SetIsOn(true);
+  EXPECT_EQ(LanguagesOn(scene), std::vector<std::string>{"ru"});
+  EXPECT_EQ(scene->locale, "ru");
+  EXPECT_EQ(player_->locale(), "ru");
+  // A click on the language that is on keeps it.
+  LanguageToggle(scene, "ru")->SetIsOn(false);
+  EXPECT_EQ(LanguagesOn(scene), std::vector<std::string>{"ru"});
+  EXPECT_EQ(scene->locale, "ru");
+  // Set in code, the locale is shown too; one without a toggle shows none.
+  scene->SetLanguage("it");
+  EXPECT_EQ(LanguagesOn(scene), std::vector<std::string>{"it"});
+  EXPECT_EQ(player_->locale(), "it");
+  scene->SetLanguage("fr");
+  EXPECT_TRUE(LanguagesOn(scene).empty());
+  EXPECT_EQ(player_->locale(), "fr");
+}
+
+// The book's second page is in German only: the pages of the loaded book tell which locale
+// the player loaded it in.
+TEST_F(DeveloperSceneTest, TheChosenLanguageIsTheLocaleOfTheNextLoad) {
+  AssetBook("out", "u-out");
+  auto* scene = MakeScene();
+  struct Case {
+    std::string code;
+    size_t pages;
+  };
+  for (const Case& c : {Case{"de", 2}, Case{"en", 1}, Case{"default", 1}, Case{"de", 2}}) {
+    SCOPED_TRACE(c.code);
+    LanguageToggle(scene, c.code)->SetIsOn(true);
+    // Whatever the player was left with, as a book may change it while it is open.
+    player_->SetLocale("ru");
+    // The reading state kept from the last load would name its pages.
+    Prefs::defaultPrefs().DeleteKey("book-state-out");
+    scene->LoadDefault();
+    EXPECT_EQ(player_->locale(), c.code);
+    ASSERT_TRUE(Shown(scene));
+    EXPECT_EQ(player_->locale(), c.code);
+    ASSERT_TRUE(player_->project());
+    EXPECT_EQ(player_->project()->pages.size(), c.pages);
+    ASSERT_TRUE(Unloaded(scene));
+  }
+}
+
+TEST_F(DeveloperSceneTest, LowQualityOpensTheLowResolutionFolder) {
+  AssetBook("out", "u-out");
+  AssetBook("out-lowres", "u-low");
+  auto* scene = MakeScene();
+  struct Case {
+    bool low;
+    std::string folder, uuid;
+  };
+  for (const Case& c : {Case{true, "out-lowres", "u-low"}, Case{false, "out", "u-out"}}) {
+    SCOPED_TRACE(c.folder);
+    scene->lowQuality->SetIsOn(c.low);
+    scene->LoadDefault();
+    ASSERT_TRUE(Shown(scene));
+    EXPECT_EQ(player_->projectId(), "out");  // the variant is the same book
+    EXPECT_EQ(player_->path(), assets_ + "/" + c.folder);
+    ASSERT_TRUE(player_->state());
+    EXPECT_EQ(player_->state()->Get("uuid"), Value(c.uuid));
+    ASSERT_TRUE(Unloaded(scene));
+  }
+}
+
+TEST_F(DeveloperSceneTest, TheArPaintToggleIsThePlayersDefaultPainting) {
+  AssetBook("out", "u-out");
+  player_->setup.arDefaultPainting = true;
+  auto* scene = MakeScene();
+  EXPECT_TRUE(scene->defaultArPaintToggle->isOn());  // shows the player's switch
+  scene->defaultArPaintToggle->SetIsOn(false);
+  EXPECT_FALSE(player_->setup.arDefaultPainting);
+  scene->defaultArPaintToggle->SetIsOn(true);
+  EXPECT_TRUE(player_->setup.arDefaultPainting);
+  scene->LoadDefault();
+  ASSERT_TRUE(Shown(scene));
+  EXPECT_TRUE(player_->setup.arDefaultPainting);
+  // Changed while the book was open, the switch is shown as it is once the book goes.
+  player_->setup.arDefaultPainting = false;
+  EXPECT_TRUE(scene->defaultArPaintToggle->isOn());
+  ASSERT_TRUE(Unloaded(scene));
+  EXPECT_FALSE(scene->defaultArPaintToggle->isOn());
+}
+
+// Two fingers on the open book: both reach the engine with the toggle on, the first alone
+// with it off; a new start of the scene switches multi-touch off again.
+TEST_F(DeveloperSceneTest, MultiTouchIsTheToggleWhileABookIsShown) {
+  AssetBook("out", "u-out");
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    auto* scene = MakeScene();
+    EXPECT_FALSE(Engine::Input::multiTouchEnabled());
+    scene->multitouchToggle->SetIsOn(on);
+    EXPECT_FALSE(Engine::Input::multiTouchEnabled());  // taken at the load
+    scene->LoadDefault();
+    EXPECT_EQ(Engine::Input::multiTouchEnabled(), on);
+    ASSERT_TRUE(Shown(scene));
+    EXPECT_EQ(Engine::Input::multiTouchEnabled(), on);
+    Engine::Input::Queue({Engine::InputEvent::Type::TouchDown, 0, 0, {100, 100}});
+    Engine::Input::Queue({Engine::InputEvent::Type::TouchDown, 0, 1, {300, 300}});
+    Step(1);
+    EXPECT_EQ(Engine::Input::touchCount(), on ? 2 : 1);
+    Engine::Input::Queue({Engine::InputEvent::Type::TouchUp, 0, 0, {100, 100}});
+    Engine::Input::Queue({Engine::InputEvent::Type::TouchUp, 0, 1, {300, 300}});
+    Step(2);
+    EXPECT_EQ(Engine::Input::touchCount(), 0);
+    ASSERT_TRUE(Unloaded(scene));
+    Engine::DestroyImmediate(scene->gameObject());
+  }
+  auto* again = MakeScene();
+  EXPECT_FALSE(Engine::Input::multiTouchEnabled());
+  EXPECT_FALSE(again->multitouchToggle->isOn());
+}
 
 TEST_F(DeveloperSceneTest, ListsTheBookFoldersOfTheAssetsFolder) {
   AssetBook("out", "u-out");
