@@ -96,6 +96,8 @@ void SingleStore::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;
 }
 
+void SingleStore::OnApplicationPause(bool) {}
+
 void SingleStore::Start() {
   if (started_) return;
   started_ = true;
