@@ -102,6 +102,7 @@ void SingleStore::Start() {
   if (started_) return;
   started_ = true;
   LocalizeEngineTexts();
+  if (ZozuVeradi::Player* p = player.Get()) p->SetLocale(locale);
   UserPreferences* prefs = UserPreferences::Instance();
   if (!prefs->privacyPolicyAccepted()) {
     ShowPrivacyPrompt();
