@@ -13,6 +13,7 @@ class Transform;
 }  // namespace Engine
 
 class BasePopup;
+class BaseUIElement;
 class ConnectionErrorPopup;
 class LoadingScreenVeru;
 class UIController;
@@ -22,6 +23,8 @@ class AlertPopup;
 class ExitPopup;
 class ParentGateNumbers;
 class ParentsGatePopup;
+class RateManager;
+class RatePopup;
 class SettingsPopup;
 }  // namespace VodoZadud
 namespace VodoZadud::R3K {
@@ -32,6 +35,14 @@ class LoadingScreen;
 class Preloader;
 class ProgressBar;
 }  // namespace VodoZadud::Misc
+
+// What the shell's registry refers to; whatever is left null is made for it.
+struct ShellUIParts {
+  UIUserID* uiUserID = nullptr;
+  VodoZadud::ParentGateNumbers* parentalGatePopup = nullptr;
+  BaseUIElement* rateBtn = nullptr;
+  LoadingScreenVeru* loadingScreenVeru = nullptr;
+};
 
 class ShellUIFactory {
  public:
@@ -55,7 +66,17 @@ class ShellUIFactory {
   static VodoZadud::Misc::ProgressBar* CreateProgressBar(Engine::Transform* parent);
   static VodoZadud::Misc::Preloader* CreatePreloader(Engine::Transform* parent, int dots = 8);
   static UIUserID* CreateUserIdLabel(Engine::Transform* canvas);
-  // The registry on its own object under the canvas, with a gate, the user-id label and the
-  // loading overlay made for it.
-  static UIController* CreateUIController(Engine::Transform* canvas);
+  // The menu's rate button (top right), hidden until the rating prompts show it; a press asks
+  // the rating prompts to open the popup.
+  static BaseUIElement* CreateRateButton(Engine::Transform* canvas);
+  // The rating popup with its three pages: the question, the invitation to rate, the offer to
+  // write to the makers. Its answers pass `gate` when one is given.
+  static VodoZadud::RatePopup* CreateRatePopup(Engine::Transform* canvas, VodoZadud::ParentGateNumbers* gate);
+  // The rating prompts on their own object under the canvas.
+  static VodoZadud::RateManager* CreateRateManager(Engine::Transform* canvas, BaseUIElement* rateBtn,
+                                                   VodoZadud::RatePopup* popup);
+
+  using UIParts = ShellUIParts;
+  // The registry on its own object under the canvas.
+  static UIController* CreateUIController(Engine::Transform* canvas, UIParts parts = {});
 };
