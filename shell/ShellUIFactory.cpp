@@ -30,8 +30,10 @@
 #include "shell/ui/LoadingScreen.h"
 #include "shell/ui/LoadingScreenVeru.h"
 #include "shell/ui/Preloader.h"
+#include "shell/ui/PrivacyPolicyAlert.h"
 #include "shell/ui/ProgressBar.h"
 #include "shell/ui/RateManager.h"
+#include "shell/ui/ShellComponents.h"
 #include "shell/ui/UIController.h"
 #include "shell/ui/UIUserID.h"
 
@@ -397,6 +399,60 @@ VodoZadud::R3K::WindowAlert* ShellUIFactory::CreateWindowAlert(Engine::Transform
     if (auto* w = ref.Get()) w->BtnCancelClick();
   });
   return window;
+}
+
+PrivacyPolicyAlert* ShellUIFactory::CreatePrivacyTexts(VodoZadud::R3K::WindowAlert* window) {
+  GameObject* root = window->gameObject();
+  auto* content = static_cast<RectTransform*>(window->content->transform());
+  auto* texts = root->AddComponent<PrivacyPolicyAlert>();
+  texts->user_permission_title = window->lblWindowTitle;
+  texts->user_permission_text = window->lblTitle;
+  texts->privacypolicy_permission_button = window->lblOk;
+  // The body moves up to make room for the links under it.
+  if (Engine::Text* body = window->lblTitle.Get()) {
+    auto* rt = static_cast<RectTransform*>(body->transform());
+    rt->SetSizeDelta(Vector2(1250, 400));
+    rt->SetAnchoredPosition(Vector2(0, 110));
+  }
+  Engine::Ref<PrivacyPolicyAlert> ref(texts);
+
+  // A view of one text for when the page cannot be opened, over the whole prompt.
+  auto offlineView = [&](const char* name, const char* titleTerm, const char* textTerm) {
+    RectTransform* view = MakePanel(name, root->transform(), {1300, 900});
+    MakeText("Title", view, Term(titleTerm), 64, {1100, 120}, {0, 320});
+    MakeText("Text", view, Term(textTerm), 48, {1150, 500}, {0, 0});
+    Engine::Ref<GameObject> self(view->gameObject());
+    CloseButton(view, {1300, 900})->onClick().Add(texts, [self] {
+      if (GameObject* go = self.Get()) go->SetActive(false);
+    });
+    view->gameObject()->SetActive(false);
+    return view->gameObject();
+  };
+  // A link: the label in the button colour on a clear face, fitted to its text.
+  auto link = [&](const char* name, const char* term, float x, Engine::Ref<Engine::Text>& label,
+                  Engine::Ref<Common::ButtonResizer>& resizer, void (PrivacyPolicyAlert::*open)()) {
+    Engine::Text* text = nullptr;
+    Engine::Button* button =
+        MakeButton(name, content, {600, 100}, {x, -195}, Color(0, 0, 0, 0), Term(term), 52, &text);
+    text->SetColor(kButton);
+    label = text;
+    auto* fit = button->gameObject()->AddComponent<Common::ButtonResizer>();
+    fit->text = text;
+    fit->rect = static_cast<RectTransform*>(button->transform());
+    fit->addedWidth = 60.0f;
+    resizer = fit;
+    button->onClick().Add(texts, [ref, open] {
+      if (PrivacyPolicyAlert* p = ref.Get()) (p->*open)();
+    });
+  };
+  link("TermsOfUse", "user_permission_terms_link", -300, texts->user_permission_terms_link,
+       texts->TermsOfUseButtonResizer, &PrivacyPolicyAlert::OpenTermOfUse);
+  link("PrivacyPolicy", "user_permission_privacy_link", 300, texts->user_permission_privacy_link,
+       texts->PrivacyPolicyButtonResizer, &PrivacyPolicyAlert::OpenPrivacyOfPolicy);
+  texts->termOfUseView = offlineView("TermsOfUseView", "user_permission_terms_link", "terms_of_use_offline");
+  texts->privacyPolicyView =
+      offlineView("PrivacyPolicyView", "user_permission_privacy_link", "privacy_policy_offline");
+  return texts;
 }
 
 LoadingScreenVeru* ShellUIFactory::CreateLoadingScreen(Engine::Transform* canvas) {

@@ -16,6 +16,7 @@ class BasePopup;
 class BaseUIElement;
 class ConnectionErrorPopup;
 class LoadingScreenVeru;
+class PrivacyPolicyAlert;
 class UIController;
 class UIUserID;
 namespace VodoZadud {
@@ -61,6 +62,9 @@ class ShellUIFactory {
   static VodoZadud::ExitPopup* CreateExitPopup(Engine::Transform* canvas);
   static ConnectionErrorPopup* CreateConnectionErrorPopup(Engine::Transform* canvas);
   static VodoZadud::R3K::WindowAlert* CreateWindowAlert(Engine::Transform* canvas);
+  // The privacy texts on an alert window: its labels, the two link buttons (terms of use,
+  // privacy policy) fitted to their texts, and the views shown instead when offline.
+  static PrivacyPolicyAlert* CreatePrivacyTexts(VodoZadud::R3K::WindowAlert* window);
   static LoadingScreenVeru* CreateLoadingScreen(Engine::Transform* canvas);
   static VodoZadud::Misc::LoadingScreen* CreateProcessingScreen(Engine::Transform* canvas);
   static VodoZadud::Misc::ProgressBar* CreateProgressBar(Engine::Transform* parent);

@@ -7,6 +7,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "player/Player.h"
 #include "shell/ShellUIFactory.h"
@@ -137,10 +138,11 @@ VodoZadud::R3K::WindowAlert* MakePrivacyPrompt(Engine::Transform* canvas) {
   VodoZadud::R3K::WindowAlert* window = ShellUIFactory::CreateWindowAlert(canvas);
   window->gameObject()->SetName("PrivacyPolicyAlert");
   if (Engine::Text* cancel = window->lblCancel.Get()) cancel->transform()->parent()->gameObject()->SetActive(false);
-  auto* texts = window->gameObject()->AddComponent<PrivacyPolicyAlert>();
-  texts->user_permission_title = window->lblWindowTitle;
-  texts->user_permission_text = window->lblTitle;
-  texts->privacypolicy_permission_button = window->lblOk;
+  // The one button left goes to the middle.
+  if (Engine::Text* ok = window->lblOk.Get())
+    if (auto* button = dynamic_cast<Engine::RectTransform*>(ok->transform()->parent()))
+      button->SetAnchoredPosition(Engine::Vector2(0.0f, button->anchoredPosition().y));
+  ShellUIFactory::CreatePrivacyTexts(window);
   return window;
 }
 
