@@ -64,6 +64,15 @@ void VodoZadud::Awake() {
   });
 }
 
+void VodoZadud::OnEnable() {
+  Engine::Ref<VodoZadud> self(this);
+  popupShown_ = BasePopup::onShowStarted().Add(this, [self](BasePopup* popup) {
+    if (VodoZadud* s = self.Get()) s->currentPopup = popup;
+  });
+}
+
+void VodoZadud::OnDisable() { BasePopup::onShowStarted().Remove(popupShown_); }
+
 void VodoZadud::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;
 }

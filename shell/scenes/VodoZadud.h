@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "store/client/StoreSettings.h"
 
@@ -89,9 +90,15 @@ class VodoZadud : public Engine::Behaviour {
 
   // The creation step of the multi-book store.
   void Awake() override;
+  // While enabled, every store popup that starts to show becomes `currentPopup`.
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
+
+ private:
+  Engine::EventHandle popupShown_{};
 };
 
 }  // namespace VodoZadud

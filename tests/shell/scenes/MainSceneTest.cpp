@@ -21,6 +21,7 @@
 #include "player/Player.h"
 #include "services/prefs/UserPreferences.h"
 #include "shell/popups/BasePopup.h"
+#include "shell/popups/ExitPopup.h"
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/popups/RatePopup.h"
 #include "shell/scenes/BookEditorAPIHandler.h"
@@ -184,6 +185,11 @@ TEST_F(MainSceneTest, TheFirstPageSceneChangeRunsTheRatingCheck) {
   ASSERT_NE(popup->_questionText.Get(), nullptr);
   EXPECT_FALSE(popup->_questionText->text().empty());
   EXPECT_TRUE(Shown(popup->currentRateView.Get()));
+  EXPECT_EQ(store->currentPopup.Get(), popup) << "the shown store popup is the one the back key closes";
+  store->OnBackKey();
+  StepSeconds(1.0f);
+  EXPECT_FALSE(Shown(popup));
+  EXPECT_FALSE(Shown(store->exitPopup.Get())) << "the back key closed the popup and did nothing more";
 }
 
 TEST_F(MainSceneTest, ThePressedRateButtonWithoutAConnectionShowsTheConnectionError) {
