@@ -96,8 +96,6 @@ void Player::Initialize() {
   // the root's tree is built by the project, never on the player's own object.
 }
 
-void Player::SetLocale(std::string code) { locale_ = std::move(code); }
-
 bool Player::Loaded() const { return project() && (phase_ == Phase::Ready || phase_ == Phase::Switching); }
 
 void Player::EndSwitching() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/AppLocal.h"
@@ -170,7 +171,8 @@ class Player : public SettingsBehaviour {
   const std::string& projectId() const { return projectId_; }
   const std::string& path() const { return path_; }
   const std::string& locale() const { return locale_; }
-  void SetLocale(std::string code);
+  // The book's locale key; the app sets it from the interface language before a load.
+  void SetLocale(std::string code) { locale_ = std::move(code); }
   const std::set<BaseAddon*>& addons() const { return addons_; }
   IFlipBook* flipBook() const { return flipBook_.Get(); }
   ISceneSwitch* sceneSwitch() const { return sceneSwitch_.Get(); }

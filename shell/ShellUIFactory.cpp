@@ -20,15 +20,20 @@
 #include "engine/ui/Text.h"
 #include "shell/popups/AlertPopup.h"
 #include "shell/popups/BasePopup.h"
+#include "shell/ui/BaseUIElement.h"
 #include "shell/popups/ExitPopup.h"
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/popups/ParentsGatePopup.h"
+#include "shell/popups/RatePopup.h"
 #include "shell/popups/SettingsPopup.h"
 #include "shell/popups/WindowBase.h"
 #include "shell/ui/LoadingScreen.h"
 #include "shell/ui/LoadingScreenVeru.h"
 #include "shell/ui/Preloader.h"
+#include "shell/ui/PrivacyPolicyAlert.h"
 #include "shell/ui/ProgressBar.h"
+#include "shell/ui/RateManager.h"
+#include "shell/ui/ShellComponents.h"
 #include "shell/ui/UIController.h"
 #include "shell/ui/UIUserID.h"
 
@@ -182,6 +187,23 @@ Popup* StorePopup(const PopupFrame& f) {
 
 Engine::Button* CloseButton(Engine::Transform* panel, Vector2 panelSize) {
   return MakeButton("Close", panel, {120, 120}, {panelSize.x / 2 - 40, panelSize.y / 2 - 40}, kCloseButton, "X", 64);
+}
+
+// A full-screen cover with a spinner, faded by its overlay behaviour; starts hidden.
+template <class Screen>
+Screen* CoverScreen(const std::string& name, Engine::Transform* canvas, const Color& color) {
+  Engine::UI::Image* cover = MakeImage(name, canvas, color, {0, 0});
+  cover->rectTransform()->SetAnchors(Vector2(0, 0), Vector2(1, 1));
+  cover->rectTransform()->FillParent();
+  cover->SetRaycastTarget(true);
+  GameObject* go = cover->gameObject();
+  auto* group = go->AddComponent<Engine::CanvasGroup>();
+  group->SetAlpha(0.0f);
+  ShellUIFactory::CreatePreloader(cover->transform());
+  auto* screen = go->AddComponent<Screen>();
+  screen->canvasGroup = group;
+  go->SetActive(false);
+  return screen;
 }
 
 }  // namespace
@@ -379,34 +401,66 @@ VodoZadud::R3K::WindowAlert* ShellUIFactory::CreateWindowAlert(Engine::Transform
   return window;
 }
 
+PrivacyPolicyAlert* ShellUIFactory::CreatePrivacyTexts(VodoZadud::R3K::WindowAlert* window) {
+  GameObject* root = window->gameObject();
+  auto* content = static_cast<RectTransform*>(window->content->transform());
+  auto* texts = root->AddComponent<PrivacyPolicyAlert>();
+  texts->user_permission_title = window->lblWindowTitle;
+  texts->user_permission_text = window->lblTitle;
+  texts->privacypolicy_permission_button = window->lblOk;
+  // The body moves up to make room for the links under it.
+  if (Engine::Text* body = window->lblTitle.Get()) {
+    auto* rt = static_cast<RectTransform*>(body->transform());
+    rt->SetSizeDelta(Vector2(1250, 400));
+    rt->SetAnchoredPosition(Vector2(0, 110));
+  }
+  Engine::Ref<PrivacyPolicyAlert> ref(texts);
+
+  // A view of one text for when the page cannot be opened, over the whole prompt.
+  auto offlineView = [&](const char* name, const char* titleTerm, const char* textTerm) {
+    RectTransform* view = MakePanel(name, root->transform(), {1300, 900});
+    MakeText("Title", view, Term(titleTerm), 64, {1100, 120}, {0, 320});
+    MakeText("Text", view, Term(textTerm), 48, {1150, 500}, {0, 0});
+    Engine::Ref<GameObject> self(view->gameObject());
+    CloseButton(view, {1300, 900})->onClick().Add(texts, [self] {
+      if (GameObject* go = self.Get()) go->SetActive(false);
+    });
+    view->gameObject()->SetActive(false);
+    return view->gameObject();
+  };
+  // A link: the label in the button colour on a clear face, fitted to its text.
+  auto link = [&](const char* name, const char* term, float x, Engine::Ref<Engine::Text>& label,
+                  Engine::Ref<Common::ButtonResizer>& resizer, void (PrivacyPolicyAlert::*open)()) {
+    Engine::Text* text = nullptr;
+    Engine::Button* button =
+        MakeButton(name, content, {600, 100}, {x, -195}, Color(0, 0, 0, 0), Term(term), 52, &text);
+    text->SetColor(kButton);
+    label = text;
+    auto* fit = button->gameObject()->AddComponent<Common::ButtonResizer>();
+    fit->text = text;
+    fit->rect = static_cast<RectTransform*>(button->transform());
+    fit->addedWidth = 60.0f;
+    resizer = fit;
+    button->onClick().Add(texts, [ref, open] {
+      if (PrivacyPolicyAlert* p = ref.Get()) (p->*open)();
+    });
+  };
+  link("TermsOfUse", "user_permission_terms_link", -300, texts->user_permission_terms_link,
+       texts->TermsOfUseButtonResizer, &PrivacyPolicyAlert::OpenTermOfUse);
+  link("PrivacyPolicy", "user_permission_privacy_link", 300, texts->user_permission_privacy_link,
+       texts->PrivacyPolicyButtonResizer, &PrivacyPolicyAlert::OpenPrivacyOfPolicy);
+  texts->termOfUseView = offlineView("TermsOfUseView", "user_permission_terms_link", "terms_of_use_offline");
+  texts->privacyPolicyView =
+      offlineView("PrivacyPolicyView", "user_permission_privacy_link", "privacy_policy_offline");
+  return texts;
+}
+
 LoadingScreenVeru* ShellUIFactory::CreateLoadingScreen(Engine::Transform* canvas) {
-  Engine::UI::Image* cover = MakeImage("LoadingScreen", canvas, Color(0.36f, 0.25f, 0.55f, 1.0f), {0, 0});
-  cover->rectTransform()->SetAnchors(Vector2(0, 0), Vector2(1, 1));
-  cover->rectTransform()->FillParent();
-  cover->SetRaycastTarget(true);
-  GameObject* go = cover->gameObject();
-  auto* group = go->AddComponent<Engine::CanvasGroup>();
-  group->SetAlpha(0.0f);
-  CreatePreloader(cover->transform());
-  auto* screen = go->AddComponent<LoadingScreenVeru>();
-  screen->canvasGroup = group;
-  go->SetActive(false);
-  return screen;
+  return CoverScreen<LoadingScreenVeru>("LoadingScreen", canvas, Color(0.36f, 0.25f, 0.55f, 1.0f));
 }
 
 VodoZadud::Misc::LoadingScreen* ShellUIFactory::CreateProcessingScreen(Engine::Transform* canvas) {
-  Engine::UI::Image* cover = MakeImage("ProcessingScreen", canvas, Color(0, 0, 0, 0.5f), {0, 0});
-  cover->rectTransform()->SetAnchors(Vector2(0, 0), Vector2(1, 1));
-  cover->rectTransform()->FillParent();
-  cover->SetRaycastTarget(true);
-  GameObject* go = cover->gameObject();
-  auto* group = go->AddComponent<Engine::CanvasGroup>();
-  group->SetAlpha(0.0f);
-  CreatePreloader(cover->transform());
-  auto* screen = go->AddComponent<VodoZadud::Misc::LoadingScreen>();
-  screen->canvasGroup = group;
-  go->SetActive(false);
-  return screen;
+  return CoverScreen<VodoZadud::Misc::LoadingScreen>("ProcessingScreen", canvas, Color(0, 0, 0, 0.5f));
 }
 
 VodoZadud::Misc::ProgressBar* ShellUIFactory::CreateProgressBar(Engine::Transform* parent) {
@@ -465,11 +519,104 @@ UIUserID* ShellUIFactory::CreateUserIdLabel(Engine::Transform* canvas) {
   return label;
 }
 
-UIController* ShellUIFactory::CreateUIController(Engine::Transform* canvas) {
+BaseUIElement* ShellUIFactory::CreateRateButton(Engine::Transform* canvas) {
+  Engine::Button* button = MakeButton("RateButton", canvas, {360, 150}, {0, 0}, kButton, Term("rate_button"), 56);
+  auto* rt = static_cast<RectTransform*>(button->transform());
+  rt->SetAnchors(Vector2(1, 1), Vector2(1, 1));
+  rt->SetPivot(Vector2(1, 1));
+  rt->SetAnchoredPosition(Vector2(-40, -40));
+  GameObject* go = button->gameObject();
+  auto* group = go->AddComponent<Engine::CanvasGroup>();
+  group->SetAlpha(0.0f);
+  auto* element = go->AddComponent<BaseUIElement>();
+  element->canvasGroup = group;
+  button->onClick().Add(element, [] {
+    if (VodoZadud::RateManager* rate = VodoZadud::RateManager::instance.Get()) rate->OnRateBtnPress();
+  });
+  go->SetActive(false);
+  return element;
+}
+
+VodoZadud::RatePopup* ShellUIFactory::CreateRatePopup(Engine::Transform* canvas, VodoZadud::ParentGateNumbers* gate) {
+  const Vector2 size(1300, 860);
+  PopupFrame f = MakePopupFrame("RatePopup", canvas, size);
+  auto* popup = StorePopup<VodoZadud::RatePopup>(f);
+  popup->_parentGatePopup = gate;
+  popup->_rateTermAndroid = Term("rate_question_android");
+  popup->_rateTermIos = Term("rate_question_other");
+  Engine::Ref<VodoZadud::RatePopup> ref(popup);
+
+  // One page: its text above two buttons (the second may be absent).
+  auto page = [&](const char* name, const char* closeEvent, Engine::Text** textOut) {
+    RectTransform* rt = MakeRect(name, f.panel, {size.x - 80, size.y - 80});
+    auto* view = rt->gameObject()->AddComponent<VodoZadud::RateView>();
+    view->closeEvent = closeEvent;
+    Engine::Text* text = MakeText("Text", rt, "", 64, {1100, 360}, {0, 130});
+    if (textOut) *textOut = text;
+    return view;
+  };
+  Engine::Text* question = nullptr;
+  Engine::Text* invite = nullptr;
+  Engine::Text* letter = nullptr;
+  VodoZadud::RateView* ask = page("Question", "rate_close_question", &question);
+  VodoZadud::RateView* rate = page("Rate", "rate_close_rate", &invite);
+  VodoZadud::RateView* write = page("Contact", "rate_close_contact", &letter);
+  invite->SetText(Term("rate_invite"));
+  letter->SetText(Term("rate_contact"));
+  popup->_questionText = question;
+  Engine::Ref<VodoZadud::RateView> toRate(rate), toWrite(write);
+  MakeButton("Yes", ask->transform(), {380, 150}, {230, -220}, kButton, Term("rate_yes"), 60)
+      ->onClick()
+      .Add(popup, [ref, toRate] {
+        if (auto* p = ref.Get()) {
+          p->SwitchView(toRate.Get());
+          p->LikeApp(true);
+        }
+      });
+  MakeButton("No", ask->transform(), {380, 150}, {-230, -220}, kCloseButton, Term("rate_no"), 60)
+      ->onClick()
+      .Add(popup, [ref, toWrite] {
+        if (auto* p = ref.Get()) {
+          p->SwitchView(toWrite.Get());
+          p->LikeApp(false);
+        }
+      });
+  MakeButton("RateApp", rate->transform(), {500, 150}, {0, -220}, kButton, Term("rate_rate"), 60)
+      ->onClick()
+      .Add(popup, [ref] {
+        if (auto* p = ref.Get()) p->Rate();
+      });
+  MakeButton("Write", write->transform(), {500, 150}, {0, -220}, kButton, Term("rate_write"), 60)
+      ->onClick()
+      .Add(popup, [ref] {
+        if (auto* p = ref.Get()) p->ContactUs();
+      });
+  rate->gameObject()->SetActive(false);
+  write->gameObject()->SetActive(false);
+  popup->currentRateView = ask;
+  CloseButton(f.panel, size)->onClick().Add(popup, [ref] {
+    if (auto* p = ref.Get()) p->Hide();
+  });
+  return popup;
+}
+
+VodoZadud::RateManager* ShellUIFactory::CreateRateManager(Engine::Transform* canvas, BaseUIElement* rateBtn,
+                                                          VodoZadud::RatePopup* popup) {
+  GameObject* go = GameObject::Create("RateManager", canvas);
+  go->SetActive(false);
+  auto* rate = go->AddComponent<VodoZadud::RateManager>();
+  rate->rateBtn = rateBtn;
+  rate->ratePopup = popup;
+  go->SetActive(true);
+  return rate;
+}
+
+UIController* ShellUIFactory::CreateUIController(Engine::Transform* canvas, UIParts parts) {
   GameObject* go = GameObject::Create("UIController", canvas);
   auto* ui = go->AddComponent<UIController>();
-  ui->uiUserID = CreateUserIdLabel(canvas);
-  ui->loadingScreenVeru = CreateLoadingScreen(canvas);
-  ui->parentalGatePopup = CreateParentGate(canvas);
+  ui->uiUserID = parts.uiUserID ? parts.uiUserID : CreateUserIdLabel(canvas);
+  ui->parentalGatePopup = parts.parentalGatePopup ? parts.parentalGatePopup : CreateParentGate(canvas);
+  ui->rateBtn = parts.rateBtn ? parts.rateBtn : CreateRateButton(canvas);
+  ui->loadingScreenVeru = parts.loadingScreenVeru ? parts.loadingScreenVeru : CreateLoadingScreen(canvas);
   return ui;
 }

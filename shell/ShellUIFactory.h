@@ -13,8 +13,10 @@ class Transform;
 }  // namespace Engine
 
 class BasePopup;
+class BaseUIElement;
 class ConnectionErrorPopup;
 class LoadingScreenVeru;
+class PrivacyPolicyAlert;
 class UIController;
 class UIUserID;
 namespace VodoZadud {
@@ -22,6 +24,8 @@ class AlertPopup;
 class ExitPopup;
 class ParentGateNumbers;
 class ParentsGatePopup;
+class RateManager;
+class RatePopup;
 class SettingsPopup;
 }  // namespace VodoZadud
 namespace VodoZadud::R3K {
@@ -32,6 +36,14 @@ class LoadingScreen;
 class Preloader;
 class ProgressBar;
 }  // namespace VodoZadud::Misc
+
+// What the shell's registry refers to; whatever is left null is made for it.
+struct ShellUIParts {
+  UIUserID* uiUserID = nullptr;
+  VodoZadud::ParentGateNumbers* parentalGatePopup = nullptr;
+  BaseUIElement* rateBtn = nullptr;
+  LoadingScreenVeru* loadingScreenVeru = nullptr;
+};
 
 class ShellUIFactory {
  public:
@@ -50,12 +62,25 @@ class ShellUIFactory {
   static VodoZadud::ExitPopup* CreateExitPopup(Engine::Transform* canvas);
   static ConnectionErrorPopup* CreateConnectionErrorPopup(Engine::Transform* canvas);
   static VodoZadud::R3K::WindowAlert* CreateWindowAlert(Engine::Transform* canvas);
+  // The privacy texts on an alert window: its labels, the two link buttons (terms of use,
+  // privacy policy) fitted to their texts, and the views shown instead when offline.
+  static PrivacyPolicyAlert* CreatePrivacyTexts(VodoZadud::R3K::WindowAlert* window);
   static LoadingScreenVeru* CreateLoadingScreen(Engine::Transform* canvas);
   static VodoZadud::Misc::LoadingScreen* CreateProcessingScreen(Engine::Transform* canvas);
   static VodoZadud::Misc::ProgressBar* CreateProgressBar(Engine::Transform* parent);
   static VodoZadud::Misc::Preloader* CreatePreloader(Engine::Transform* parent, int dots = 8);
   static UIUserID* CreateUserIdLabel(Engine::Transform* canvas);
-  // The registry on its own object under the canvas, with a gate, the user-id label and the
-  // loading overlay made for it.
-  static UIController* CreateUIController(Engine::Transform* canvas);
+  // The menu's rate button (top right), hidden until the rating prompts show it; a press asks
+  // the rating prompts to open the popup.
+  static BaseUIElement* CreateRateButton(Engine::Transform* canvas);
+  // The rating popup with its three pages: the question, the invitation to rate, the offer to
+  // write to the makers. Its answers pass `gate` when one is given.
+  static VodoZadud::RatePopup* CreateRatePopup(Engine::Transform* canvas, VodoZadud::ParentGateNumbers* gate);
+  // The rating prompts on their own object under the canvas.
+  static VodoZadud::RateManager* CreateRateManager(Engine::Transform* canvas, BaseUIElement* rateBtn,
+                                                   VodoZadud::RatePopup* popup);
+
+  using UIParts = ShellUIParts;
+  // The registry on its own object under the canvas.
+  static UIController* CreateUIController(Engine::Transform* canvas, UIParts parts = {});
 };

@@ -96,10 +96,13 @@ void SingleStore::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;
 }
 
+void SingleStore::OnApplicationPause(bool) {}
+
 void SingleStore::Start() {
   if (started_) return;
   started_ = true;
   LocalizeEngineTexts();
+  if (ZozuVeradi::Player* p = player.Get()) p->SetLocale(locale);
   UserPreferences* prefs = UserPreferences::Instance();
   if (!prefs->privacyPolicyAccepted()) {
     ShowPrivacyPrompt();

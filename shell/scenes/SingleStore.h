@@ -13,24 +13,13 @@
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
 #include "player/Player.h"
+#include "shell/scenes/VodoZadud.h"
 
-class LoadingScreenVeru;
-namespace Engine {
-class GameObject;
-}
 namespace VodoZadud {
-class BasePopup;
 class AccountManager;
-class AssetsManager;
-class ExitPopup;
-class ParentGateNumbers;
 namespace R3K {
 class WindowAlert;
 }
-namespace Structure {
-class Book;
-class Data;
-}  // namespace Structure
 }  // namespace VodoZadud
 
 namespace VodoZadud::Single {
@@ -42,23 +31,12 @@ struct StoreSchemeDetections {
   std::string url;
 };
 
-class SingleStore : public Engine::Behaviour {
+// The store root's fields (player, overlays, popups, catalogue, current book) are inherited;
+// its creation step is replaced by this controller's own, so the root's `instance` stays unset.
+class SingleStore : public ::VodoZadud::VodoZadud {
  public:
   static inline std::string locale = "en";
   static inline Engine::Ref<SingleStore> instance;
-
-  Engine::Ref<ZozuVeradi::Player> player;
-  Engine::Ref<AssetsManager> assetsManager;
-  Engine::Ref<AccountManager> accountManager;
-  Engine::Ref<LoadingScreenVeru> loadingScreen;
-  Engine::Ref<ParentGateNumbers> parentsGatePopup;
-  Engine::Ref<ExitPopup> exitPopup;
-  Engine::Ref<R3K::WindowAlert> privacyPolicyInfo;
-  Engine::Ref<Engine::GameObject> storeCanvas;
-  Engine::Ref<Engine::GameObject> overlaySingleBookUI;
-  // The store popup on screen, if any; the back key closes it first.
-  Engine::Ref<BasePopup> currentPopup;
-  std::vector<StoreSchemeDetections> otherAppSchemes;
 
   std::string bookId = "single";
   // The packaged book's folder and the reading state it opens with.
@@ -66,14 +44,16 @@ class SingleStore : public Engine::Behaviour {
   MapPtr savedState;
   bool canLoadGameOnAwake = true;
   bool isReady = false;
+  Engine::Ref<Engine::GameObject> overlaySingleBookUI;
+  Engine::Ref<R3K::WindowAlert> privacyPolicyInfo;
   bool synced = false;
+  std::vector<StoreSchemeDetections> otherAppSchemes;
+  // The store client this controller registers once online; unset: none.
+  Engine::Ref<AccountManager> accountManager;
   bool loadFailed = false;
   std::optional<ZozuVeradi::Player::Error> loadError;
   // The store client's answer to its start, once it came.
   std::optional<bool> storeInitialized;
-
-  std::shared_ptr<Structure::Data> data;
-  std::shared_ptr<Structure::Book> currentBook;
 
   // Called once the packaged book is in (or its load failed).
   std::function<void(bool loaded)> onBookOpened;
@@ -84,6 +64,8 @@ class SingleStore : public Engine::Behaviour {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  // The store root saves its settings on pause; this edition does not.
+  void OnApplicationPause(bool paused) override;
 
   void OnOpenUrl(const std::string& url);
   void OpenUrlOrApp(const std::string& url);

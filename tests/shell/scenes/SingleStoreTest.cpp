@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/platform/Localization.h"
 #include "foundation/prefs/Prefs.h"
+#include "player/Player.h"
 #include "services/analytics/AnalyticsManager.h"
 #include "services/analytics/NuvoraAnalytics.h"
 #include "services/prefs/UserPreferences.h"
@@ -186,6 +187,36 @@ TEST_F(SingleStoreTest, ASavedLanguageBecomesTheCurrentOneAndGivesTheLocale) {
   EXPECT_EQ(Engine::Localization::Instance().currentLanguageCode(), "de");
   EXPECT_EQ(SingleStore::locale, "de");
   SingleStore::locale = "en";
+}
+
+TEST_F(SingleStoreTest, TheStartedControllerGivesThePlayerTheChosenLanguagesCode) {
+  VodoZadud::UserPreferences::Instance()->SetPrivacyPolicyAccepted(true);
+  struct Case {
+    const char* saved;
+    const char* code;
+  };
+  // An unknown saved name falls back to English.
+  const Case cases[] = {{"German", "de"}, {"English", "en"}, {"Klingon", "en"}};
+  for (const Case& c : cases) {
+    VodoZadud::UserPreferences::Instance()->prefs().Set("language", Value(std::string(c.saved)));
+    Engine::GameObject* playerObject = Engine::GameObject::Create("Player");
+    auto* player = playerObject->AddComponent<ZozuVeradi::Player>();
+    Engine::GameObject* go = Engine::GameObject::Create("single");
+    go->SetActive(false);
+    auto* controller = go->AddComponent<SingleStore>();
+    controller->player = player;
+    controller->canLoadGameOnAwake = false;
+    ASSERT_EQ(player->locale(), "default");
+    go->SetActive(true);
+    Step(2);
+    EXPECT_EQ(player->locale(), c.code) << c.saved;
+    EXPECT_EQ(SingleStore::locale, c.code) << c.saved;
+    Engine::Destroy(go);
+    Engine::Destroy(playerObject);
+    Step();
+  }
+  SingleStore::locale = "en";
+  Engine::Localization::Instance().SetCurrentLanguage("en");
 }
 
 TEST_F(SingleStoreTest, TheFirstStartAsksForConsentAndTheSecondDoesNot) {
