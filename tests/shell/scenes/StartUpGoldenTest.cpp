@@ -5,10 +5,6 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
-#include "engine/input/EventSystem.h"
-#include "engine/platform/Localization.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "shell/ShellUIFactory.h"
 #include "engine/platform/DeviceInfo.h"
@@ -18,26 +14,13 @@
 #include "shell/ui/PrivacyPolicyAlert.h"
 #include "shell/popups/WindowBase.h"
 #include "shell/scenes/StartUpChain.h"
-#include "tests/engine/render/RenderTestUtil.h"
+#include "tests/shell/ShellGoldenFixture.h"
 
 namespace {
 
-const std::string kGoldenDir = std::string(PB_SOURCE_DIR) + "/tests/shell/golden";
-
-class StartUpGoldenTest : public RenderTest::RenderFixture {
+class StartUpGoldenTest : public ShellTest::ShellGoldenFixture {
  protected:
-  void SetUp() override {
-    StartRenderer(Engine::RenderBackend::GL, 512, 384);
-    ASSERT_TRUE(Engine::Localization::Instance().Load(std::string(PB_SOURCE_DIR) + "/resources/localization"));
-    Engine::Localization::Instance().SetCurrentLanguage("en");
-    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
-    RenderTest::OrthoCamera(5, Engine::Color(0.55f, 0.78f, 0.62f, 1));
-    canvas = ShellUIFactory::CreateCanvas();
-  }
-  void Run(float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 64.0f); ++i) app->Step(1.0f / 64.0f);
-  }
-  Engine::Canvas* canvas = nullptr;
+  void SetUp() override { StartShell(Engine::Color(0.55f, 0.78f, 0.62f, 1)); }
 };
 
 TEST_F(StartUpGoldenTest, ThePrivacyPromptHasOnlyItsOkButton) {
@@ -47,7 +30,7 @@ TEST_F(StartUpGoldenTest, ThePrivacyPromptHasOnlyItsOkButton) {
   ASSERT_TRUE(prompt->gameObject()->activeInHierarchy());
   EXPECT_FALSE(prompt->lblCancel->gameObject()->activeInHierarchy());
   EXPECT_FALSE(prompt->lblTitle->text().empty()) << "the privacy text is filled in";
-  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "privacy-prompt.png", 6, kGoldenDir));
+  EXPECT_TRUE(Matches("privacy-prompt.png"));
 }
 
 TEST_F(StartUpGoldenTest, ThePrivacyPromptsOfflineViewOfTheTerms) {
@@ -61,7 +44,7 @@ TEST_F(StartUpGoldenTest, ThePrivacyPromptsOfflineViewOfTheTerms) {
   Run(0.25f);
   Engine::DeviceInfo::ClearReachabilityOverride();
   ASSERT_TRUE(texts->termOfUseView->activeInHierarchy());
-  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "privacy-offline.png", 6, kGoldenDir));
+  EXPECT_TRUE(Matches("privacy-offline.png"));
 }
 
 TEST_F(StartUpGoldenTest, TheRatePopupsQuestion) {
@@ -72,7 +55,7 @@ TEST_F(StartUpGoldenTest, TheRatePopupsQuestion) {
   popup->VodoZadud::BasePopup::Show(nullptr);
   Run(0.75f);
   ASSERT_TRUE(popup->gameObject()->activeInHierarchy());
-  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "rate-popup.png", 6, kGoldenDir));
+  EXPECT_TRUE(Matches("rate-popup.png"));
 }
 
 TEST_F(StartUpGoldenTest, TheExitPopup) {
@@ -80,7 +63,7 @@ TEST_F(StartUpGoldenTest, TheExitPopup) {
   popup->Show();
   Run(0.75f);
   ASSERT_TRUE(popup->gameObject()->activeInHierarchy());
-  EXPECT_TRUE(RenderTest::MatchesGolden(RenderTest::ScreenImage(), "exit-popup.png", 6, kGoldenDir));
+  EXPECT_TRUE(Matches("exit-popup.png"));
 }
 
 }  // namespace
