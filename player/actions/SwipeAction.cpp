@@ -70,8 +70,7 @@ void SwipeAction::Swipe(Direction direction) {
 }
 
 bool SwipeAction::InputHeldElsewhere() const {
-    // The store's overlays (processing screen, rate popup, parents' gate, connection error)
-    // belong to the app shell; none of them is there to cover the book.
+    if (appOverlayShown && appOverlayShown()) return true;
     if (Scene* s = scene.Get(); s && s->IsPaused()) return true;
     return Engine::EventSystem::current() == nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/math/Vector3.h"
 #include "player/actions/BaseAction.h"
 #include "player/actions/ISwipeAction.h"
@@ -26,6 +28,10 @@ public:
     static const char* DirectionName(Direction direction);
     // The direction of a movement d on screen: horizontal only when |d.x| > |d.y|.
     static Direction DirectionOf(float dx, float dy);
+
+    // Set by the app around the book: true while one of its overlays or popups is up (a
+    // blocking overlay, the rate popup, the parents' gate, the connection error). Empty: none.
+    static inline std::function<bool()> appOverlayShown;
 
     Engine::Vector3 initialPosition;
     Engine::Vector3 position;

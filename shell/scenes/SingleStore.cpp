@@ -20,9 +20,14 @@
 #include "shell/popups/BasePopup.h"
 #include "shell/popups/ExitPopup.h"
 #include "shell/popups/ParentGateNumbers.h"
+#include "shell/popups/RatePopup.h"
+#include "shell/popups/StorePopup.h"
 #include "shell/popups/WindowBase.h"
 #include "shell/scenes/ScenesManager.h"
+#include "shell/ui/LoadingScreen.h"
 #include "shell/ui/LoadingScreenVeru.h"
+#include "shell/ui/RateManager.h"
+#include "shell/ui/UIController.h"
 #include "store/assets/AssetsManager.h"
 #include "store/catalogue/Book.h"
 #include "store/catalogue/Data.h"
@@ -326,5 +331,16 @@ bool SingleStore::isBundleInstalled(const std::string& bundle) {
 }
 bool SingleStore::isAppInstalled(const std::string&) { return false; }
 bool SingleStore::openInstalledApp(const std::string&) { return false; }
+
+bool SingleStore::OverlayHoldsBookInput() {
+  auto shown = [](const Engine::Behaviour* b) { return b && b->gameObject()->activeSelf(); };
+  if (SingleStore* store = instance.Get()) {
+    if (Misc::LoadingScreen* blocking = store->processingScreen.Get(); blocking && blocking->isShow) return true;
+    if (shown(store->connectionErrorPopup.Get())) return true;
+  }
+  if (RateManager* rate = RateManager::instance.Get(); rate && shown(rate->ratePopup.Get())) return true;
+  if (UIController* ui = UIController::instance.Get(); ui && shown(ui->parentalGatePopup.Get())) return true;
+  return false;
+}
 
 }  // namespace VodoZadud::Single

@@ -67,6 +67,10 @@ class SingleStore : public ::VodoZadud::VodoZadud {
   // The store root saves its settings on pause; this edition does not.
   void OnApplicationPause(bool paused) override;
 
+  // One of the app's overlays or popups that the book's swipes wait for is up: the blocking
+  // overlay, the rate popup, the parents' gate or the connection error.
+  static bool OverlayHoldsBookInput();
+
   void OnOpenUrl(const std::string& url);
   void OpenUrlOrApp(const std::string& url);
   bool IsRated();

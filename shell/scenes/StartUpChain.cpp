@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "player/Player.h"
+#include "player/actions/SwipeAction.h"
 #include "shell/ShellUIFactory.h"
 #include "shell/popups/BasePopup.h"
 #include "shell/popups/ExitPopup.h"
@@ -78,6 +79,8 @@ void MakeRegistryAndRating(Engine::Transform* root, const ShellUI& shell, VodoZa
     if (ConnectionErrorPopup* popup = store ? store->connectionErrorPopup.Get() : nullptr) popup->Show();
   };
   ShellUIFactory::CreateRateManager(root, shell.rateBtn, shell.ratePopup);
+  // The book's swipes wait while any of these is up.
+  ZozuVeradi::Actions::SwipeAction::appOverlayShown = &VodoZadud::Single::SingleStore::OverlayHoldsBookInput;
 }
 
 void BuildMainScene(const std::shared_ptr<Config>& config) {

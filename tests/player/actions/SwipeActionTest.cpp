@@ -216,6 +216,33 @@ TEST_F(SwipeActionTest, NoSwipeWhileTheEventSystemIsOffOrTheSceneIsPaused) {
     EXPECT_EQ(Fired(), std::vector<std::string>{"Right"});
 }
 
+TEST_F(SwipeActionTest, WhileAnOverlayOfTheAppIsUpThePressIsLeftAsItWas) {
+    SwipePage();
+    bool overlay = false;
+    SwipeAction::appOverlayShown = [&overlay] { return overlay; };
+    overlay = true;
+    Gesture({200, 400}, {400, 0});
+    EXPECT_TRUE(Fired().empty());
+    EXPECT_FALSE(Swipe()->pressed) << "no press is taken under the overlay";
+
+    // A press taken before the overlay came stays as it was under it, and is judged on the
+    // release after the overlay went.
+    overlay = false;
+    Engine::ScriptedInput s;
+    s.Drag(0, {200, 400}, {600, 400}, 8);
+    s.Start();
+    for (int i = 0; i < 2; ++i) Frame();
+    ASSERT_TRUE(Swipe()->pressed);
+    overlay = true;
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_TRUE(Swipe()->pressed) << "the tracked press stays as it was";
+    EXPECT_TRUE(Fired().empty());
+    overlay = false;
+    for (int i = 0; i < 6; ++i) Frame();
+    EXPECT_EQ(Fired(), std::vector<std::string>{"Right"});
+    SwipeAction::appOverlayShown = nullptr;
+}
+
 TEST_F(SwipeActionTest, AnInjectedSwipeFiresOnlyWithARelationAndOnARunningScene) {
     Scene* page = Page({PageScene(1, {SwipeTable(1, {Rel(5, "Start", "Right")}), Probe(5)})});
     SwipeAction* swipe = Swipe();

@@ -19,6 +19,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "player/Player.h"
+#include "player/actions/SwipeAction.h"
 #include "services/prefs/UserPreferences.h"
 #include "shell/popups/BasePopup.h"
 #include "shell/popups/ExitPopup.h"
@@ -81,6 +82,7 @@ class MainSceneTest : public ShellFixture {
     RatePopup::checkConnection = nullptr;
     RatePopup::showConnectionError = nullptr;
     RateManager::subscribeVeruListSceneLoaded = nullptr;
+    ZozuVeradi::Actions::SwipeAction::appOverlayShown = nullptr;
     SingleStore::instance = nullptr;
     ShellFixture::TearDown();
   }
@@ -213,6 +215,34 @@ TEST_F(MainSceneTest, ThePressedRateButtonWithoutAConnectionShowsTheConnectionEr
   StepSeconds(1.0f);
   EXPECT_FALSE(Shown(store->connectionErrorPopup.Get()));
   EXPECT_TRUE(Shown(rate->ratePopup.Get()));
+}
+
+TEST_F(MainSceneTest, TheBooksSwipesWaitWhileAnOverlayOrPopupOfTheAppIsUp) {
+  const auto& held = ZozuVeradi::Actions::SwipeAction::appOverlayShown;
+  ASSERT_TRUE(held) << "the main scene tells the book's swipes";
+  EXPECT_FALSE(held()) << "nothing is up after the start";
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    std::function<void()> hide;
+  };
+  VodoZadud::ParentGateNumbers* gate = ui->parentalGatePopup.Get();
+  const std::vector<Case> cases = {
+      {"the blocking overlay", [this] { store->processingScreen->Show(); }, [this] { store->processingScreen->Hide(0.0f); }},
+      {"the connection error", [this] { store->connectionErrorPopup->Show(); },
+       [this] { store->connectionErrorPopup->Hide(); }},
+      {"the rate popup", [this] { rate->ratePopup->Show(); }, [this] { rate->ratePopup->Hide(); }},
+      {"the parents' gate", [gate] { gate->Show([] {}, [] {}); }, [gate] { gate->Hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show();
+    StepSeconds(0.5f);
+    EXPECT_TRUE(held());
+    c.hide();
+    StepSeconds(1.0f);
+    EXPECT_FALSE(held());
+  }
 }
 
 }  // namespace
