@@ -26,6 +26,7 @@
 #include "store/assets/AssetsManager.h"
 #include "store/client/StoreSettings.h"
 #include "tests/player/BookTestSupport.h"
+#include "tests/engine/render/Headless.h"
 #include "tools/teststore/TestStore.h"
 
 namespace {
@@ -37,14 +38,8 @@ constexpr int kMaxStartFrames = 600;  // ten seconds of the manual clock
 class StartUpChainTest : public booktest::BookTest {
  protected:
   void SetUp() override {
-    Engine::DisplaySettings s;
-    s.backend = Engine::RenderBackend::Null;
-    s.headless = true;
-    s.width = 320;
-    s.height = 240;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
+    rs_ = RenderTest::Headless(Engine::RenderBackend::Null, 320, 240);
+    ASSERT_TRUE(rs_);
     VodoZadud::SharedStores::Forget();
     BookTest::SetUp();
     ZozuVeradi::MiniGames::MiniGameTypes::RegisterAll();

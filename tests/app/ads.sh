@@ -3,6 +3,7 @@
 # pictures they name from a loopback server and keeps the documents in its cache; a run without
 # --ads asks the server for nothing.
 set -euo pipefail
+. "$(dirname "$0")/loopback.sh"
 picturebook=$1
 assets=$2
 work=$(mktemp -d)
@@ -19,9 +20,9 @@ unset PICTUREBOOK_ADS PICTUREBOOK_PROBE_URL
 
 # Serves /generate_204, /promo/apps.json (one app with one picture) and /img/*.png; every
 # other document is missing. Each request's path is appended to the log.
-cat >"$work/server.py" <<'PY'
+cat >"$work/handler.py" <<'PY'
 import http.server, os, struct, sys, zlib
-log, portfile = sys.argv[1], sys.argv[2]
+log = sys.argv[1]
 def png():
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
@@ -50,18 +51,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def log_message(self, *args):
         pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(portfile + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-os.rename(portfile + ".tmp", portfile)
-server.serve_forever()
 PY
-touch "$work/requests.log"
-python3 "$work/server.py" "$work/requests.log" "$work/port" &
-server_pid=$!
-for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
-[[ -s $work/port ]] || { echo "the test server did not start"; exit 1; }
-base="http://127.0.0.1:$(cat "$work/port")"
+start_loopback_server "$work" "$work/handler.py" "$work/requests.log"
 cache="$work/data/picturebook/files/Advertising/apps_advertisingData.bor"
 picture="$work/data/picturebook/adapps_Version_False_en_Farm_icon.png"
 

@@ -3,6 +3,7 @@
 # loopback analytics server exactly once each; a run without it sends nothing and writes no
 # queue file.
 set -euo pipefail
+. "$(dirname "$0")/loopback.sh"
 picturebook=$1
 assets=$2
 work=$(mktemp -d)
@@ -18,9 +19,9 @@ unset PICTUREBOOK_ANALYTICS PICTUREBOOK_PLATFORM
 # The server appends each batch it accepts as one JSON line and answers as JSON-RPC. While
 # the file "stall" exists beside the log it holds each request (noting it in "seen") and
 # then refuses it.
-cat >"$work/server.py" <<'PY'
+cat >"$work/handler.py" <<'PY'
 import http.server, json, os, sys, time
-log, portfile = sys.argv[1], sys.argv[2]
+log = sys.argv[1]
 stall = os.path.join(os.path.dirname(log), "stall")
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
@@ -49,18 +50,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(answer)
     def log_message(self, *args):
         pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(portfile + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-os.rename(portfile + ".tmp", portfile)
-server.serve_forever()
 PY
-touch "$work/batches.jsonl"
-python3 "$work/server.py" "$work/batches.jsonl" "$work/port" &
-server_pid=$!
-for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
-[[ -s $work/port ]] || { echo "the test server did not start"; exit 1; }
-url="http://127.0.0.1:$(cat "$work/port")/api/"
+start_loopback_server "$work" "$work/handler.py" "$work/batches.jsonl"
+url="$base/api/"
 
 run() {  # run DATA-DIR ARGS...
     local data=$1; shift

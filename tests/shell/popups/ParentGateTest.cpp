@@ -18,6 +18,7 @@
 #include "shell/popups/ParentGateNumbers.h"
 #include "shell/popups/ParentsGatePopup.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/GateAnswers.h"
 
 namespace ShellTest {
 namespace {
@@ -33,18 +34,9 @@ class ParentGateTest : public ShellFixture {
     gate = ShellUIFactory::CreateParentGate(canvas->transform());
   }
 
-  // Index of the answer label that holds the right sum.
-  int RightLabel() const {
-    for (int i = 0; i < 3; ++i)
-      if (gate->_answerTexts[static_cast<std::size_t>(i)]->text() == std::to_string(gate->_number1 + gate->_number2))
-        return i;
-    return -1;
-  }
+  int RightLabel() const { return ShellTest::RightLabel(*gate); }
   int WrongLabel() const { return (RightLabel() + 1) % 3; }
-  Engine::Button* ButtonOf(int label) const {
-    return gate->_answerTexts[static_cast<std::size_t>(label)]->transform()->parent()->gameObject()
-        ->GetComponent<Engine::Button>();
-  }
+  Engine::Button* ButtonOf(int label) const { return ShellTest::AnswerButton(*gate, label); }
 
   Engine::Canvas* canvas = nullptr;
   ParentGateNumbers* gate = nullptr;

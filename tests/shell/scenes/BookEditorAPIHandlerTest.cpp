@@ -38,6 +38,7 @@
 #include "shell/ui/UIUserID.h"
 #include "store/ads/AdSignals.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/GateAnswers.h"
 
 namespace ShellTest {
 namespace {
@@ -86,15 +87,8 @@ class BookEditorAPIHandlerTest : public ShellFixture {
   }
 
   void AnswerGate(VodoZadud::ParentGateNumbers* gate) {
-    for (int i = 0; i < 3; ++i) {
-      const auto& t = gate->_answerTexts[static_cast<std::size_t>(i)];
-      if (t->text() == std::to_string(gate->_number1 + gate->_number2)) {
-        t->transform()->parent()->gameObject()->GetComponent<Engine::Button>()->Press();
-        StepSeconds(0.5f);
-        return;
-      }
-    }
-    FAIL() << "no right answer on the gate";
+    ASSERT_TRUE(PressAnswer(*gate)) << "no right answer on the gate";
+    StepSeconds(0.5f);
   }
 
   Engine::Canvas* canvas = nullptr;

@@ -36,6 +36,7 @@
 #include "shell/ui/UIController.h"
 #include "shell/ui/UIUserID.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/GateAnswers.h"
 
 namespace ShellTest {
 namespace {
@@ -91,15 +92,8 @@ class MainSceneTest : public ShellFixture {
     Engine::Messages::SendFromBook(store->player->gameObject(), "RecieveMessage", text);
   }
   void AnswerGate(VodoZadud::ParentGateNumbers* gate) {
-    for (int i = 0; i < 3; ++i) {
-      const auto& t = gate->_answerTexts[static_cast<std::size_t>(i)];
-      if (t->text() == std::to_string(gate->_number1 + gate->_number2)) {
-        t->transform()->parent()->gameObject()->GetComponent<Engine::Button>()->Press();
-        StepSeconds(0.5f);
-        return;
-      }
-    }
-    FAIL() << "no right answer on the gate";
+    ASSERT_TRUE(PressAnswer(*gate)) << "no right answer on the gate";
+    StepSeconds(0.5f);
   }
   // A later session in which the child entered a dinosaur page of the book.
   static void ReturningReader(int entries) {

@@ -24,6 +24,7 @@
 #include "shell/popups/WindowBase.h"
 #include "shell/scenes/SingleStore.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/GateAnswers.h"
 
 namespace ShellTest {
 namespace {
@@ -59,17 +60,9 @@ class SingleStoreTest : public ShellFixture {
     Step(2);
   }
 
-  int RightLabel() const {
-    for (int i = 0; i < 3; ++i)
-      if (gate->_answerTexts[static_cast<std::size_t>(i)]->text() == std::to_string(gate->_number1 + gate->_number2))
-        return i;
-    return -1;
-  }
   void Answer(bool right) {
-    const int label = right ? RightLabel() : (RightLabel() + 1) % 3;
-    gate->_answerTexts[static_cast<std::size_t>(label)]->transform()->parent()->gameObject()
-        ->GetComponent<Engine::Button>()->Press();
-    StepSeconds(0.5f);
+      ASSERT_TRUE(PressAnswer(*gate, right));
+      StepSeconds(0.5f);
   }
 
   Engine::Canvas* canvas = nullptr;

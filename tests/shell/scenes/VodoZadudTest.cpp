@@ -27,6 +27,7 @@
 #include "store/catalogue/Book.h"
 #include "store/catalogue/Data.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/engine/render/Headless.h"
 
 namespace ShellTest {
 namespace {
@@ -48,14 +49,8 @@ Value TinyBook() {
 class StoreRootTest : public ShellFixture {
  protected:
   void SetUp() override {
-    Engine::DisplaySettings s;
-    s.backend = Engine::RenderBackend::Null;
-    s.headless = true;
-    s.width = 320;
-    s.height = 240;
-    std::string error;
-    rs_ = Engine::RenderSystem::Create(s, &error);
-    ASSERT_TRUE(rs_) << error;
+    rs_ = RenderTest::Headless(Engine::RenderBackend::Null, 320, 240);
+    ASSERT_TRUE(rs_);
     ShellFixture::SetUp();
     VodoZadud::UserPreferences::Instance()->prefs().Set("language", Value(std::string("English")));
     canvas = ShellUIFactory::CreateCanvas();

@@ -27,6 +27,7 @@
 #include "store/ads/AdSignals.h"
 #include "store/ads/AdvertisingInstallApps.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/GateAnswers.h"
 
 namespace ShellTest {
 namespace {
@@ -173,14 +174,7 @@ TEST_F(AdButtonTest, ATapOpensTheShownAppsStorePageOnlyPastTheGate) {
     StepSeconds(0.5f);
     ASSERT_TRUE(gate->gameObject()->activeSelf());
     EXPECT_TRUE(spawned.empty()) << "nothing opens before the gate is passed";
-    int right = -1;
-    for (int i = 0; i < 3; ++i)
-        if (gate->_answerTexts[static_cast<std::size_t>(i)]->text() ==
-            std::to_string(gate->_number1 + gate->_number2))
-            right = i;
-    ASSERT_GE(right, 0);
-    gate->_answerTexts[static_cast<std::size_t>(right)]->transform()->parent()->gameObject()
-        ->GetComponent<Engine::Button>()->Press();
+    ASSERT_TRUE(PressAnswer(*gate));
     StepSeconds(0.5f);
     EXPECT_EQ(spawned, std::vector<std::string>{"https://apps.example/animals"});
 }

@@ -25,6 +25,7 @@
 #include "shell/ui/GoToStore.h"
 #include "store/ads/AdSignals.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/GateAnswers.h"
 
 namespace ShellTest {
 namespace {
@@ -89,17 +90,8 @@ protected:
         return c;
     }
 
-    int RightLabel() const {
-        for (int i = 0; i < 3; ++i)
-            if (gate->_answerTexts[static_cast<std::size_t>(i)]->text() ==
-                std::to_string(gate->_number1 + gate->_number2))
-                return i;
-        return -1;
-    }
     void Answer(bool right) {
-        const int label = right ? RightLabel() : (RightLabel() + 1) % 3;
-        gate->_answerTexts[static_cast<std::size_t>(label)]->transform()->parent()->gameObject()
-            ->GetComponent<Engine::Button>()->Press();
+        ASSERT_TRUE(PressAnswer(*gate, right));
         StepSeconds(0.5f);
     }
 
