@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RawImage.h"
@@ -45,6 +46,18 @@ void Splash::LoadNext() {
   Engine::SceneManager::LoadScene(Engine::SceneManager::GetActiveScene().buildIndex() + 1);
 }
 
+Engine::Rect Splash::FillScreen(int clipWidth, int clipHeight, int screenWidth, int screenHeight) {
+  if (clipWidth <= 0 || clipHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) return {0, 0, 1, 1};
+  const float clip = static_cast<float>(clipWidth) / static_cast<float>(clipHeight);
+  const float screen = static_cast<float>(screenWidth) / static_cast<float>(screenHeight);
+  if (screen < clip) {
+    const float w = screen / clip;
+    return {(1.0f - w) * 0.5f, 0.0f, w, 1.0f};
+  }
+  const float h = clip / screen;
+  return {0.0f, (1.0f - h) * 0.5f, 1.0f, h};
+}
+
 Splash* Splash::Create(const std::string& clipPath) {
   Engine::GameObject* go = Engine::GameObject::Create("Splash");
   go->SetActive(false);
@@ -59,7 +72,10 @@ Splash* Splash::Create(const std::string& clipPath) {
     auto* video = go->AddComponent<Engine::VideoPlayer>();
     video->SetPlayOnAwake(false);
     // The picture exists once the clip is prepared.
-    video->prepareCompleted.Add(picture, [picture](Engine::VideoPlayer* p) { picture->SetTexture(p->texture()); });
+    video->prepareCompleted.Add(picture, [picture](Engine::VideoPlayer* p) {
+      picture->SetTexture(p->texture());
+      picture->SetUvRect(FillScreen(p->width(), p->height(), Engine::Screen::width(), Engine::Screen::height()));
+    });
     splash->videoPlane = plane;
     splash->videoPlayer = video;
   }

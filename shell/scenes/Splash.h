@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/math/Rect.h"
 
 namespace Engine {
 class GameObject;
@@ -32,6 +33,10 @@ class Splash : public Engine::Behaviour {
   // Builds the scene's objects: a full-screen plane with the clip's picture. Without a clip
   // file (or with one that cannot be read) the splash only hands over.
   static Splash* Create(const std::string& clipPath);
+
+  // The part of the clip (as a texture rectangle) that fills the screen without stretching it:
+  // the middle, with the sides or the top and bottom cut.
+  static Engine::Rect FillScreen(int clipWidth, int clipHeight, int screenWidth, int screenHeight);
 
  private:
   Engine::Routine Play();

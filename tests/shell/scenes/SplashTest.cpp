@@ -70,6 +70,26 @@ TEST_F(SplashTest, ThePlaneShowsTheClipsPicture) {
   EXPECT_EQ(picture->texture(), std::static_pointer_cast<Engine::Texture>(splash->videoPlayer->texture()));
 }
 
+TEST(SplashFillScreen, TheClipKeepsItsShapeAndCoversTheScreen) {
+  struct Case {
+    int clipW, clipH, screenW, screenH;
+    Engine::Rect uv;
+  };
+  const Case cases[] = {
+      {640, 360, 1024, 768, {0.125f, 0.0f, 0.75f, 1.0f}},   // 16:9 on 4:3: the sides are cut
+      {640, 360, 1280, 720, {0.0f, 0.0f, 1.0f, 1.0f}},      // the same shape: all of it
+      {640, 360, 1280, 360, {0.0f, 0.25f, 1.0f, 0.5f}},     // a wider screen: top and bottom cut
+      {0, 360, 1024, 768, {0.0f, 0.0f, 1.0f, 1.0f}},        // no size known: all of it
+  };
+  for (const Case& c : cases) {
+    const Engine::Rect uv = StartUpChain::Splash::FillScreen(c.clipW, c.clipH, c.screenW, c.screenH);
+    EXPECT_NEAR(uv.x, c.uv.x, 1e-5f);
+    EXPECT_NEAR(uv.y, c.uv.y, 1e-5f);
+    EXPECT_NEAR(uv.width, c.uv.width, 1e-5f);
+    EXPECT_NEAR(uv.height, c.uv.height, 1e-5f);
+  }
+}
+
 TEST_F(SplashTest, WithoutAPlayableClipTheChainGoesOnAtOnce) {
   const std::string notAVideo = ::testing::TempDir() + "/splash-not-a-video.mp4";
   std::ofstream(notAVideo) << "this is not a video file";
