@@ -5,6 +5,18 @@
 #include "engine/core/Time.h"
 
 namespace Engine {
+namespace {
+
+InputEvent PointerEvent(InputEvent::Type type, const Vector2& position, int button = 0, int fingerId = 0) {
+    InputEvent e;
+    e.type = type;
+    e.position = position;
+    e.button = button;
+    e.fingerId = fingerId;
+    return e;
+}
+
+}  // namespace
 
 ScriptedInput::ScriptedInput() {
     source_ = Input::AddSource([this] { Feed(); });
@@ -22,26 +34,15 @@ ScriptedInput& ScriptedInput::Add(int frame, InputEvent e) {
 }
 
 ScriptedInput& ScriptedInput::Press(int frame, const Vector2& position, int button) {
-    InputEvent e;
-    e.type = InputEvent::Type::MouseDown;
-    e.button = button;
-    e.position = position;
-    return Add(frame, e);
+    return Add(frame, PointerEvent(InputEvent::Type::MouseDown, position, button));
 }
 
 ScriptedInput& ScriptedInput::Move(int frame, const Vector2& position) {
-    InputEvent e;
-    e.type = InputEvent::Type::MouseMove;
-    e.position = position;
-    return Add(frame, e);
+    return Add(frame, PointerEvent(InputEvent::Type::MouseMove, position));
 }
 
 ScriptedInput& ScriptedInput::Release(int frame, const Vector2& position, int button) {
-    InputEvent e;
-    e.type = InputEvent::Type::MouseUp;
-    e.button = button;
-    e.position = position;
-    return Add(frame, e);
+    return Add(frame, PointerEvent(InputEvent::Type::MouseUp, position, button));
 }
 
 ScriptedInput& ScriptedInput::Drag(int frame, const Vector2& from, const Vector2& to, int frames, int button) {
@@ -57,27 +58,15 @@ ScriptedInput& ScriptedInput::Tap(int frame, const Vector2& position) {
 }
 
 ScriptedInput& ScriptedInput::TouchDown(int frame, int fingerId, const Vector2& position) {
-    InputEvent e;
-    e.type = InputEvent::Type::TouchDown;
-    e.fingerId = fingerId;
-    e.position = position;
-    return Add(frame, e);
+    return Add(frame, PointerEvent(InputEvent::Type::TouchDown, position, 0, fingerId));
 }
 
 ScriptedInput& ScriptedInput::TouchMove(int frame, int fingerId, const Vector2& position) {
-    InputEvent e;
-    e.type = InputEvent::Type::TouchMove;
-    e.fingerId = fingerId;
-    e.position = position;
-    return Add(frame, e);
+    return Add(frame, PointerEvent(InputEvent::Type::TouchMove, position, 0, fingerId));
 }
 
 ScriptedInput& ScriptedInput::TouchUp(int frame, int fingerId, const Vector2& position) {
-    InputEvent e;
-    e.type = InputEvent::Type::TouchUp;
-    e.fingerId = fingerId;
-    e.position = position;
-    return Add(frame, e);
+    return Add(frame, PointerEvent(InputEvent::Type::TouchUp, position, 0, fingerId));
 }
 
 ScriptedInput& ScriptedInput::KeyDown(int frame, KeyCode key) {
