@@ -58,6 +58,21 @@ constexpr uint8_t kVec2Arr = 0xEC, kVec3Arr = 0xED, kVec4Arr = 0xEE, kColorArr =
 
 inline bool RingLength(size_t units) { return units >= 2 && units <= 63; }
 
+// Equal bytes, without a library call for the short strings that fill the ring.
+inline bool SameText(std::string_view a, std::string_view b) noexcept {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -89,11 +104,9 @@ void BOR::IncreaseDataSize(size_t requiredBytes) {
   data.Grow(std::max(data.size() * 2, index + requiredBytes));
 }
 
-void BOR::AddHead(uint8_t majorBits, uint64_t r) {
+void BOR::AddLongHead(uint8_t majorBits, uint64_t r) {
   Ensure(9);
-  if (r <= 27) {
-    AddByte(static_cast<uint8_t>(majorBits | r));
-  } else if (r <= 0xFF) {
+  if (r <= 0xFF) {
     AddByte(majorBits | 28);
     AddByte(static_cast<uint8_t>(r));
   } else if (r <= 0xFFFF) {
@@ -166,7 +179,7 @@ int64_t BOR::FindEntry(std::string_view s, uint32_t hash) const {
     if (slot.hash == hash) {
       uint32_t e = slot.entry - 1;
       uint32_t distance = entered - e;
-      if (distance >= 1 && distance <= 255 && ringViews[e & 255] == s) return e;
+      if (distance >= 1 && distance <= 255 && SameText(ringViews[e & 255], s)) return e;
     }
     i = (i + 1) & (kIndexSlots - 1);
   }
@@ -336,7 +349,29 @@ void BOR::Add(const Value& o, int depth) {
       AddByte(kIntArr);
       AddArrayCount(a.size());
       Ensure(5 * a.size());
-      for (int32_t v : a) AddInt(v);
+      // AddInt's heads, written in one pass: an int needs at most 5 bytes.
+      uint8_t* out = data.p + index;
+      for (int32_t v : a) {
+        const uint8_t major = v >= 0 ? 0x00 : 0x20;
+        const uint32_t r = v >= 0 ? static_cast<uint32_t>(v) : ~static_cast<uint32_t>(v);
+        if (r <= 27) {
+          *out++ = static_cast<uint8_t>(major | r);
+        } else if (r <= 0xFF) {
+          out[0] = major | 28;
+          out[1] = static_cast<uint8_t>(r);
+          out += 2;
+        } else if (r <= 0xFFFF) {
+          out[0] = major | 29;
+          out[1] = static_cast<uint8_t>(r);
+          out[2] = static_cast<uint8_t>(r >> 8);
+          out += 3;
+        } else {
+          out[0] = major | 30;
+          std::memcpy(out + 1, &r, 4);
+          out += 5;
+        }
+      }
+      index = static_cast<size_t>(out - data.p);
       return;
     }
     case ValueKind::FloatArray: {
@@ -411,8 +446,10 @@ void BOR::Add(const Value& o, int depth) {
 // Only the decoding thread allocates; blocks are released wherever the values end up.
 // While decoding, the count holds a large bias for the decoder and allocations are
 // only tallied (no atomic operation per block); Seal() trades the bias for the tally.
-class BOR::Arena {
+class BOR::Arena final : public ValueArena {
  public:
+  void* TakeBlock(size_t bytes, size_t align) override { return Allocate(bytes, align); }
+  void GiveBackBlock() noexcept override { Free(); }
   void* Allocate(size_t n, size_t align) {
     ++allocated_;
     auto p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
@@ -761,7 +798,7 @@ Value BOR::Get(int depth) {
       if (count < 0) Fail("negative map count");
       Need(static_cast<size_t>(n) * 2);
       if (depth >= kMaxDepth) Fail("containers nested too deeply");
-      auto map = Make<ValueMap>(n);
+      auto map = Make<ValueMap>(n, static_cast<ValueArena*>(arena));
       for (uint32_t i = 0; i < n; ++i) {
         const size_t keyAt = index;
         Value key = Get(depth + 1);
