@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -252,6 +253,14 @@ void BOR::AddString(std::string_view s) {
   if (ring) EnterString(s, hash);
 }
 
+void BOR::Prefetch(const Value& v) noexcept {
+  if (!v.HasShared()) return;
+  // Every shared payload starts with the pointer to its object.
+  const void* object;
+  std::memcpy(&object, &v.u_, sizeof object);
+  __builtin_prefetch(object);
+}
+
 void BOR::EnterContainer(const Value& o, int depth) {
   if (depth >= kMaxDepth)
     throw BorError("containers nested deeper than " + std::to_string(kMaxDepth), index);
@@ -280,10 +289,13 @@ void BOR::Add(const Value& o, int depth) {
       EnterContainer(o, depth);
       const ValueMap& m = *o.AsMap();
       AddHead(0xC0, m.size());
-      for (const auto& [k, v] : m) {
-        if (k.IsString()) AddString(k.AsStringUnchecked());
-        else Add(k, depth + 1);
-        Add(v, depth + 1);
+      for (auto it = m.begin(); it != m.end(); ++it) {
+        // The tree is walked depth first: the next sibling is fetched while this one's
+        // subtree is written.
+        if (it + 1 != m.end()) Prefetch(it[1].second);
+        if (it->first.IsString()) AddString(it->first.AsStringUnchecked());
+        else Add(it->first, depth + 1);
+        Add(it->second, depth + 1);
       }
       open.pop_back();
       return;
@@ -292,7 +304,10 @@ void BOR::Add(const Value& o, int depth) {
       EnterContainer(o, depth);
       const ValueList& l = *o.AsList();
       AddHead(0xA0, l.size());
-      for (const Value& v : l) Add(v, depth + 1);
+      for (size_t i = 0; i < l.size(); ++i) {
+        if (i + 1 < l.size()) Prefetch(l[i + 1]);
+        Add(l[i], depth + 1);
+      }
       open.pop_back();
       return;
     }
@@ -470,9 +485,37 @@ class BOR::Arena final : public ValueArena {
  private:
   static constexpr size_t kDecoder = size_t{1} << 62;
   static constexpr size_t kMaxChunk = (size_t{64} << 10) - 64;
+  static constexpr size_t kPoolChunks = 256;  // 16 MiB
   ~Arena() {
-    for (void* c : chunks_) ::operator delete(c);
+    for (size_t i = 0; i < chunks_.size(); ++i)
+      if (sizes_[i] != kMaxChunk || !ChunkPool::Instance().Put(chunks_[i])) ::operator delete(chunks_[i]);
   }
+  // Full-size chunks of freed arenas, kept for the next messages (up to kPoolChunks):
+  // a decode then takes no big block from the allocator, which would first merge every
+  // small block freed since (all of a released tree).
+  class ChunkPool {
+   public:
+    static ChunkPool& Instance() {
+      static ChunkPool* pool = new ChunkPool;  // never destroyed: arenas may go at exit
+      return *pool;
+    }
+    void* Take() {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ == 0) return nullptr;
+      return chunks_[--count_];
+    }
+    bool Put(void* chunk) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ == kPoolChunks) return false;
+      chunks_[count_++] = chunk;
+      return true;
+    }
+
+   private:
+    std::mutex mutex_;
+    size_t count_ = 0;
+    std::array<void*, kPoolChunks> chunks_{};
+  };
   void Drop(size_t n) noexcept {
     if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
   }
@@ -482,13 +525,17 @@ class BOR::Arena final : public ValueArena {
     next_ = std::min<size_t>(next_ * 2, kMaxChunk);
     const size_t size = std::max(next_, atLeast);
     chunks_.reserve(chunks_.size() + 1);
-    cur_ = static_cast<char*>(::operator new(size));
+    sizes_.reserve(sizes_.size() + 1);
+    void* pooled = size == kMaxChunk ? ChunkPool::Instance().Take() : nullptr;
+    cur_ = static_cast<char*>(pooled ? pooled : ::operator new(size));
     chunks_.push_back(cur_);
+    sizes_.push_back(size);
     end_ = cur_ + size;
   }
   std::atomic<size_t> refs_{kDecoder};
   size_t allocated_ = 0;
   std::vector<void*> chunks_;
+  std::vector<size_t> sizes_;
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t next_ = 2048;

@@ -82,6 +82,7 @@ class BOR {
   void IncreaseDataSize(size_t requiredBytes);
   void EnterString(std::string_view s, uint32_t hash);
   void EnterContainer(const Value& o, int depth);
+  static void Prefetch(const Value& v) noexcept;  // the shared object of v, if any
 
   // -- decoding --
   Value DecodeValue(const uint8_t* bytes, size_t size);
