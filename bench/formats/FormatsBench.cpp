@@ -2,15 +2,27 @@
 // same tree through nlohmann-json's CBOR and MessagePack, the C MessagePack library
 // (zone-allocated objects) and libcbor. A peer is named BM_Peer<Library>_<Step> and
 // compared with BM_Bor<Step>; the ratios (peer time / ours) are printed after the runs.
-
+//
+// How the BOR/C MessagePack pairs are measured, so that neither gains from the heap
+// the other left behind:
+// - the allocator's policy is fixed for the whole process before anything runs: freed
+//   memory stays in the heap (no trimming) and blocks up to 32 MiB come from the heap
+//   (not from a fresh mapping each time), so no run pays page faults that another avoided;
+// - each benchmark of a pair warms up (0.3 s of untimed iterations) before it is timed;
+// - it runs kReps repetitions, and the repetitions of all benchmarks are interleaved in
+//   random order (--benchmark_enable_random_interleaving, on unless given otherwise);
+// - the figure reported (and used for the ratio) is the median of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <cbor.h>
 #include <msgpack.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include <random>
@@ -20,6 +32,13 @@
 #include "foundation/formats/BOR.h"
 
 namespace {
+
+constexpr int kReps = 7;
+
+// The measurement of a BOR/peer pair (see the top of the file).
+void Paired(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3)->Repetitions(kReps)->ReportAggregatesOnly(true);
+}
 
 // A book index shaped like real ones: scenes of nodes whose component tables
 // repeat the same keys and carry mesh geometry as typed arrays.
@@ -128,7 +147,7 @@ void BM_BorEncode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_BorEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BorEncode)->Apply(Paired);
 
 void BM_BorDecode(benchmark::State& state) {
   const auto& bytes = BookBytes();
@@ -139,7 +158,7 @@ void BM_BorDecode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
-BENCHMARK(BM_BorDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BorDecode)->Apply(Paired);
 
 void BM_PeerJsonCbor_Encode(benchmark::State& state) {
   const auto& j = BookJson();
@@ -276,7 +295,7 @@ void BM_PeerMsgpackC_Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
-BENCHMARK(BM_PeerMsgpackC_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerMsgpackC_Decode)->Apply(Paired);
 
 // Packs the library's own object tree (the decoded book) into a fresh buffer.
 void BM_PeerMsgpackC_Encode(benchmark::State& state) {
@@ -304,7 +323,7 @@ void BM_PeerMsgpackC_Encode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_PeerMsgpackC_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerMsgpackC_Encode)->Apply(Paired);
 
 // -- libcbor: the tree as its items, typed arrays as lists of floats and integers.
 cbor_item_t* ToCbor(const Value& v) {
@@ -414,20 +433,42 @@ void BM_BorDecodeVector3Array(benchmark::State& state) {
 }
 BENCHMARK(BM_BorDecodeVector3Array)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time so that the peers can be set against ours at the end.
+// Keeps every benchmark's figure (the median of its repetitions where it has them) so
+// that the peers can be set against ours at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[name] = r.GetAdjustedRealTime();
+        medians[name] = true;
+      } else if (r.run_type == Run::RT_Iteration && !medians[name]) {
+        times[name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, bool> medians;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One allocator policy for every run: keep freed memory, take big blocks from the heap.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  std::vector<char*> args(argv, argv + argc);
+  bool interleaving = false;
+  for (char* a : args)
+    if (std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0) interleaving = true;
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!interleaving) args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
@@ -438,7 +479,7 @@ int main(int argc, char** argv) {
     if (name.rfind("BM_Peer", 0) != 0 || sep == std::string::npos) continue;
     auto ours = reporter.times.find("BM_Bor" + name.substr(sep + 1));
     if (ours == reporter.times.end() || ours->second <= 0) continue;
-    if (!header) std::printf("\nPeer time / BOR time (above 1: BOR is faster)\n");
+    if (!header) std::printf("\nPeer time / BOR time, medians where repeated (above 1: BOR is faster)\n");
     header = true;
     std::printf("  %-32s %6.2f\n", name.c_str() + 3, t / ours->second);
   }

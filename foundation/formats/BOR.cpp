@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -58,6 +59,21 @@ constexpr uint8_t kVec2Arr = 0xEC, kVec3Arr = 0xED, kVec4Arr = 0xEE, kColorArr =
 
 inline bool RingLength(size_t units) { return units >= 2 && units <= 63; }
 
+// Equal bytes, without a library call for the short strings that fill the ring.
+inline bool SameText(std::string_view a, std::string_view b) noexcept {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -89,11 +105,9 @@ void BOR::IncreaseDataSize(size_t requiredBytes) {
   data.Grow(std::max(data.size() * 2, index + requiredBytes));
 }
 
-void BOR::AddHead(uint8_t majorBits, uint64_t r) {
+void BOR::AddLongHead(uint8_t majorBits, uint64_t r) {
   Ensure(9);
-  if (r <= 27) {
-    AddByte(static_cast<uint8_t>(majorBits | r));
-  } else if (r <= 0xFF) {
+  if (r <= 0xFF) {
     AddByte(majorBits | 28);
     AddByte(static_cast<uint8_t>(r));
   } else if (r <= 0xFFFF) {
@@ -166,7 +180,7 @@ int64_t BOR::FindEntry(std::string_view s, uint32_t hash) const {
     if (slot.hash == hash) {
       uint32_t e = slot.entry - 1;
       uint32_t distance = entered - e;
-      if (distance >= 1 && distance <= 255 && ringViews[e & 255] == s) return e;
+      if (distance >= 1 && distance <= 255 && SameText(ringViews[e & 255], s)) return e;
     }
     i = (i + 1) & (kIndexSlots - 1);
   }
@@ -239,6 +253,14 @@ void BOR::AddString(std::string_view s) {
   if (ring) EnterString(s, hash);
 }
 
+void BOR::Prefetch(const Value& v) noexcept {
+  if (!v.HasShared()) return;
+  // Every shared payload starts with the pointer to its object.
+  const void* object;
+  std::memcpy(&object, &v.u_, sizeof object);
+  __builtin_prefetch(object);
+}
+
 void BOR::EnterContainer(const Value& o, int depth) {
   if (depth >= kMaxDepth)
     throw BorError("containers nested deeper than " + std::to_string(kMaxDepth), index);
@@ -267,10 +289,13 @@ void BOR::Add(const Value& o, int depth) {
       EnterContainer(o, depth);
       const ValueMap& m = *o.AsMap();
       AddHead(0xC0, m.size());
-      for (const auto& [k, v] : m) {
-        if (k.IsString()) AddString(k.AsStringUnchecked());
-        else Add(k, depth + 1);
-        Add(v, depth + 1);
+      for (auto it = m.begin(); it != m.end(); ++it) {
+        // The tree is walked depth first: the next sibling is fetched while this one's
+        // subtree is written.
+        if (it + 1 != m.end()) Prefetch(it[1].second);
+        if (it->first.IsString()) AddString(it->first.AsStringUnchecked());
+        else Add(it->first, depth + 1);
+        Add(it->second, depth + 1);
       }
       open.pop_back();
       return;
@@ -279,7 +304,10 @@ void BOR::Add(const Value& o, int depth) {
       EnterContainer(o, depth);
       const ValueList& l = *o.AsList();
       AddHead(0xA0, l.size());
-      for (const Value& v : l) Add(v, depth + 1);
+      for (size_t i = 0; i < l.size(); ++i) {
+        if (i + 1 < l.size()) Prefetch(l[i + 1]);
+        Add(l[i], depth + 1);
+      }
       open.pop_back();
       return;
     }
@@ -336,7 +364,29 @@ void BOR::Add(const Value& o, int depth) {
       AddByte(kIntArr);
       AddArrayCount(a.size());
       Ensure(5 * a.size());
-      for (int32_t v : a) AddInt(v);
+      // AddInt's heads, written in one pass: an int needs at most 5 bytes.
+      uint8_t* out = data.p + index;
+      for (int32_t v : a) {
+        const uint8_t major = v >= 0 ? 0x00 : 0x20;
+        const uint32_t r = v >= 0 ? static_cast<uint32_t>(v) : ~static_cast<uint32_t>(v);
+        if (r <= 27) {
+          *out++ = static_cast<uint8_t>(major | r);
+        } else if (r <= 0xFF) {
+          out[0] = major | 28;
+          out[1] = static_cast<uint8_t>(r);
+          out += 2;
+        } else if (r <= 0xFFFF) {
+          out[0] = major | 29;
+          out[1] = static_cast<uint8_t>(r);
+          out[2] = static_cast<uint8_t>(r >> 8);
+          out += 3;
+        } else {
+          out[0] = major | 30;
+          std::memcpy(out + 1, &r, 4);
+          out += 5;
+        }
+      }
+      index = static_cast<size_t>(out - data.p);
       return;
     }
     case ValueKind::FloatArray: {
@@ -411,8 +461,10 @@ void BOR::Add(const Value& o, int depth) {
 // Only the decoding thread allocates; blocks are released wherever the values end up.
 // While decoding, the count holds a large bias for the decoder and allocations are
 // only tallied (no atomic operation per block); Seal() trades the bias for the tally.
-class BOR::Arena {
+class BOR::Arena final : public ValueArena {
  public:
+  void* TakeBlock(size_t bytes, size_t align) override { return Allocate(bytes, align); }
+  void GiveBackBlock() noexcept override { Free(); }
   void* Allocate(size_t n, size_t align) {
     ++allocated_;
     auto p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t{align} - 1);
@@ -433,9 +485,37 @@ class BOR::Arena {
  private:
   static constexpr size_t kDecoder = size_t{1} << 62;
   static constexpr size_t kMaxChunk = (size_t{64} << 10) - 64;
+  static constexpr size_t kPoolChunks = 256;  // 16 MiB
   ~Arena() {
-    for (void* c : chunks_) ::operator delete(c);
+    for (size_t i = 0; i < chunks_.size(); ++i)
+      if (sizes_[i] != kMaxChunk || !ChunkPool::Instance().Put(chunks_[i])) ::operator delete(chunks_[i]);
   }
+  // Full-size chunks of freed arenas, kept for the next messages (up to kPoolChunks):
+  // a decode then takes no big block from the allocator, which would first merge every
+  // small block freed since (all of a released tree).
+  class ChunkPool {
+   public:
+    static ChunkPool& Instance() {
+      static ChunkPool* pool = new ChunkPool;  // never destroyed: arenas may go at exit
+      return *pool;
+    }
+    void* Take() {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ == 0) return nullptr;
+      return chunks_[--count_];
+    }
+    bool Put(void* chunk) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ == kPoolChunks) return false;
+      chunks_[count_++] = chunk;
+      return true;
+    }
+
+   private:
+    std::mutex mutex_;
+    size_t count_ = 0;
+    std::array<void*, kPoolChunks> chunks_{};
+  };
   void Drop(size_t n) noexcept {
     if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
   }
@@ -445,13 +525,17 @@ class BOR::Arena {
     next_ = std::min<size_t>(next_ * 2, kMaxChunk);
     const size_t size = std::max(next_, atLeast);
     chunks_.reserve(chunks_.size() + 1);
-    cur_ = static_cast<char*>(::operator new(size));
+    sizes_.reserve(sizes_.size() + 1);
+    void* pooled = size == kMaxChunk ? ChunkPool::Instance().Take() : nullptr;
+    cur_ = static_cast<char*>(pooled ? pooled : ::operator new(size));
     chunks_.push_back(cur_);
+    sizes_.push_back(size);
     end_ = cur_ + size;
   }
   std::atomic<size_t> refs_{kDecoder};
   size_t allocated_ = 0;
   std::vector<void*> chunks_;
+  std::vector<size_t> sizes_;
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t next_ = 2048;
@@ -761,7 +845,7 @@ Value BOR::Get(int depth) {
       if (count < 0) Fail("negative map count");
       Need(static_cast<size_t>(n) * 2);
       if (depth >= kMaxDepth) Fail("containers nested too deeply");
-      auto map = Make<ValueMap>(n);
+      auto map = Make<ValueMap>(n, static_cast<ValueArena*>(arena));
       for (uint32_t i = 0; i < n; ++i) {
         const size_t keyAt = index;
         Value key = Get(depth + 1);

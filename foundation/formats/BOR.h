@@ -60,7 +60,15 @@ class BOR {
   std::vector<uint8_t> EncodeValue(const Value& o);
   void Add(const Value& o, int depth);
   void AddString(std::string_view s);
-  void AddHead(uint8_t majorBits, uint64_t r);
+  void AddHead(uint8_t majorBits, uint64_t r) {
+    if (r <= 27) [[likely]] {
+      Ensure(1);
+      AddByte(static_cast<uint8_t>(majorBits | r));
+    } else {
+      AddLongHead(majorBits, r);
+    }
+  }
+  void AddLongHead(uint8_t majorBits, uint64_t r);  // r above 27
   void AddInt(int32_t v);
   void AddFloat(float v);  // 0xFE and the value
   void AddValue(float v);  // the 4 bytes only
@@ -74,6 +82,7 @@ class BOR {
   void IncreaseDataSize(size_t requiredBytes);
   void EnterString(std::string_view s, uint32_t hash);
   void EnterContainer(const Value& o, int depth);
+  static void Prefetch(const Value& v) noexcept;  // the shared object of v, if any
 
   // -- decoding --
   Value DecodeValue(const uint8_t* bytes, size_t size);

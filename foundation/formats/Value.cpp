@@ -371,6 +371,7 @@ void ConstructPtr(T& slot, T&& p) {
 Value::Value(std::string_view s) : kind_(ValueKind::String) {
   if (s.size() < sizeof(u_.s)) {
     small_ = static_cast<uint8_t>(s.size());
+    std::memset(u_.s, 0, sizeof(u_.s));  // see SameShortString
     if (!s.empty()) std::memcpy(u_.s, s.data(), s.size());
   } else {
     if (s.size() > UINT32_MAX) throw std::length_error("string longer than 4 GiB");
@@ -481,40 +482,25 @@ Value Value::Queue(ListPtr frontFirst) {
   return v;
 }
 
-void Value::CopyFrom(const Value& o) {
+void Value::CopyShared(const Value& o) noexcept {
   kind_ = o.kind_;
   small_ = o.small_;
   Payload& dst = u_;
   const Payload& src = o.u_;
-  if (!VisitShared(o.kind_, o.small_ == kHeapString, dst, src, [](auto& d, const auto& s) {
-        using T = std::remove_reference_t<decltype(d)>;
-        new (&d) T(s);
-      }))
-    std::memcpy(static_cast<void*>(&u_), &o.u_, sizeof(u_));
+  VisitShared(o.kind_, o.small_ == kHeapString, dst, src, [](auto& d, const auto& s) {
+    using T = std::remove_reference_t<decltype(d)>;
+    new (&d) T(s);
+  });
 }
 
-void Value::MoveFrom(Value& o) noexcept {
-  kind_ = o.kind_;
-  small_ = o.small_;
-  // Every payload, shared pointers included, moves by its bytes: the source is
-  // marked null below and never destroys what it held.
-  std::memcpy(static_cast<void*>(&u_), &o.u_, sizeof(u_));
-  o.kind_ = ValueKind::Null;
-  o.small_ = 0;
-}
-
-void Value::Destroy() noexcept {
+void Value::DestroyShared() noexcept {
   Payload& p = u_;
   VisitShared(kind_, small_ == kHeapString, p, p, [](auto& d, auto&) {
     using T = std::remove_reference_t<decltype(d)>;
     d.~T();
   });
-  kind_ = ValueKind::Null;
-  small_ = 0;
 }
 
-Value::Value(const Value& o) { CopyFrom(o); }
-Value::Value(Value&& o) noexcept { MoveFrom(o); }
 Value& Value::operator=(const Value& o) {
   if (this != &o) {
     Value tmp(o);
@@ -532,7 +518,6 @@ Value& Value::operator=(Value&& o) noexcept {
   }
   return *this;
 }
-Value::~Value() { Destroy(); }
 
 bool Value::IsNumber() const noexcept {
   switch (kind_) {
@@ -968,6 +953,89 @@ bool Value::DeepEquals(const Value& a, const Value& b, int maxDepth) {
 // ===========================================================================
 // ValueMap
 
+void ValueMap::Reserve(size_t n, ValueArena* arena) {
+  if (n <= capacity_) return;
+  if (n > UINT32_MAX / 2) throw std::length_error("map too large");
+  Entry* block = static_cast<Entry*>(arena ? arena->TakeBlock(n * sizeof(Entry), alignof(Entry))
+                                           : ::operator new(n * sizeof(Entry)));
+  for (uint32_t i = 0; i < size_; ++i) {
+    new (&block[i]) Entry(std::move(entries_[i]));
+    entries_[i].~Entry();
+  }
+  const uint32_t size = size_;
+  size_ = 0;  // the old entries are moved out: only the block goes
+  Release();
+  entries_ = block;
+  size_ = size;
+  capacity_ = static_cast<uint32_t>(n);
+  arena_ = arena;
+}
+
+void ValueMap::Release() noexcept {
+  for (uint32_t i = 0; i < size_; ++i) entries_[i].~Entry();
+  if (entries_) {
+    if (arena_) arena_->GiveBackBlock();
+    else ::operator delete(entries_);
+  }
+  entries_ = nullptr;
+  size_ = capacity_ = 0;
+  arena_ = nullptr;
+}
+
+ValueMap::ValueMap(const ValueMap& o) : slots_(o.slots_) {
+  Reserve(o.size_, nullptr);
+  for (const Entry& e : o) new (&entries_[size_++]) Entry(e);
+}
+
+ValueMap::ValueMap(ValueMap&& o) noexcept
+    : entries_(o.entries_), size_(o.size_), capacity_(o.capacity_), arena_(o.arena_),
+      slots_(std::move(o.slots_)) {
+  o.entries_ = nullptr;
+  o.size_ = o.capacity_ = 0;
+  o.arena_ = nullptr;
+  o.slots_.clear();
+}
+
+ValueMap& ValueMap::operator=(const ValueMap& o) {
+  if (this != &o) *this = ValueMap(o);
+  return *this;
+}
+
+ValueMap& ValueMap::operator=(ValueMap&& o) noexcept {
+  if (this != &o) {
+    // o may live inside one of this map's values: take it over before letting go.
+    ValueMap tmp(std::move(o));
+    Release();
+    entries_ = tmp.entries_;
+    size_ = tmp.size_;
+    capacity_ = tmp.capacity_;
+    arena_ = tmp.arena_;
+    slots_ = std::move(tmp.slots_);
+    tmp.entries_ = nullptr;
+    tmp.size_ = tmp.capacity_ = 0;
+    tmp.arena_ = nullptr;
+  }
+  return *this;
+}
+
+ValueMap::~ValueMap() { Release(); }
+
+size_t ValueMap::Checked(size_t i) const {
+  if (i >= size_) throw std::out_of_range("ValueMap entry " + std::to_string(i));
+  return i;
+}
+
+void ValueMap::Append(Value&& key, Value&& value) {
+  if (size_ == capacity_) Reserve(capacity_ < 4 ? 4 : size_t{capacity_} * 2, nullptr);
+  new (&entries_[size_]) Entry(std::move(key), std::move(value));
+  ++size_;
+}
+
+void ValueMap::EraseAt(size_t i) noexcept {
+  for (size_t k = i + 1; k < size_; ++k) entries_[k - 1] = std::move(entries_[k]);
+  entries_[--size_].~Entry();
+}
+
 size_t ValueMap::LookupSlot(size_t hash, const Value* key, std::string_view skey) const noexcept {
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
@@ -982,7 +1050,19 @@ size_t ValueMap::LookupSlot(size_t hash, const Value* key, std::string_view skey
 
 size_t ValueMap::IndexOf(std::string_view key) const noexcept {
   if (slots_.empty()) {
-    for (size_t i = 0; i < entries_.size(); ++i)
+    if (key.size() < 16) {
+      // A short key is held like a short string key: compared by its padded bytes.
+      Value probe;
+      probe.kind_ = ValueKind::String;
+      probe.small_ = static_cast<uint8_t>(key.size());
+      std::memset(probe.u_.s, 0, sizeof probe.u_.s);
+      if (!key.empty()) std::memcpy(probe.u_.s, key.data(), key.size());
+      for (size_t i = 0; i < size_; ++i)
+        if (entries_[i].first.kind_ == ValueKind::String && entries_[i].first.SameShortString(probe))
+          return i;
+      return npos;
+    }
+    for (size_t i = 0; i < size_; ++i)
       if (entries_[i].first == key) return i;
     return npos;
   }
@@ -991,9 +1071,14 @@ size_t ValueMap::IndexOf(std::string_view key) const noexcept {
 }
 
 size_t ValueMap::IndexOf(const Value& key) const noexcept {
-  if (key.IsString()) return IndexOf(key.AsString());
+  if (key.IsShortString() && slots_.empty()) {
+    for (size_t i = 0; i < size_; ++i)
+      if (entries_[i].first.kind_ == ValueKind::String && entries_[i].first.SameShortString(key)) return i;
+    return npos;
+  }
+  if (key.IsString()) return IndexOf(key.AsStringUnchecked());
   if (slots_.empty()) {
-    for (size_t i = 0; i < entries_.size(); ++i)
+    for (size_t i = 0; i < size_; ++i)
       if (entries_[i].first == key) return i;
     return npos;
   }
@@ -1003,11 +1088,11 @@ size_t ValueMap::IndexOf(const Value& key) const noexcept {
 
 void ValueMap::Rebuild() {
   slots_.clear();
-  if (entries_.size() <= kLinearMax) return;
+  if (size_ <= kLinearMax) return;
   size_t cap = 16;
-  while (cap < entries_.size() * 2) cap <<= 1;
+  while (cap < size_t{size_} * 2) cap <<= 1;
   slots_.assign(cap, 0);
-  for (size_t e = 0; e < entries_.size(); ++e) {
+  for (size_t e = 0; e < size_; ++e) {
     const Value& k = entries_[e].first;
     size_t slot = k.IsString() ? LookupSlot(Value::HashString(k.AsString()), nullptr, k.AsString())
                                : LookupSlot(k.Hash(), &k, {});
@@ -1016,8 +1101,8 @@ void ValueMap::Rebuild() {
 }
 
 void ValueMap::IndexEntry(size_t e) {
-  if (entries_.size() <= kLinearMax) return;
-  if (slots_.size() < entries_.size() * 2) {
+  if (size_ <= kLinearMax) return;
+  if (slots_.size() < size_t{size_} * 2) {
     Rebuild();
     return;
   }
@@ -1060,22 +1145,22 @@ void ValueMap::Set(Value key, Value value) {
     entries_[i].second = std::move(value);
     return;
   }
-  entries_.emplace_back(std::move(key), std::move(value));
-  IndexEntry(entries_.size() - 1);
+  Append(std::move(key), std::move(value));
+  IndexEntry(size_ - 1);
 }
 
 bool ValueMap::Insert(Value key, Value value) {
   if (key.IsNull()) throw std::invalid_argument("map key is null");
   if (IndexOf(key) != npos) return false;
-  entries_.emplace_back(std::move(key), std::move(value));
-  IndexEntry(entries_.size() - 1);
+  Append(std::move(key), std::move(value));
+  IndexEntry(size_ - 1);
   return true;
 }
 
 bool ValueMap::Remove(const Value& key) {
   size_t i = IndexOf(key);
   if (i == npos) return false;
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  EraseAt(i);
   Rebuild();
   return true;
 }
@@ -1083,13 +1168,14 @@ bool ValueMap::Remove(const Value& key) {
 bool ValueMap::Remove(std::string_view key) {
   size_t i = IndexOf(key);
   if (i == npos) return false;
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  EraseAt(i);
   Rebuild();
   return true;
 }
 
 void ValueMap::Clear() noexcept {
-  entries_.clear();
+  for (uint32_t i = 0; i < size_; ++i) entries_[i].~Entry();
+  size_ = 0;
   slots_.clear();
 }
 

@@ -233,11 +233,18 @@ class Value {
     return Value(std::make_shared<std::vector<T>>(std::move(items)));
   }
 
-  Value(const Value& o);
-  Value(Value&& o) noexcept;
+  // Inline payloads (scalars, short strings) are copied by their bytes; only a shared
+  // payload takes the out-of-line path.
+  Value(const Value& o) noexcept {
+    if (o.HasShared()) CopyShared(o);
+    else std::memcpy(static_cast<void*>(this), &o, sizeof *this);
+  }
+  Value(Value&& o) noexcept { MoveFrom(o); }
   Value& operator=(const Value& o);
   Value& operator=(Value&& o) noexcept;
-  ~Value();
+  ~Value() {
+    if (HasShared()) DestroyShared();
+  }
 
   // -- kind -----------------------------------------------------------------
   ValueKind kind() const noexcept { return kind_; }
@@ -336,11 +343,37 @@ class Value {
     return std::string_view(u_.str.get() + sizeof n, n);
   }
   [[noreturn]] void BadCast(ValueKind wanted) const;
-  void CopyFrom(const Value& o);
-  void MoveFrom(Value& o) noexcept;
-  void Destroy() noexcept;
+  // A heap string or a reference kind: the payload holds a shared pointer.
+  bool HasShared() const noexcept {
+    return kind_ >= ValueKind::Bytes || kind_ == ValueKind::Bounds ||
+           (kind_ == ValueKind::String && small_ == kHeapString);
+  }
+  // Short strings are zero-padded to the full 16 bytes, so two of them are equal
+  // exactly when their lengths and both 8-byte halves are.
+  bool SameShortString(const Value& o) const noexcept {
+    uint64_t a[2], b[2];
+    std::memcpy(a, u_.s, 16);
+    std::memcpy(b, o.u_.s, 16);
+    return small_ == o.small_ && a[0] == b[0] && a[1] == b[1];
+  }
+  bool IsShortString() const noexcept { return kind_ == ValueKind::String && small_ != kHeapString; }
+  void CopyShared(const Value& o) noexcept;
+  void DestroyShared() noexcept;
+  void MoveFrom(Value& o) noexcept {
+    // Every payload, shared pointers included, moves by its bytes: the source is
+    // marked null and never destroys what it held.
+    std::memcpy(static_cast<void*>(this), &o, sizeof *this);
+    o.kind_ = ValueKind::Null;
+    o.small_ = 0;
+  }
+  void Destroy() noexcept {
+    if (HasShared()) DestroyShared();
+    kind_ = ValueKind::Null;
+    small_ = 0;
+  }
 
   static constexpr uint8_t kHeapString = 0xFF;
+  friend class ValueMap;  // compares short-string keys by their bytes
 
   ValueKind kind_;
   uint8_t small_ = 0;  // String: inline length, or kHeapString
@@ -380,23 +413,44 @@ struct ValueHash {
 };
 
 // ---------------------------------------------------------------------------
+// Memory a decoder hands out for the tables of one message: blocks are taken while it
+// decodes (on its thread only) and given back one at a time, on any thread, when the
+// tables go; the whole memory is returned with the last block.
+class ValueArena {
+ public:
+  virtual void* TakeBlock(size_t bytes, size_t align) = 0;
+  virtual void GiveBackBlock() noexcept = 0;
+
+ protected:
+  ~ValueArena() = default;
+};
+
+// ---------------------------------------------------------------------------
 // A map that keeps insertion order. Keys are unique by Value equality and never
 // null; string keys are found without building a Value.
 class ValueMap {
  public:
   using Entry = std::pair<Value, Value>;
-  using const_iterator = std::vector<Entry>::const_iterator;
+  using const_iterator = const Entry*;
 
   ValueMap() = default;
-  explicit ValueMap(size_t reserve) { entries_.reserve(reserve); }
+  explicit ValueMap(size_t reserve) { Reserve(reserve, nullptr); }
+  // Room for `reserve` entries in a block of the arena (a decoder's tables); the block
+  // goes back to the arena when the map goes or outgrows it.
+  ValueMap(size_t reserve, ValueArena* arena) { Reserve(reserve, arena); }
+  ValueMap(const ValueMap& o);
+  ValueMap(ValueMap&& o) noexcept;
+  ValueMap& operator=(const ValueMap& o);
+  ValueMap& operator=(ValueMap&& o) noexcept;
+  ~ValueMap();
 
-  size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
-  void reserve(size_t n) { entries_.reserve(n); }
-  const_iterator begin() const noexcept { return entries_.begin(); }
-  const_iterator end() const noexcept { return entries_.end(); }
-  const Entry& EntryAt(size_t i) const { return entries_.at(i); }
-  Value& ValueAt(size_t i) { return entries_.at(i).second; }
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  void reserve(size_t n) { Reserve(n, nullptr); }
+  const_iterator begin() const noexcept { return entries_; }
+  const_iterator end() const noexcept { return entries_ + size_; }
+  const Entry& EntryAt(size_t i) const { return entries_[Checked(i)]; }
+  Value& ValueAt(size_t i) { return entries_[Checked(i)].second; }
 
   const Value* Find(std::string_view key) const noexcept;
   Value* Find(std::string_view key) noexcept;
@@ -431,6 +485,11 @@ class ValueMap {
 
  private:
   static constexpr size_t kLinearMax = 8;
+  size_t Checked(size_t i) const;  // i, or std::out_of_range
+  void Reserve(size_t n, ValueArena* arena);
+  void Append(Value&& key, Value&& value);
+  void EraseAt(size_t i) noexcept;
+  void Release() noexcept;  // destroys the entries and gives the block back
   size_t IndexOf(std::string_view key) const noexcept;  // npos when missing
   size_t IndexOf(const Value& key) const noexcept;
   size_t LookupSlot(size_t hash, const Value* key, std::string_view skey) const noexcept;
@@ -438,7 +497,10 @@ class ValueMap {
   void Rebuild();
 
   static constexpr size_t npos = static_cast<size_t>(-1);
-  std::vector<Entry> entries_;
+  Entry* entries_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+  ValueArena* arena_ = nullptr;  // the arena the block came from, null for the heap
   // Open-addressing index of entry positions + 1 (0 = empty), built past kLinearMax.
   std::vector<uint32_t> slots_;
 };

@@ -77,6 +77,37 @@ TEST(BorSharingTest, PartsCanBeReleasedOnOtherThreads) {
   }
 }
 
+// Messages decoded at once on several threads, each released on a thread other than the
+// one that decoded it: the storage freed by one is taken up by the next decodes.
+TEST(BorSharingTest, ConcurrentDecodesAndReleases) {
+  const Bytes bytes = BOR::Encode(Message());
+  constexpr int kThreads = 4;
+  std::vector<std::vector<Value>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 6; ++round) {
+        Value root = BOR::Decode(bytes);
+        ExpectNode(root.AsMap()->Get("nodes").AsList()->at(static_cast<size_t>(round * 40 + t)), round * 40 + t);
+        made[static_cast<size_t>(t)].push_back(std::move(root));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  threads.clear();
+  for (int t = 0; t < kThreads; ++t) {
+    // Thread t releases what thread t + 1 decoded, while the others decode again.
+    threads.emplace_back([&, t] {
+      std::vector<Value> mine = std::move(made[static_cast<size_t>((t + 1) % kThreads)]);
+      for (const Value& root : mine) ExpectNode(root.AsMap()->Get("nodes").AsList()->at(299), 299);
+      mine.clear();
+      Value again = BOR::Decode(bytes);
+      ExpectNode(again.AsMap()->Get("nodes").AsList()->at(static_cast<size_t>(t)), t);
+    });
+  }
+  for (auto& th : threads) th.join();
+}
+
 TEST(BorSharingTest, ChangedTablesKeepWorkingAfterDecoding) {
   Value root = BOR::Decode(BOR::Encode(Message()));
   ValueMap& node = *root.AsMap()->Get("nodes").AsList()->at(3).AsMap();

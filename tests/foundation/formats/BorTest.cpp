@@ -289,6 +289,42 @@ TEST(BorTest, IntArrayElementsCarryTheirOwnHeads) {
   EXPECT_EQ(*v.AsIntArray(), (std::vector<int32_t>{27, -29, 1, -1}));
 }
 
+// Every head size of an integer array element, both signs, at the edges of each size.
+TEST(BorTest, IntArrayElementsAreWrittenWithTheShortestHead) {
+  const Value a = Value::TypedArray(std::vector<int32_t>{27, 28, 255, 256, 65535, 65536, INT_MAX, -28, -29,
+                                                         -257, -65537, INT_MIN});
+  const Bytes expected{0x00, 0xEA, 12,
+                       0x1B, 0x1C, 28, 0x1C, 0xFF, 0x1D, 0x00, 0x01, 0x1D, 0xFF, 0xFF,
+                       0x1E, 0x00, 0x00, 0x01, 0x00, 0x1E, 0xFF, 0xFF, 0xFF, 0x7F,
+                       0x3B, 0x3C, 28, 0x3D, 0x00, 0x01, 0x3E, 0x00, 0x00, 0x01, 0x00,
+                       0x3E, 0xFF, 0xFF, 0xFF, 0x7F};
+  const Bytes bytes = BOR::Encode(a);
+  EXPECT_EQ(Hex(bytes), Hex(expected));
+  EXPECT_EQ(*BOR::Decode(bytes).AsIntArray(), *a.AsIntArray());
+}
+
+// Keys alike in their first eight bytes stay apart; a repeated one keeps its first place.
+TEST(BorTest, DecodedMapKeysAroundTheInlineSize) {
+  const std::vector<std::string> keys = {"abcdefgh1", "abcdefgh2", "abcdefghijklmno", "abcdefghijklmnop",
+                                         "abcdefghijklmnoq", "x"};
+  auto m = std::make_shared<ValueMap>();
+  for (size_t i = 0; i < keys.size(); ++i) m->Set(keys[i], static_cast<int>(i));
+  const Value back = BOR::Decode(BOR::Encode(Value(m)));
+  ASSERT_EQ(back.AsMap()->size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(back.AsMap()->EntryAt(i).first, Value(keys[i]));
+    EXPECT_EQ(back.AsMap()->Get(keys[i]), Value(static_cast<int>(i))) << keys[i];
+  }
+  // {"abcdefgh1": 1, "abcdefgh2": 2, "abcdefgh1": 3}: the third key is a ring reference.
+  const Bytes dup{0x00, 0xC3, 0x49, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', '1', 0x01,
+                  0x49, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', '2', 0x02, 0x82, 0x03};
+  const Value d = BOR::Decode(dup);
+  ASSERT_EQ(d.AsMap()->size(), 2u);
+  EXPECT_EQ(d.AsMap()->EntryAt(0).first, Value("abcdefgh1"));
+  EXPECT_EQ(d.AsMap()->EntryAt(0).second, Value(3));
+  EXPECT_EQ(d.AsMap()->Get("abcdefgh2"), Value(2));
+}
+
 TEST(BorTest, DuplicateMapKeyKeepsTheLastValue) {
   Value m = BOR::Decode(Bytes{0x00, 0xC2, 0x41, 'a', 0x01, 0x41, 'a', 0x02});
   EXPECT_EQ(m.AsMap()->size(), 1u);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -122,6 +124,62 @@ TEST(ValueTest, MapKeepsInsertionOrderAndFindsKeys) {
   m.Clear();
   EXPECT_TRUE(m.empty());
   EXPECT_TRUE(m.Get("key97").IsNull());
+}
+
+// Keys around the inline string size, and keys alike in their first eight bytes: each
+// is its own key, found by text and by value, in a small map and in a large one.
+TEST(ValueTest, MapKeysAroundTheInlineSize) {
+  const std::vector<std::string> keys = {"", "a", "abcdefg", "abcdefgh", "abcdefgh1", "abcdefgh2",
+                                         "abcdefghijklmn1", "abcdefghijklmn2", "abcdefghijklmno",
+                                         "abcdefghijklmnop", "abcdefghijklmnoq", "b"};
+  for (size_t extra : {0u, 20u}) {
+    ValueMap m;
+    for (size_t i = 0; i < extra; ++i) m.Set("filler key " + std::to_string(i), -1);
+    for (size_t i = 0; i < keys.size(); ++i) m.Set(keys[i], static_cast<int>(i));
+    ASSERT_EQ(m.size(), extra + keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_NE(m.Find(keys[i]), nullptr) << keys[i];
+      EXPECT_EQ(m.Find(keys[i])->AsInt(), static_cast<int>(i)) << keys[i];
+      EXPECT_EQ(m.Get(Value(keys[i])), Value(static_cast<int>(i))) << keys[i];
+    }
+    EXPECT_EQ(m.Find("abcdefgh3"), nullptr);
+    EXPECT_EQ(m.Find("abcdefghijklmn"), nullptr);
+    EXPECT_EQ(m.Find(std::string_view("abcdefgh1\0", 10)), nullptr);
+    EXPECT_FALSE(m.Contains(Value(1)));  // no non-string key matches a string one
+  }
+}
+
+TEST(ValueTest, MapCopiesAndMovesOwnTheirEntries) {
+  ValueMap a;
+  for (int i = 0; i < 12; ++i) a.Set("key" + std::to_string(i), Value("a value long enough for the heap " + std::to_string(i)));
+  ValueMap b = a;
+  b.Set("key3", 3);
+  EXPECT_EQ(a.Get("key3").AsString(), "a value long enough for the heap 3");
+  EXPECT_EQ(b.Get("key3").AsInt(), 3);
+  ValueMap c = std::move(b);
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(b.Find("key3"), nullptr);
+  b.Set("again", 1);  // a moved-from map is usable
+  EXPECT_EQ(b.size(), 1u);
+  EXPECT_EQ(c.size(), 12u);
+  EXPECT_EQ(c.Get("key11").AsString(), "a value long enough for the heap 11");
+  c = a;
+  EXPECT_EQ(c.Get("key3").AsString(), "a value long enough for the heap 3");
+  a = std::move(c);
+  EXPECT_EQ(a.size(), 12u);
+  EXPECT_EQ(a.EntryAt(11).first, Value("key11"));
+  EXPECT_THROW(a.EntryAt(12), std::out_of_range);
+  EXPECT_THROW(a.ValueAt(12), std::out_of_range);
+  // A map assigned from one of its own values.
+  auto outer = std::make_shared<ValueMap>();
+  auto inner = std::make_shared<ValueMap>();
+  inner->Set("x", 1);
+  outer->Set("inner", Value(inner));
+  inner.reset();
+  ValueMap& self = *outer;
+  self = ValueMap(*self.Get("inner").AsMap());
+  EXPECT_EQ(self.size(), 1u);
+  EXPECT_EQ(self.Get("x").AsInt(), 1);
 }
 
 TEST(ValueTest, Utf16Helpers) {
