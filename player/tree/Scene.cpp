@@ -151,8 +151,14 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
         Value item = (*list)[i];
         if (!item.IsMap()) continue;
         const MapPtr& table = item.AsMap();
-        const ActionFactory::TypeInfo* info =
-            BookData::IsString(table, "type") ? ActionFactory::Find(BookData::String(table, "type")) : nullptr;
+        const ActionFactory::TypeInfo* info = nullptr;
+        if (!BookData::Audit::Active()) {
+            // One look at the key, and the name matched in place (an audit needs the reads).
+            const Value* kind = BookData::Find(table, "type");
+            if (kind && kind->IsString()) info = ActionFactory::Find(kind->AsString());
+        } else if (BookData::IsString(table, "type")) {
+            info = ActionFactory::Find(BookData::String(table, "type"));
+        }
         if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]] {
             const Value* kind = BookData::Find(table, "type");
             if (!info)
