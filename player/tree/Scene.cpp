@@ -1,6 +1,7 @@
 #include "player/tree/Scene.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -175,7 +176,7 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
             Engine::Log::Info("Action not found: " + json.value_or(item.ToString()));
             continue;
         }
-        ActionPtr action = ActionFactory::Create(info->typeName);
+        ActionPtr action = ActionFactory::Create(*info);
         if (!action) continue;
         action->id = BookData::Int(table, "id", 0);
         action->autoStart = BookData::Bool(table, "autostart", false);
