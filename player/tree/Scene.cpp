@@ -196,8 +196,21 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
 
 void Scene::FindSceneCamera() {
     sceneCamera = nullptr;
-    for (BaseBehaviour* d : ChildrenEnumerator())
-        if (auto* camera = d->Get<Components::CameraComponent>()) sceneCamera = camera;
+    // The walk of ChildrenEnumerator (pre-order, children in array order; the last camera
+    // wins) without listing every descendant first.
+    std::vector<std::pair<const BaseBehaviour*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [top, next] = stack.back();
+        if (next >= top->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        BaseBehaviour* child = top->children[next++].Get();
+        if (!child) continue;
+        if (!child->components.empty())
+            if (auto* camera = child->Get<Components::CameraComponent>()) sceneCamera = camera;
+        stack.emplace_back(child, 0);
+    }
 }
 
 void Scene::InitChildren() {
