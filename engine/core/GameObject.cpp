@@ -10,6 +10,9 @@ namespace Engine {
 GameObject::GameObject(std::string name, std::unique_ptr<Transform> transform) : Object(std::move(name)) {
     transform_ = transform.get();
     transform_->gameObject_ = this;
+    // Room for the transform and the few components most objects get, so adding them does
+    // not regrow the list one by one.
+    components_.reserve(4);
     components_.push_back(std::move(transform));
 }
 

@@ -1,6 +1,7 @@
 #include "player/components/MeshComponent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -39,6 +40,20 @@ Engine::Vector2 ReadVector2(const MapPtr& map, std::string_view key, Engine::Vec
     return def;
 }
 
+// What a quad shape is made from, with the shape made from it.
+struct QuadLook {
+    float w = 0, h = 0, pivotX = 0, pivotY = 0;
+    bool augmentedPaint = false;
+    std::string shader;
+    std::shared_ptr<const MeshShape> shape;
+
+    bool SameAs(const QuadLook& o) const {
+        auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+        return bits(w) == bits(o.w) && bits(h) == bits(o.h) && bits(pivotX) == bits(o.pivotX) &&
+               bits(pivotY) == bits(o.pivotY) && augmentedPaint == o.augmentedPaint && shader == o.shader;
+    }
+};
+
 float Clamp01(float v) {
     if (!(v > 0.0f)) return 0.0f;  // also NaN
     return v > 1.0f ? 1.0f : v;
@@ -56,20 +71,29 @@ MeshComponent::~MeshComponent() = default;
 std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::string& locale,
                                                  const MapPtr* paintCanvas) {
     if (!data || data->empty()) return nullptr;
-    auto shape = std::make_shared<MeshShape>();
     if (BookData::Find(data, "width") && !BookData::Find(data, "vertices")) {
-        shape->quad = true;
-        shape->shader = BookData::String(data, "shader", "Default");
-        shape->augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
+        std::string shader = BookData::String(data, "shader", "Default");
+        const bool augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
         const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
         const float w = BookData::Float(data, "width", 0.0f);
         const float h = BookData::Float(data, "height", 0.0f);
+        // Shapes never change once made and a page's quads mostly share one look, so the
+        // last quad is handed out again when the next one matches it bit for bit.
+        thread_local QuadLook last;
+        const QuadLook look{w, h, pivot.x, pivot.y, augmentedPaint, std::move(shader), nullptr};
+        if (last.shape && last.SameAs(look)) return last.shape;
+        auto shape = std::make_shared<MeshShape>();
+        shape->quad = true;
+        shape->shader = look.shader;
+        shape->augmentedPaint = augmentedPaint;
         shape->positions = {{pivot.x - w / 2, pivot.y - h / 2, 0.0f},
                             {pivot.x + w / 2, pivot.y - h / 2, 0.0f},
                             {pivot.x + w / 2, pivot.y + h / 2, 0.0f},
                             {pivot.x - w / 2, pivot.y + h / 2, 0.0f}};
         shape->uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         shape->triangles = {{0, 1, 2, 0, 2, 3}};
+        last = look;
+        last.shape = shape;
         return shape;
     }
     return ReadGeometry(data, locale, paintCanvas);

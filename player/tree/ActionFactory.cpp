@@ -62,15 +62,29 @@ bool ActionFactory::IsRegistered(std::string_view typeName) {
     return i >= 0 && static_cast<bool>(Creators()[static_cast<std::size_t>(i)]);
 }
 
-std::shared_ptr<Actions::BaseAction> ActionFactory::Create(std::string_view typeName) {
-    int i = IndexOf(typeName);
-    if (i < 0) return nullptr;
-    const Creator& make = Creators()[static_cast<std::size_t>(i)];
+namespace {
+std::shared_ptr<Actions::BaseAction> CreateAt(std::size_t i) {
+    const ActionFactory::Creator& make = Creators()[i];
     if (!make) {
-        Engine::Log::Error(std::string("Not Implemented: ") + Declared()[static_cast<std::size_t>(i)].className);
+        Engine::Log::Error(std::string("Not Implemented: ") + Declared()[i].className);
         return nullptr;
     }
     return make();
+}
+}  // namespace
+
+std::shared_ptr<Actions::BaseAction> ActionFactory::Create(std::string_view typeName) {
+    int i = IndexOf(typeName);
+    if (i < 0) return nullptr;
+    return CreateAt(static_cast<std::size_t>(i));
+}
+
+std::shared_ptr<Actions::BaseAction> ActionFactory::Create(const TypeInfo& type) {
+    const std::vector<TypeInfo>& types = Declared();
+    // An entry of the table is used in place; any other is looked up by its name.
+    if (!types.empty() && &type >= types.data() && &type < types.data() + types.size())
+        return CreateAt(static_cast<std::size_t>(&type - types.data()));
+    return Create(type.typeName);
 }
 
 }  // namespace ZozuVeradi

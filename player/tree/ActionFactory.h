@@ -45,6 +45,8 @@ public:
     // A new action for a listed type, null for other names. A listed type without a maker
     // logs "Not Implemented: " + its class name and gives null.
     static std::shared_ptr<Actions::BaseAction> Create(std::string_view typeName);
+    // The same for an entry that Find gave (no second search of the table).
+    static std::shared_ptr<Actions::BaseAction> Create(const TypeInfo& type);
 };
 
 }  // namespace ZozuVeradi

@@ -1,6 +1,7 @@
 #include "player/tree/BaseBehaviour.h"
 
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -51,7 +52,7 @@ BaseBehaviour* BaseBehaviour::MakeChild(const MapPtr& h, ChildKind kind) {
         return nullptr;
     }
 
-    Engine::GameObject* go = Engine::GameObject::Create(name, transform());
+    Engine::GameObject* go = Engine::GameObject::Create(std::move(name), transform());
     // A scene stays hidden and idle until it is shown.
     if (kind == ChildKind::Scene) go->SetActive(false);
 
@@ -67,6 +68,8 @@ BaseBehaviour* BaseBehaviour::MakeChild(const MapPtr& h, ChildKind kind) {
     child->player = player;
     child->project = project;
     if (kind == ChildKind::Scene) child->scene = static_cast<Scene*>(child);
+    // Most parents are plain nodes, told apart from a scene without a cast.
+    else if (typeid(*this) == typeid(Node)) child->scene = scene;
     else if (auto* self = dynamic_cast<Scene*>(this)) child->scene = self;
     else child->scene = scene;
 
@@ -88,7 +91,7 @@ void BaseBehaviour::CreateComponents(const MapPtr& table) {
     // Entries are taken from a copy of the pairs (values are shared), so a component that
     // edits the table while it initialises cannot upset the walk.
     std::vector<ValueMap::Entry> entries(table->begin(), table->end());
-    Node* asNode = dynamic_cast<Node*>(this);
+    Node* asNode = typeid(*this) == typeid(Node) ? static_cast<Node*>(this) : dynamic_cast<Node*>(this);
     const BookContext context = Context();
     BookData::NoteReadAll(table);
     for (const auto& [key, value] : entries) {

@@ -45,7 +45,8 @@ public:
     template <class T>
     static Components::BaseComponent* Add(BaseBehaviour& owner) {
         T* c = owner.gameObject()->template AddComponent<T>();
-        if constexpr (std::is_base_of_v<INodeMesh, T>) owner.nodeMesh = static_cast<INodeMesh*>(c);
+        // Through a Ref of the class itself: it reaches the object's token without a cast.
+        if constexpr (std::is_base_of_v<INodeMesh, T>) owner.nodeMesh = Engine::Ref<T>(c);
         return c;
     }
     template <class T>

@@ -1,5 +1,6 @@
 #include "player/tree/Project.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -187,7 +188,12 @@ BaseBehaviour* Project::GetObject(int32_t objectId) const {
     return it == references.end() ? nullptr : it->second.object.Get();
 }
 
-Node* Project::GetNode(int32_t objectId) const { return dynamic_cast<Node*>(GetObject(objectId)); }
+Node* Project::GetNode(int32_t objectId) const {
+    BaseBehaviour* object = GetObject(objectId);
+    // Nearly every object is a plain node: told by its type before any cast.
+    if (object && typeid(*object) == typeid(Node)) return static_cast<Node*>(object);
+    return dynamic_cast<Node*>(object);
+}
 
 Scene* Project::GetScene(int32_t objectId) const { return dynamic_cast<Scene*>(GetObject(objectId)); }
 

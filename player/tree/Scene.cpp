@@ -1,6 +1,7 @@
 #include "player/tree/Scene.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -151,8 +152,14 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
         Value item = (*list)[i];
         if (!item.IsMap()) continue;
         const MapPtr& table = item.AsMap();
-        const ActionFactory::TypeInfo* info =
-            BookData::IsString(table, "type") ? ActionFactory::Find(BookData::String(table, "type")) : nullptr;
+        const ActionFactory::TypeInfo* info = nullptr;
+        if (!BookData::Audit::Active()) {
+            // One look at the key, and the name matched in place (an audit needs the reads).
+            const Value* kind = BookData::Find(table, "type");
+            if (kind && kind->IsString()) info = ActionFactory::Find(kind->AsString());
+        } else if (BookData::IsString(table, "type")) {
+            info = ActionFactory::Find(BookData::String(table, "type"));
+        }
         if (BookData::Audit* audit = BookData::Audit::Active()) [[unlikely]] {
             const Value* kind = BookData::Find(table, "type");
             if (!info)
@@ -169,7 +176,7 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
             Engine::Log::Info("Action not found: " + json.value_or(item.ToString()));
             continue;
         }
-        ActionPtr action = ActionFactory::Create(info->typeName);
+        ActionPtr action = ActionFactory::Create(*info);
         if (!action) continue;
         action->id = BookData::Int(table, "id", 0);
         action->autoStart = BookData::Bool(table, "autostart", false);
@@ -189,8 +196,21 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
 
 void Scene::FindSceneCamera() {
     sceneCamera = nullptr;
-    for (BaseBehaviour* d : ChildrenEnumerator())
-        if (auto* camera = d->Get<Components::CameraComponent>()) sceneCamera = camera;
+    // The walk of ChildrenEnumerator (pre-order, children in array order; the last camera
+    // wins) without listing every descendant first.
+    std::vector<std::pair<const BaseBehaviour*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [top, next] = stack.back();
+        if (next >= top->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        BaseBehaviour* child = top->children[next++].Get();
+        if (!child) continue;
+        if (!child->components.empty())
+            if (auto* camera = child->Get<Components::CameraComponent>()) sceneCamera = camera;
+        stack.emplace_back(child, 0);
+    }
 }
 
 void Scene::InitChildren() {

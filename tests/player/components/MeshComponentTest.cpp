@@ -765,3 +765,46 @@ TEST_F(MeshComponentTest, ColliderCountFollowsTheListenersAndNeverDrifts) {
     m->AddEvent(T::PointerClick, {&a, 2}, none);
     EXPECT_EQ(m->ColliderReferenceCount(), 1);
 }
+
+// Quads read one after another, each differing from the one before in one input: every
+// shape has its own size, pivot, shader and painting flag, and equal inputs give equal shapes.
+TEST(MeshShapeQuads, EachQuadFollowsItsOwnData) {
+    using ZozuVeradi::Components::MeshShape;
+    struct Case {
+        float w, h;
+        Vector2 pivot;
+        const char* shader;  // null: none given
+        bool paint;
+    } cases[] = {
+        {2, 4, {0, 0}, nullptr, false}, {2, 4, {0, 0}, nullptr, false}, {3, 4, {0, 0}, nullptr, false},
+        {3, 5, {0, 0}, nullptr, false}, {3, 5, {1, 0}, nullptr, false}, {3, 5, {1, 2}, nullptr, false},
+        {3, 5, {1, 2}, "Glow", false},  {3, 5, {1, 2}, "Glow", true},   {3, 5, {1, 2}, "Glow", false},
+        {3, 5, {1, 2}, nullptr, false}, {2, 4, {0, 0}, nullptr, false},
+    };
+    std::shared_ptr<const MeshShape> previous;
+    for (const Case& c : cases) {
+        Value data = Table({"width", c.w, "height", c.h, "pivot", c.pivot});
+        if (c.shader) data.AsMap()->Set(Value("shader"), Value(c.shader));
+        if (c.paint) data.AsMap()->Set(Value("augmented_paint"), Table({}));
+        auto shape = MeshShape::Read(data.AsMap(), "default", nullptr);
+        ASSERT_TRUE(shape);
+        EXPECT_TRUE(shape->quad);
+        EXPECT_EQ(shape->shader, c.shader ? c.shader : "Default");
+        EXPECT_EQ(shape->augmentedPaint, c.paint);
+        const std::vector<Vector3> want = {{c.pivot.x - c.w / 2, c.pivot.y - c.h / 2, 0},
+                                           {c.pivot.x + c.w / 2, c.pivot.y - c.h / 2, 0},
+                                           {c.pivot.x + c.w / 2, c.pivot.y + c.h / 2, 0},
+                                           {c.pivot.x - c.w / 2, c.pivot.y + c.h / 2, 0}};
+        EXPECT_EQ(shape->positions, want) << c.w << " x " << c.h;
+        EXPECT_EQ(shape->uv0.size(), 4u);
+        ASSERT_EQ(shape->triangles.size(), 1u);
+        EXPECT_EQ(shape->triangles[0], (std::vector<int>{0, 1, 2, 0, 2, 3}));
+        if (previous) {
+            const bool sameInputs = &c != cases && c.w == (&c - 1)->w && c.h == (&c - 1)->h &&
+                                    c.pivot == (&c - 1)->pivot && c.paint == (&c - 1)->paint &&
+                                    std::string(c.shader ? c.shader : "") == ((&c - 1)->shader ? (&c - 1)->shader : "");
+            EXPECT_EQ(MeshShape::Same(previous, shape), sameInputs);
+        }
+        previous = shape;
+    }
+}

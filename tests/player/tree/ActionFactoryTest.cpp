@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <typeinfo>
 #include <string>
 
 #include "player/actions/ActionTypes.h"
@@ -73,5 +74,28 @@ TEST_F(ActionFactoryTest, RegisterRefusesNamesOutsideTheTableAndMissingMakersLog
     ActionFactory::Unregister("MazeOnSolve");
     probedActions.push_back("MazeOnSolve");  // restored by TearDown
     EXPECT_EQ(ActionFactory::Create("MazeOnSolve"), nullptr);
+    EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Actions.MazeOnSolveAction", Engine::LogLevel::Error));
+}
+
+TEST_F(ActionFactoryTest, AnEntryMakesTheClassItsNameMakes) {
+    ZozuVeradi::Actions::ActionTypes::RegisterAll();
+    for (const auto& t : ActionFactory::Types()) {
+        auto byName = ActionFactory::Create(t.typeName);
+        auto byEntry = ActionFactory::Create(t);
+        ASSERT_NE(byEntry, nullptr) << t.typeName;
+        ASSERT_NE(byName, nullptr) << t.typeName;
+        EXPECT_EQ(typeid(*byEntry), typeid(*byName)) << t.typeName;
+        EXPECT_NE(byEntry, byName);
+    }
+    // An entry held elsewhere goes by its name.
+    const ActionFactory::TypeInfo copy{"Timer", "elsewhere"};
+    auto timer = ActionFactory::Create(copy);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(typeid(*timer), typeid(*ActionFactory::Create("Timer")));
+    EXPECT_EQ(ActionFactory::Create(ActionFactory::TypeInfo{"Teleport", "nowhere"}), nullptr);
+    // A listed entry without a maker logs like its name does.
+    ActionFactory::Unregister("MazeOnSolve");
+    probedActions.push_back("MazeOnSolve");  // restored by TearDown
+    EXPECT_EQ(ActionFactory::Create(*ActionFactory::Find("MazeOnSolve")), nullptr);
     EXPECT_TRUE(log.Contains("Not Implemented: ZozuVeradi.Actions.MazeOnSolveAction", Engine::LogLevel::Error));
 }
