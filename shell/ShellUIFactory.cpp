@@ -208,6 +208,16 @@ Screen* CoverScreen(const std::string& name, Engine::Transform* canvas, const Co
 
 }  // namespace
 
+Engine::RectTransform* ShellUIFactory::CreateRect(const std::string& name, Engine::Transform* parent, Vector2 size,
+                                                  Vector2 position) {
+  return MakeRect(name, parent, size, position);
+}
+
+Engine::Text* ShellUIFactory::CreateLabel(const std::string& name, Engine::Transform* parent, const std::string& text,
+                                          int fontSize, Vector2 size, Vector2 position, const Color& color) {
+  return MakeText(name, parent, text, fontSize, size, position, color);
+}
+
 Engine::Canvas* ShellUIFactory::CreateCanvas(const std::string& name, int sortingOrder, Engine::Transform* parent) {
   GameObject* go = GameObject::Create<RectTransform>(name, parent);
   auto* canvas = go->AddComponent<Engine::Canvas>();

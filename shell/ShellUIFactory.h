@@ -6,9 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+
 namespace Engine {
 class Canvas;
 class Font;
+class RectTransform;
+class Text;
 class Transform;
 }  // namespace Engine
 
@@ -54,6 +59,13 @@ class ShellUIFactory {
 
   static Engine::Canvas* CreateCanvas(const std::string& name = "ShellCanvas", int sortingOrder = kSortingOrder,
                                       Engine::Transform* parent = nullptr);
+
+  // The building blocks of the shell's screens: a rectangle of `size` units centred on its
+  // parent at `position`, and a centred label on one in the default font.
+  static Engine::RectTransform* CreateRect(const std::string& name, Engine::Transform* parent, Engine::Vector2 size,
+                                           Engine::Vector2 position);
+  static Engine::Text* CreateLabel(const std::string& name, Engine::Transform* parent, const std::string& text,
+                                   int fontSize, Engine::Vector2 size, Engine::Vector2 position, const Engine::Color& color);
 
   static VodoZadud::ParentGateNumbers* CreateParentGate(Engine::Transform* canvas);
   static VodoZadud::ParentsGatePopup* CreateKeypadGate(Engine::Transform* canvas);

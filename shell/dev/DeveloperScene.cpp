@@ -36,13 +36,7 @@ const Color kPanel(0.12f, 0.14f, 0.2f, 0.92f);
 const Color kButton(0.25f, 0.45f, 0.75f, 1.0f);
 
 RectTransform* Rect(const std::string& name, Engine::Transform* parent, Vector2 size, Vector2 position) {
-  GameObject* go = GameObject::Create<RectTransform>(name, parent);
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetAnchors(Vector2(0.5f, 0.5f), Vector2(0.5f, 0.5f));
-  rt->SetPivot(Vector2(0.5f, 0.5f));
-  rt->SetSizeDelta(size);
-  rt->SetAnchoredPosition(position);
-  return rt;
+  return ShellUIFactory::CreateRect(name, parent, size, position);
 }
 
 RectTransform* FullScreen(const std::string& name, Engine::Transform* parent) {
@@ -54,15 +48,7 @@ RectTransform* FullScreen(const std::string& name, Engine::Transform* parent) {
 
 Engine::Text* Label(const std::string& name, Engine::Transform* parent, const std::string& text, Vector2 size,
                     Vector2 position, int fontSize = 44) {
-  RectTransform* rt = Rect(name, parent, size, position);
-  auto* label = rt->gameObject()->AddComponent<Engine::Text>();
-  if (auto font = Engine::Font::Default()) label->SetFont(font);
-  label->SetFontSize(fontSize);
-  label->SetAlignment(Engine::TextAnchor::MiddleCenter);
-  label->SetColor(Color::white);
-  label->SetRaycastTarget(false);
-  label->SetText(text);
-  return label;
+  return ShellUIFactory::CreateLabel(name, parent, text, fontSize, size, position, Color::white);
 }
 
 Engine::Button* MakeButton(const std::string& name, Engine::Transform* parent, const std::string& text, Vector2 size,
