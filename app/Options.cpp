@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "store/client/StoreSettings.h"
 
@@ -66,15 +67,38 @@ std::optional<std::string> Options::CheckStoreName(const std::string& name) {
     return std::nullopt;
 }
 
+namespace {
+
+// A variable that sets a text option once its value passes the option's check (none: any text).
+struct TextVariable {
+    const char* name;
+    std::string Options::*field;
+    std::optional<std::string> (*check)(const std::string&);
+};
+
+std::optional<std::string> CheckTimeService(const std::string& url) { return Options::CheckWebUrl("--time-service", url); }
+std::optional<std::string> CheckAds(const std::string& url) { return Options::CheckWebUrl("--ads", url); }
+
+// Sets each variable that is there and not empty; the first that fails its check is the error.
+std::optional<std::string> ApplyText(std::initializer_list<TextVariable> variables, Options& out) {
+    for (const TextVariable& variable : variables) {
+        const char* v = std::getenv(variable.name);
+        if (!v || !*v) continue;
+        if (variable.check) {
+            if (auto error = variable.check(v)) return std::string(variable.name) + ": " + *error;
+        }
+        out.*variable.field = v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> Options::ApplyEnvironment(Options& out) {
-    if (const char* v = std::getenv("PICTUREBOOK_STORE"); v && *v) {
-        if (auto error = CheckStoreUrl(v)) return "PICTUREBOOK_STORE: " + *error;
-        out.store = v;
-    }
-    if (const char* v = std::getenv("PICTUREBOOK_STORE_NAME"); v && *v) {
-        if (auto error = CheckStoreName(v)) return "PICTUREBOOK_STORE_NAME: " + *error;
-        out.storeName = v;
-    }
+    if (auto error = ApplyText({{"PICTUREBOOK_STORE", &Options::store, &CheckStoreUrl},
+                                {"PICTUREBOOK_STORE_NAME", &Options::storeName, &CheckStoreName}},
+                               out))
+        return error;
     // The key is never echoed back in an error.
     if (const char* v = std::getenv("PICTUREBOOK_ACCESS_KEY"); v && *v) {
         const std::string key = v;
@@ -83,27 +107,14 @@ std::optional<std::string> Options::ApplyEnvironment(Options& out) {
         if (!ok) return "PICTUREBOOK_ACCESS_KEY needs 16 letters and digits";
         out.accessKey = key;
     }
-    if (const char* v = std::getenv("PICTUREBOOK_PROBE_URL"); v && *v) out.probe = v;
-    if (const char* v = std::getenv("PICTUREBOOK_ANALYTICS"); v && *v) {
-        if (auto error = CheckAnalyticsUrl(v)) return "PICTUREBOOK_ANALYTICS: " + *error;
-        out.analytics = v;
-    }
-    if (const char* v = std::getenv("PICTUREBOOK_PLATFORM"); v && *v) {
-        if (auto error = CheckPlatform(v)) return "PICTUREBOOK_PLATFORM: " + *error;
-        out.platform = v;
-    }
-    if (const char* v = std::getenv("PICTUREBOOK_TIME_SERVICE"); v && *v) {
-        if (auto error = CheckWebUrl("--time-service", v)) return "PICTUREBOOK_TIME_SERVICE: " + *error;
-        out.timeService = v;
-    }
-    if (const char* v = std::getenv("PICTUREBOOK_BUILD_SERVER"); v && *v) {
-        if (auto error = CheckStoreUrl(v)) return "PICTUREBOOK_BUILD_SERVER: " + *error;
-        out.buildServer = v;
-    }
-    if (const char* v = std::getenv("PICTUREBOOK_ADS"); v && *v) {
-        if (auto error = CheckWebUrl("--ads", v)) return "PICTUREBOOK_ADS: " + *error;
-        out.ads = v;
-    }
+    if (auto error = ApplyText({{"PICTUREBOOK_PROBE_URL", &Options::probe, nullptr},
+                                {"PICTUREBOOK_ANALYTICS", &Options::analytics, &CheckAnalyticsUrl},
+                                {"PICTUREBOOK_PLATFORM", &Options::platform, &CheckPlatform},
+                                {"PICTUREBOOK_TIME_SERVICE", &Options::timeService, &CheckTimeService},
+                                {"PICTUREBOOK_BUILD_SERVER", &Options::buildServer, &CheckStoreUrl},
+                                {"PICTUREBOOK_ADS", &Options::ads, &CheckAds}},
+                               out))
+        return error;
     if (const char* v = std::getenv("PICTUREBOOK_ACCEPT_PRIVACY"); v && *v) {
         if (std::string(v) != "1" && std::string(v) != "0") return "PICTUREBOOK_ACCEPT_PRIVACY: must be 1 or 0";
         out.acceptPrivacy = std::string(v) == "1";
