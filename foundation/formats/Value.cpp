@@ -371,7 +371,7 @@ void ConstructPtr(T& slot, T&& p) {
 Value::Value(std::string_view s) : kind_(ValueKind::String) {
   if (s.size() < sizeof(u_.s)) {
     small_ = static_cast<uint8_t>(s.size());
-    std::memset(u_.s, 0, sizeof(u_.s));  // see SameShortString
+    std::memset(u_.s, 0, sizeof(u_.s));  // see IsShortString
     if (!s.empty()) std::memcpy(u_.s, s.data(), s.size());
   } else {
     if (s.size() > UINT32_MAX) throw std::length_error("string longer than 4 GiB");
@@ -541,6 +541,19 @@ void Value::BadCast(ValueKind wanted) const {
                          " read as " + ValueKindName(wanted));
 }
 
+namespace {
+
+// The text of a short string: a copy of fixed size (inline moves, no library call) cut to
+// the length; the first 15 bytes of the buffer are the text and its zero padding. One
+// return, so that the result is built in place.
+std::string InlineText(const char (&buffer)[16], uint8_t length) {
+  std::string r(buffer, sizeof buffer - 1);
+  r.resize(length);
+  return r;
+}
+
+}  // namespace
+
 #define PB_VALUE_GET(Ret, Name, K, expr) \
   Ret Value::Name() const {              \
     if (kind_ != ValueKind::K) BadCast(ValueKind::K); \
@@ -574,7 +587,11 @@ PB_VALUE_GET(const MapPtr&, AsMap, Map, u_.map)
 PB_VALUE_GET(const RecordPtr&, AsRecord, Record, u_.record)
 #undef PB_VALUE_GET
 
-std::string Value::ToStdString() const { return std::string(AsString()); }
+std::string Value::ToStdString() const {
+  if (kind_ != ValueKind::String) BadCast(ValueKind::String);
+  if (small_ == kHeapString) return std::string(AsStringUnchecked());
+  return InlineText(u_.s, small_);
+}
 
 const ListPtr& Value::AsList() const {
   if (kind_ != ValueKind::List && kind_ != ValueKind::Stack && kind_ != ValueKind::Queue)
@@ -963,10 +980,12 @@ void ValueMap::Reserve(size_t n, ValueArena* arena) {
     entries_[i].~Entry();
   }
   const uint32_t size = size_;
+  const uint64_t shortKeys = shortKeys_;
   size_ = 0;  // the old entries are moved out: only the block goes
   Release();
   entries_ = block;
   size_ = size;
+  shortKeys_ = shortKeys;
   capacity_ = static_cast<uint32_t>(n);
   arena_ = arena;
 }
@@ -980,19 +999,22 @@ void ValueMap::Release() noexcept {
   entries_ = nullptr;
   size_ = capacity_ = 0;
   arena_ = nullptr;
+  shortKeys_ = 0;
 }
 
 ValueMap::ValueMap(const ValueMap& o) : slots_(o.slots_) {
   Reserve(o.size_, nullptr);
   for (const Entry& e : o) new (&entries_[size_++]) Entry(e);
+  shortKeys_ = o.shortKeys_;
 }
 
 ValueMap::ValueMap(ValueMap&& o) noexcept
     : entries_(o.entries_), size_(o.size_), capacity_(o.capacity_), arena_(o.arena_),
-      slots_(std::move(o.slots_)) {
+      shortKeys_(o.shortKeys_), slots_(std::move(o.slots_)) {
   o.entries_ = nullptr;
   o.size_ = o.capacity_ = 0;
   o.arena_ = nullptr;
+  o.shortKeys_ = 0;
   o.slots_.clear();
 }
 
@@ -1010,10 +1032,12 @@ ValueMap& ValueMap::operator=(ValueMap&& o) noexcept {
     size_ = tmp.size_;
     capacity_ = tmp.capacity_;
     arena_ = tmp.arena_;
+    shortKeys_ = tmp.shortKeys_;
     slots_ = std::move(tmp.slots_);
     tmp.entries_ = nullptr;
     tmp.size_ = tmp.capacity_ = 0;
     tmp.arena_ = nullptr;
+    tmp.shortKeys_ = 0;
   }
   return *this;
 }
@@ -1028,12 +1052,24 @@ size_t ValueMap::Checked(size_t i) const {
 void ValueMap::Append(Value&& key, Value&& value) {
   if (size_ == capacity_) Reserve(capacity_ < 4 ? 4 : size_t{capacity_} * 2, nullptr);
   new (&entries_[size_]) Entry(std::move(key), std::move(value));
+  NoteKey(entries_[size_].first);
   ++size_;
+}
+
+void ValueMap::NoteKey(const Value& key) noexcept {
+  if (key.IsShortString()) {
+    uint64_t w0;
+    std::memcpy(&w0, key.u_.s, 8);
+    shortKeys_ |= ShortKeyBits(key.small_, w0);
+  }
 }
 
 void ValueMap::EraseAt(size_t i) noexcept {
   for (size_t k = i + 1; k < size_; ++k) entries_[k - 1] = std::move(entries_[k]);
   entries_[--size_].~Entry();
+  // Other keys may share the erased key's bit.
+  shortKeys_ = 0;
+  for (size_t k = 0; k < size_; ++k) NoteKey(entries_[k].first);
 }
 
 size_t ValueMap::LookupSlot(size_t hash, const Value* key, std::string_view skey) const noexcept {
@@ -1048,33 +1084,93 @@ size_t ValueMap::LookupSlot(size_t hash, const Value* key, std::string_view skey
   }
 }
 
-size_t ValueMap::IndexOf(std::string_view key) const noexcept {
-  if (slots_.empty()) {
-    if (key.size() < 16) {
-      // A short key is held like a short string key: compared by its padded bytes.
-      Value probe;
-      probe.kind_ = ValueKind::String;
-      probe.small_ = static_cast<uint8_t>(key.size());
-      std::memset(probe.u_.s, 0, sizeof probe.u_.s);
-      if (!key.empty()) std::memcpy(probe.u_.s, key.data(), key.size());
-      for (size_t i = 0; i < size_; ++i)
-        if (entries_[i].first.kind_ == ValueKind::String && entries_[i].first.SameShortString(probe))
-          return i;
-      return npos;
-    }
-    for (size_t i = 0; i < size_; ++i)
-      if (entries_[i].first == key) return i;
-    return npos;
+namespace {
+
+template <class T>
+inline T LoadBytes(const char* p) noexcept {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The 16 bytes a short string of n (< 16) bytes holds, zero-padded, as two little-endian
+// words. Built from overlapping loads that stay inside the key's own bytes: no byte past
+// p + n is read, and no library call is made.
+inline void PackShort(const char* p, size_t n, uint64_t& w0, uint64_t& w1) noexcept {
+  static_assert(std::endian::native == std::endian::little, "short strings are read as words");
+  w0 = 0;
+  w1 = 0;
+  if (n >= 8) {
+    w0 = LoadBytes<uint64_t>(p);
+    // The last eight bytes, shifted down past those already in w0.
+    if (n > 8) w1 = LoadBytes<uint64_t>(p + n - 8) >> (8 * (16 - n));
+  } else if (n >= 4) {
+    const uint64_t lo = LoadBytes<uint32_t>(p);
+    const uint64_t hi = LoadBytes<uint32_t>(p + n - 4);
+    w0 = lo | hi << (8 * (n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    w0 = byte(0) | byte(n / 2) | byte(n - 1);
   }
-  uint32_t s = slots_[LookupSlot(Value::HashString(key), nullptr, key)];
-  return s ? s - 1 : npos;
+}
+
+}  // namespace
+
+// Lookups by short text are most of a book's reads: the whole path below is inlined into
+// Find and Remove, and only hashed maps and long keys leave it.
+[[gnu::always_inline]] inline const ValueMap::Entry* ValueMap::ShortEntry(
+    uint8_t n, uint64_t w0, uint64_t w1, std::string_view key) const noexcept {
+  const uint64_t bits = ShortKeyBits(n, w0);
+  if ((shortKeys_ & bits) != bits) return nullptr;
+  if (!slots_.empty()) [[unlikely]] {
+    const size_t i = IndexOfOther(key);
+    return i == npos ? nullptr : entries_ + i;
+  }
+  for (const Entry *e = entries_, *end = entries_ + size_; e != end; ++e) {
+    // Short strings are zero-padded, so their kind, length and two words decide. The
+    // first word (set for every kind) rules out nearly every other key on its own.
+    const Value& k = e->first;
+    if (LoadBytes<uint64_t>(k.u_.s) == w0 && k.kind_ == ValueKind::String && k.small_ == n &&
+        LoadBytes<uint64_t>(k.u_.s + 8) == w1)
+      return e;
+  }
+  return nullptr;
+}
+
+[[gnu::always_inline]] inline const ValueMap::Entry* ValueMap::EntryOf(std::string_view key) const noexcept {
+  if (key.size() >= 16) [[unlikely]] {
+    const size_t i = IndexOfOther(key);
+    return i == npos ? nullptr : entries_ + i;
+  }
+  uint64_t w0, w1;
+  PackShort(key.data(), key.size(), w0, w1);
+  return ShortEntry(static_cast<uint8_t>(key.size()), w0, w1, key);
+}
+
+size_t ValueMap::IndexOf(std::string_view key) const noexcept {
+  const Entry* e = EntryOf(key);
+  return e ? static_cast<size_t>(e - entries_) : npos;
+}
+
+size_t ValueMap::IndexOfOther(std::string_view key) const noexcept {
+  if (!slots_.empty()) {
+    uint32_t s = slots_[LookupSlot(Value::HashString(key), nullptr, key)];
+    return s ? s - 1 : npos;
+  }
+  // A linear map is only asked here for a long key, which only a heap string can equal.
+  for (size_t i = 0; i < size_; ++i) {
+    const Value& k = entries_[i].first;
+    if (k.kind_ == ValueKind::String && k.small_ == Value::kHeapString && k.AsStringUnchecked() == key)
+      return i;
+  }
+  return npos;
 }
 
 size_t ValueMap::IndexOf(const Value& key) const noexcept {
-  if (key.IsShortString() && slots_.empty()) {
-    for (size_t i = 0; i < size_; ++i)
-      if (entries_[i].first.kind_ == ValueKind::String && entries_[i].first.SameShortString(key)) return i;
-    return npos;
+  if (key.IsShortString()) {
+    const Entry* e = ShortEntry(key.small_, LoadBytes<uint64_t>(key.u_.s),
+                                LoadBytes<uint64_t>(key.u_.s + 8), key.AsStringUnchecked());
+    return e ? static_cast<size_t>(e - entries_) : npos;
   }
   if (key.IsString()) return IndexOf(key.AsStringUnchecked());
   if (slots_.empty()) {
@@ -1113,12 +1209,13 @@ void ValueMap::IndexEntry(size_t e) {
 }
 
 const Value* ValueMap::Find(std::string_view key) const noexcept {
-  size_t i = IndexOf(key);
-  return i == npos ? nullptr : &entries_[i].second;
+  const Entry* e = EntryOf(key);
+  return e ? &e->second : nullptr;
 }
 Value* ValueMap::Find(std::string_view key) noexcept {
-  size_t i = IndexOf(key);
-  return i == npos ? nullptr : &entries_[i].second;
+  // The entry is this map's own: only the lookup is const.
+  const Entry* e = EntryOf(key);
+  return e ? &entries_[e - entries_].second : nullptr;
 }
 const Value* ValueMap::Find(const Value& key) const noexcept {
   size_t i = IndexOf(key);
@@ -1176,6 +1273,7 @@ bool ValueMap::Remove(std::string_view key) {
 void ValueMap::Clear() noexcept {
   for (uint32_t i = 0; i < size_; ++i) entries_[i].~Entry();
   size_ = 0;
+  shortKeys_ = 0;
   slots_.clear();
 }
 

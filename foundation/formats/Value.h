@@ -349,13 +349,7 @@ class Value {
            (kind_ == ValueKind::String && small_ == kHeapString);
   }
   // Short strings are zero-padded to the full 16 bytes, so two of them are equal
-  // exactly when their lengths and both 8-byte halves are.
-  bool SameShortString(const Value& o) const noexcept {
-    uint64_t a[2], b[2];
-    std::memcpy(a, u_.s, 16);
-    std::memcpy(b, o.u_.s, 16);
-    return small_ == o.small_ && a[0] == b[0] && a[1] == b[1];
-  }
+  // exactly when their lengths and both 8-byte halves are (map lookups rely on it).
   bool IsShortString() const noexcept { return kind_ == ValueKind::String && small_ != kHeapString; }
   void CopyShared(const Value& o) noexcept;
   void DestroyShared() noexcept;
@@ -492,6 +486,17 @@ class ValueMap {
   void Release() noexcept;  // destroys the entries and gives the block back
   size_t IndexOf(std::string_view key) const noexcept;  // npos when missing
   size_t IndexOf(const Value& key) const noexcept;
+  const Entry* EntryOf(std::string_view key) const noexcept;  // nullptr when missing
+  // A short string key of n bytes, given as its zero-padded words.
+  const Entry* ShortEntry(uint8_t n, uint64_t w0, uint64_t w1, std::string_view key) const noexcept;
+  size_t IndexOfOther(std::string_view key) const noexcept;  // a hashed map, or a long key
+  // Two bits of 64 per key, from two fields of one product: with the handful of keys a
+  // linear map holds, few absent keys find both of theirs set.
+  static uint64_t ShortKeyBits(uint8_t n, uint64_t w0) noexcept {
+    const uint64_t h = (w0 + n) * 0x9E3779B97F4A7C15ULL;
+    return uint64_t{1} << (h >> 58) | uint64_t{1} << (h >> 52 & 63);
+  }
+  void NoteKey(const Value& key) noexcept;
   size_t LookupSlot(size_t hash, const Value* key, std::string_view skey) const noexcept;
   void IndexEntry(size_t entry);
   void Rebuild();
@@ -501,6 +506,9 @@ class ValueMap {
   uint32_t size_ = 0;
   uint32_t capacity_ = 0;
   ValueArena* arena_ = nullptr;  // the arena the block came from, null for the heap
+  // The ShortKeyBits of every short string key: most lookups of a key that is not there
+  // end on this word, without a scan or a hash.
+  uint64_t shortKeys_ = 0;
   // Open-addressing index of entry positions + 1 (0 = empty), built past kLinearMax.
   std::vector<uint32_t> slots_;
 };
