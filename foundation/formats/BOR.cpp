@@ -854,7 +854,7 @@ Value BOR::Get(int depth) {
           Fail("map key is null");
         }
         Value value = Get(depth + 1);
-        map->Set(std::move(key), std::move(value));
+        map->SetMoved(std::move(key), std::move(value));
       }
       return Value(std::move(map));
     }

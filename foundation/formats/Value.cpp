@@ -1049,19 +1049,20 @@ size_t ValueMap::Checked(size_t i) const {
   return i;
 }
 
-void ValueMap::Append(Value&& key, Value&& value) {
-  if (size_ == capacity_) Reserve(capacity_ < 4 ? 4 : size_t{capacity_} * 2, nullptr);
-  new (&entries_[size_]) Entry(std::move(key), std::move(value));
-  NoteKey(entries_[size_].first);
-  ++size_;
-}
-
-void ValueMap::NoteKey(const Value& key) noexcept {
+inline void ValueMap::NoteKey(const Value& key) noexcept {
   if (key.IsShortString()) {
     uint64_t w0;
     std::memcpy(&w0, key.u_.s, 8);
     shortKeys_ |= ShortKeyBits(key.small_, w0);
   }
+}
+
+// Inlined where entries are added: every decoded entry comes this way.
+[[gnu::always_inline]] inline void ValueMap::Append(Value&& key, Value&& value) {
+  if (size_ == capacity_) [[unlikely]] Reserve(capacity_ < 4 ? 4 : size_t{capacity_} * 2, nullptr);
+  NoteKey(key);
+  new (&entries_[size_]) Entry(std::move(key), std::move(value));
+  ++size_;
 }
 
 void ValueMap::EraseAt(size_t i) noexcept {
@@ -1166,8 +1167,8 @@ size_t ValueMap::IndexOfOther(std::string_view key) const noexcept {
   return npos;
 }
 
-size_t ValueMap::IndexOf(const Value& key) const noexcept {
-  if (key.IsShortString()) {
+[[gnu::always_inline]] inline size_t ValueMap::IndexOf(const Value& key) const noexcept {
+  if (key.IsShortString()) [[likely]] {
     const Entry* e = ShortEntry(key.small_, LoadBytes<uint64_t>(key.u_.s),
                                 LoadBytes<uint64_t>(key.u_.s + 8), key.AsStringUnchecked());
     return e ? static_cast<size_t>(e - entries_) : npos;
@@ -1237,6 +1238,10 @@ Value ValueMap::Get(const Value& key) const {
 
 void ValueMap::Set(Value key, Value value) {
   if (key.IsNull()) throw std::invalid_argument("map key is null");
+  SetMoved(std::move(key), std::move(value));
+}
+
+void ValueMap::SetMoved(Value&& key, Value&& value) {
   size_t i = IndexOf(key);
   if (i != npos) {
     entries_[i].second = std::move(value);

@@ -478,7 +478,10 @@ class ValueMap {
   void Clear() noexcept;
 
  private:
+  friend class BOR;  // fills decoded tables through SetMoved
   static constexpr size_t kLinearMax = 8;
+  // Set for a non-null key, taking both values over without copies.
+  void SetMoved(Value&& key, Value&& value);
   size_t Checked(size_t i) const;  // i, or std::out_of_range
   void Reserve(size_t n, ValueArena* arena);
   void Append(Value&& key, Value&& value);
