@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/core/Core.h"
 
 using namespace Engine;
@@ -192,4 +197,143 @@ TEST(Object, DestroyingInAnyOrderKeepsTheOthers) {
             EXPECT_EQ(app.world().objectCount(), base + 2 * left);
         }
     }
+}
+
+namespace {
+// An engine-owned resource: neither a game object nor a component.
+class Resource : public Object {
+public:
+    Resource() : Object("res") {}
+};
+
+// Logs its children-changed callbacks; `react` runs inside the callback.
+class ChildWatcher : public Component {
+public:
+    explicit ChildWatcher(std::string label, std::vector<std::string>* log) : label_(std::move(label)), log_(log) {}
+    std::function<void()> react;
+    void OnTransformChildrenChanged() override {
+        log_->push_back(label_);
+        if (react) react();
+    }
+
+private:
+    std::string label_;
+    std::vector<std::string>* log_;
+};
+}  // namespace
+
+// Whenever a Ref is first made (before destruction, after it, or never) it agrees with
+// IsAlive, and every copy reads null once the object is gone.
+TEST(Object, RefsAgreeWithIsAliveWhenEverTheyAreMade) {
+    App app;
+    struct Case {
+        const char* name;
+        bool refBefore;
+        bool refAfter;
+    };
+    const Case cases[] = {{"before", true, false}, {"after", false, true}, {"both", true, true}, {"never", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto res = std::make_shared<Resource>();
+        EXPECT_TRUE(res->IsAlive());
+        Ref<Object> early;
+        if (c.refBefore) {
+            early = res.get();
+            EXPECT_EQ(early.Get(), res.get());
+            EXPECT_EQ(res->token().get(), early.token().get());  // one token, however often asked
+        }
+        DestroyImmediate(res.get());
+        EXPECT_FALSE(res->IsAlive());
+        if (c.refBefore) {
+            EXPECT_EQ(early.Get(), nullptr);
+            EXPECT_TRUE(early.WasDestroyed());
+        }
+        if (c.refAfter) {
+            Ref<Object> late(res.get());
+            EXPECT_EQ(late.Get(), nullptr);
+            EXPECT_TRUE(late.WasDestroyed());
+            EXPECT_EQ(res->token()->object, nullptr);
+        }
+    }
+}
+
+// A Ref made from a token that outlives its object reads null; one whose object is dropped
+// without Destroy too.
+TEST(Object, TokenOutlivesItsObject) {
+    Ref<Object> ref;
+    std::shared_ptr<detail::ObjectToken> token;
+    {
+        auto res = std::make_shared<Resource>();
+        ref = res.get();
+        token = res->token();
+        EXPECT_EQ(token->object, res.get());
+    }
+    EXPECT_EQ(token->object, nullptr);
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_TRUE(ref.WasDestroyed());
+}
+
+// Children-changed callbacks reach the parent's components in order; one destroyed by an
+// earlier callback gets none, and neither does one added meanwhile (even where it takes
+// the memory of the destroyed one).
+TEST(Object, ChildrenChangedSkipsComponentsDestroyedOnTheWay) {
+    App app;
+    struct Case {
+        const char* name;
+        bool destroyB;
+        bool addAnother;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"plain", false, false, {"A", "B", "C"}},
+        {"destroy", true, false, {"A", "C"}},
+        {"destroy and add", true, true, {"A", "C"}},
+        {"add", false, true, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        GameObject* parent = GameObject::Create("parent");
+        auto* a = parent->AddComponent<ChildWatcher>("A", &log);
+        auto* b = parent->AddComponent<ChildWatcher>("B", &log);
+        parent->AddComponent<ChildWatcher>("C", &log);
+        a->react = [&, b] {
+            if (c.destroyB) DestroyImmediate(b);
+            if (c.addAnother) parent->AddComponent<ChildWatcher>("D", &log);
+            a->react = nullptr;
+        };
+        GameObject::Create("child", parent->transform());
+        EXPECT_EQ(log, c.want);
+        log.clear();
+        GameObject::Create("second", parent->transform());
+        std::vector<std::string> again{"A"};
+        if (!c.destroyB) again.push_back("B");
+        again.push_back("C");
+        if (c.addAnother) again.push_back("D");
+        EXPECT_EQ(log, again);
+        DestroyImmediate(parent);
+    }
+}
+
+namespace {
+class SelfDestroyer : public Behaviour {
+public:
+    explicit SelfDestroyer(int* enables) : enables_(enables) {}
+    void Awake() override { DestroyImmediate(this); }
+    void OnEnable() override { ++*enables_; }
+
+private:
+    int* enables_;
+};
+}  // namespace
+
+// A behaviour that destroys itself in Awake is not touched afterwards (no OnEnable).
+TEST(Object, BehaviourDestroyedInAwakeGetsNoEnable) {
+    App app;
+    int enables = 0;
+    GameObject* go = GameObject::Create("go");
+    go->AddComponent<SelfDestroyer>(&enables);
+    EXPECT_EQ(enables, 0);
+    EXPECT_EQ(go->componentCount(), 1u);
+    EXPECT_EQ(go->GetComponent<SelfDestroyer>(), nullptr);
 }
