@@ -3,6 +3,7 @@
 #include <atomic>
 #include <typeinfo>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -47,7 +48,7 @@ Object::~Object() {
 }
 
 void Object::MakeToken() const {
-    token_ = std::make_shared<detail::ObjectToken>();
+    token_ = std::allocate_shared<detail::ObjectToken>(detail::PoolAllocator<detail::ObjectToken>());
     // A token first asked for after destruction must read null like every earlier one.
     if (!invalidated_) token_->object = const_cast<Object*>(this);
 }

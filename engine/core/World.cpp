@@ -43,13 +43,14 @@ World* World::SetCurrent(World* w) {
 }
 
 void World::Guard(const Object* where, const char* what, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (...) {
-        std::string context = where ? where->TypeName() + "." + what : std::string(what);
-        if (where) context += " on \"" + where->name() + "\"";
-        Log::Exception(std::current_exception(), context);
-    }
+    Guarded(where, what, fn);
+}
+
+// Called inside the catch block, so the exception is still current.
+void World::LogGuarded(const Object* where, const char* what) {
+    std::string context = where ? where->TypeName() + "." + what : std::string(what);
+    if (where) context += " on \"" + where->name() + "\"";
+    Log::Exception(std::current_exception(), context);
 }
 
 void World::ForEachComponent(GameObject* go, const std::function<void(Component*)>& fn) {
@@ -71,7 +72,7 @@ void World::ForEachComponent(GameObject* go, const std::function<void(Component*
         auto* c = static_cast<Component*>(watch.Get(i));
         if (!c) continue;
         if (auto* b = c->behaviour_; b && !b->awoken_) continue;
-        Guard(c, "callback", [&] { fn(c); });
+        Guarded(c, "callback", [&] { fn(c); });
     }
 }
 
@@ -127,7 +128,7 @@ void World::UpdateBehaviour(Behaviour* b) {
     bool active = go->activeInHierarchy() && !b->destroying_;
     if (active && !b->awoken_) {
         b->awoken_ = true;
-        Guard(b, "Awake", [&] { b->Awake(); });
+        Guarded(b, "Awake", [&] { b->Awake(); });
         if (!alive.Get()) return;
         active = go->activeInHierarchy() && !b->destroying_;
     }
@@ -138,11 +139,11 @@ void World::UpdateBehaviour(Behaviour* b) {
             b->startQueued_ = true;
             pendingStarts_.emplace_back(b);
         }
-        Guard(b, "OnEnable", [&] { b->OnEnable(); });
+        Guarded(b, "OnEnable", [&] { b->OnEnable(); });
     } else if (!should && b->onEnableCalled_) {
         b->onEnableCalled_ = false;
         if (b->routineCount_ > 0) routines_.StopAll(b);
-        Guard(b, "OnDisable", [&] { b->OnDisable(); });
+        Guarded(b, "OnDisable", [&] { b->OnDisable(); });
     }
 }
 
