@@ -1,5 +1,6 @@
 #include "engine/core/Component.h"
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Transform.h"
@@ -7,6 +8,10 @@
 namespace Engine {
 
 Component::~Component() = default;
+
+void* Component::operator new(std::size_t size) { return detail::AllocateSized(size); }
+
+void Component::operator delete(void* p, std::size_t size) noexcept { detail::FreeSized(p, size); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 

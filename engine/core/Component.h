@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,15 @@ enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
 class Component : public Object {
 public:
     ~Component() override;
+
+    // Components are made and destroyed by the thousand when a book loads; their blocks come
+    // from per-size pools (engine/core/BlockPool.h). Over-aligned classes use the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
 
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;

@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Log.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Transform.h"
@@ -14,6 +15,15 @@ GameObject::GameObject(std::string name, std::unique_ptr<Transform> transform) :
     // not regrow the list one by one.
     components_.reserve(4);
     components_.push_back(std::move(transform));
+}
+
+void* GameObject::operator new(std::size_t size) {
+    return size == sizeof(GameObject) ? detail::PoolFor<GameObject>::Allocate() : ::operator new(size);
+}
+
+void GameObject::operator delete(void* p, std::size_t size) noexcept {
+    if (size == sizeof(GameObject)) detail::PoolFor<GameObject>::Free(p);
+    else ::operator delete(p, size);
 }
 
 GameObject::~GameObject() {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/EngineScene.h"
 #include "engine/math/Quaternion.h"
@@ -29,6 +30,10 @@ public:
     static GameObject* Create(std::string name = "New Game Object", Transform* parent = nullptr);
 
     ~GameObject() override;
+
+    // Made and destroyed by the thousand when a book loads; the blocks come from a pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Transform* transform() const { return transform_; }
     GameObject* gameObject() { return this; }
@@ -89,7 +94,8 @@ private:
     void ForEachInChildren(const std::function<bool(GameObject*)>& fn, bool includeInactive) const;
     void ForEachInParents(const std::function<bool(GameObject*)>& fn, bool includeInactive) const;
 
-    std::vector<std::unique_ptr<Component>> components_;
+    // The transform and the few components most objects get fit in the pooled first buffer.
+    std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>, 4>> components_;
     World* world_ = nullptr;
     // Where the world keeps this object (World::objects_); -1 while not owned by one.
     std::ptrdiff_t worldSlot_ = -1;

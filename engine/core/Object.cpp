@@ -3,6 +3,7 @@
 #include <atomic>
 #include <typeinfo>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -14,18 +15,43 @@ int NextInstanceId() {
     static std::atomic<int> next{0};
     return ++next;
 }
+
+// Innermost watch of this thread; watches nest with the calls that make them.
+thread_local detail::DestroyWatch* t_watches = nullptr;
 }  // namespace
+
+namespace detail {
+
+DestroyWatch::DestroyWatch(Object** items, std::size_t count) : items_(items), count_(count), next_(t_watches) {
+    t_watches = this;
+}
+
+DestroyWatch::~DestroyWatch() { t_watches = next_; }
+
+void DestroyWatch::Forget(const Object* gone) {
+    for (DestroyWatch* w = t_watches; w; w = w->next_)
+        for (std::size_t i = 0; i < w->count_; ++i)
+            if (w->items_[i] == gone) w->items_[i] = nullptr;
+}
+
+}  // namespace detail
 
 Object::Object() : Object(std::string()) {}
 
-Object::Object(std::string name)
-    : name_(std::move(name)), instanceId_(NextInstanceId()), token_(std::make_shared<detail::ObjectToken>()) {
-    token_->object = this;
-}
+Object::Object(std::string name) : name_(std::move(name)), instanceId_(NextInstanceId()) {}
 
 Object::Object(const Object& other) : Object(other.name_) {}
 
-Object::~Object() { token_->object = nullptr; }
+Object::~Object() {
+    if (token_) token_->object = nullptr;
+    detail::DestroyWatch::Forget(this);
+}
+
+void Object::MakeToken() const {
+    token_ = std::allocate_shared<detail::ObjectToken>(detail::PoolAllocator<detail::ObjectToken>());
+    // A token first asked for after destruction must read null like every earlier one.
+    if (!invalidated_) token_->object = const_cast<Object*>(this);
+}
 
 std::string Object::TypeName() const {
     return Demangle(typeid(*this).name());

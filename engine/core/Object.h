@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,32 @@ namespace detail {
 // Shared by an object and every Ref to it; `object` is cleared when the object is destroyed.
 struct ObjectToken {
     Object* object = nullptr;
+};
+
+// Raw pointers to objects that a running call goes through while callbacks it makes may
+// destroy some of them: destroying an object clears every entry that names it, and Get
+// reads null for an object destroyed or merely invalidated, as a Ref would. Lives on the
+// stack of that call, on one thread, and needs no token, so it is cheaper than a Ref when
+// nothing keeps the handle afterwards.
+class DestroyWatch {
+public:
+    DestroyWatch(Object** items, std::size_t count);
+    explicit DestroyWatch(Object* one) : DestroyWatch(&one_, 1) { one_ = one; }
+    ~DestroyWatch();
+    DestroyWatch(const DestroyWatch&) = delete;
+    DestroyWatch& operator=(const DestroyWatch&) = delete;
+
+    inline Object* Get(std::size_t i = 0) const;
+
+private:
+    friend class ::Engine::Object;
+    // Called by every object's destructor.
+    static void Forget(const Object* gone);
+
+    Object** items_;
+    std::size_t count_;
+    DestroyWatch* next_;
+    Object* one_ = nullptr;
 };
 }  // namespace detail
 
@@ -29,8 +56,13 @@ public:
 
     // False once the object has been destroyed (its memory may already be gone for game
     // objects and components; this is for resources kept alive by other owners).
-    bool IsAlive() const { return token_->object != nullptr; }
-    const std::shared_ptr<detail::ObjectToken>& token() const { return token_; }
+    bool IsAlive() const { return !invalidated_; }
+    // Made on first use: most objects are never referenced, and a token per object was a
+    // heap allocation each. Like Refs, meant for one thread at a time.
+    const std::shared_ptr<detail::ObjectToken>& token() const {
+        if (!token_) MakeToken();
+        return token_;
+    }
 
     // Game objects and components are destroyed at the end of the frame, or `delay` scaled
     // seconds later. Other objects get OnDestroyObject() at that point instead.
@@ -52,14 +84,25 @@ protected:
     virtual void OnDestroyObject();
 
     // Makes Refs read null. Called once, when the object is destroyed.
-    void Invalidate() { token_->object = nullptr; }
+    void Invalidate() {
+        invalidated_ = true;
+        if (token_) token_->object = nullptr;
+    }
 
 private:
     friend class World;
+    void MakeToken() const;
+
     std::string name_;
     int instanceId_;
-    std::shared_ptr<detail::ObjectToken> token_;
+    bool invalidated_ = false;
+    mutable std::shared_ptr<detail::ObjectToken> token_;
 };
+
+inline Object* detail::DestroyWatch::Get(std::size_t i) const {
+    Object* o = items_[i];
+    return (o && o->IsAlive()) ? o : nullptr;
+}
 
 void Destroy(Object* obj, float delay = 0.0f);
 void DestroyImmediate(Object* obj);

@@ -43,33 +43,36 @@ World* World::SetCurrent(World* w) {
 }
 
 void World::Guard(const Object* where, const char* what, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (...) {
-        std::string context = where ? where->TypeName() + "." + what : std::string(what);
-        if (where) context += " on \"" + where->name() + "\"";
-        Log::Exception(std::current_exception(), context);
-    }
+    Guarded(where, what, fn);
+}
+
+// Called inside the catch block, so the exception is still current.
+void World::LogGuarded(const Object* where, const char* what) {
+    std::string context = where ? where->TypeName() + "." + what : std::string(what);
+    if (where) context += " on \"" + where->name() + "\"";
+    Log::Exception(std::current_exception(), context);
 }
 
 void World::ForEachComponent(GameObject* go, const std::function<void(Component*)>& fn) {
     if (!go) return;
-    // Most objects have a handful of components: their snapshot needs no heap.
+    // Most objects have a handful of components: their snapshot needs no heap. The watch
+    // leaves out those that an earlier callback destroyed.
     constexpr std::size_t kInline = 8;
     const std::size_t count = go->components_.size();
-    std::array<Ref<Component>, kInline> inlineSnapshot;
-    std::vector<Ref<Component>> heapSnapshot;
-    Ref<Component>* snapshot = inlineSnapshot.data();
+    std::array<Object*, kInline> inlineSnapshot;
+    std::vector<Object*> heapSnapshot;
+    Object** snapshot = inlineSnapshot.data();
     if (count > kInline) {
         heapSnapshot.resize(count);
         snapshot = heapSnapshot.data();
     }
     for (std::size_t i = 0; i < count; ++i) snapshot[i] = go->components_[i].get();
+    detail::DestroyWatch watch(snapshot, count);
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = snapshot[i].Get();
+        auto* c = static_cast<Component*>(watch.Get(i));
         if (!c) continue;
         if (auto* b = c->behaviour_; b && !b->awoken_) continue;
-        Guard(c, "callback", [&] { fn(c); });
+        Guarded(c, "callback", [&] { fn(c); });
     }
 }
 
@@ -102,6 +105,8 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> go, Transform* parent) {
     if (parent && parent->gameObject() && parent->gameObject()->world_ != this) parent = nullptr;
     if (parent && parent->gameObject()) {
         raw->transform_->parent_ = parent;
+        // Three children fit in the smallest heap block, which one alone takes anyway.
+        if (parent->children_.empty()) parent->children_.reserve(3);
         parent->children_.push_back(raw->transform_);
         raw->sceneHandle_ = parent->gameObject()->sceneHandle_;
         if (!raw->constructing_) ForEachComponent(parent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
@@ -119,12 +124,12 @@ void World::ComponentAdded(Component* c) {
 void World::UpdateBehaviour(Behaviour* b) {
     GameObject* go = b->gameObject_;
     if (!go) return;
-    Ref<Behaviour> alive(b);
+    detail::DestroyWatch alive(b);
     bool active = go->activeInHierarchy() && !b->destroying_;
     if (active && !b->awoken_) {
         b->awoken_ = true;
-        Guard(b, "Awake", [&] { b->Awake(); });
-        if (!alive) return;
+        Guarded(b, "Awake", [&] { b->Awake(); });
+        if (!alive.Get()) return;
         active = go->activeInHierarchy() && !b->destroying_;
     }
     bool should = active && b->enabled_;
@@ -134,11 +139,11 @@ void World::UpdateBehaviour(Behaviour* b) {
             b->startQueued_ = true;
             pendingStarts_.emplace_back(b);
         }
-        Guard(b, "OnEnable", [&] { b->OnEnable(); });
+        Guarded(b, "OnEnable", [&] { b->OnEnable(); });
     } else if (!should && b->onEnableCalled_) {
         b->onEnableCalled_ = false;
         if (b->routineCount_ > 0) routines_.StopAll(b);
-        Guard(b, "OnDisable", [&] { b->OnDisable(); });
+        Guarded(b, "OnDisable", [&] { b->OnDisable(); });
     }
 }
 

@@ -116,6 +116,16 @@ public:
     int targetSceneForNewObjects() const { return buildingScene ? buildingScene : activeScene; }
 
 private:
+    // Guard for the calls made per component: no std::function to build.
+    template <class F>
+    static void Guarded(const Object* where, const char* what, F&& fn) {
+        try {
+            fn();
+        } catch (...) {
+            LogGuarded(where, what);
+        }
+    }
+    static void LogGuarded(const Object* where, const char* what);
     void UpdateBehaviour(Behaviour* b);
     void Broadcast(const std::function<void(Behaviour*)>& fn);
     void CollectRunning(std::vector<Ref<Behaviour>>& out) const;

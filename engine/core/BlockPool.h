@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <utility>
+
+// Sanitizer builds take every block from the global heap, where use-after-free and leaks
+// stay visible.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ENGINE_BLOCK_POOL_ENABLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ENGINE_BLOCK_POOL_ENABLED 0
+#endif
+#endif
+#ifndef ENGINE_BLOCK_POOL_ENABLED
+#define ENGINE_BLOCK_POOL_ENABLED 1
+#endif
+
+namespace Engine::detail {
+
+// Blocks of one size for what is made by the thousand when a book loads (game objects,
+// transforms, object tokens): a free-list pop instead of a trip through the heap. Every
+// thread has its own free list, so there is no locking; a block freed on another thread
+// than the one that took it simply joins that thread's list. Blocks are carved from slabs
+// that are kept until exit (listed in one chain, so they stay reachable).
+template <std::size_t Size, std::size_t Align>
+class BlockPool {
+public:
+    static void* Allocate() {
+#if ENGINE_BLOCK_POOL_ENABLED
+        Block*& free = freeList_;
+        if (!free) free = Grow();
+        Block* b = free;
+        free = b->next;
+        return b;
+#else
+        return ::operator new(sizeof(Block), std::align_val_t{alignof(Block)});
+#endif
+    }
+
+    static void Free(void* p) noexcept {
+        if (!p) return;
+#if ENGINE_BLOCK_POOL_ENABLED
+        Block* b = static_cast<Block*>(p);
+        b->next = freeList_;
+        freeList_ = b;
+#else
+        ::operator delete(p, std::align_val_t{alignof(Block)});
+#endif
+    }
+
+private:
+    union alignas(Align) Block {
+        Block* next;
+        unsigned char bytes[Size];
+    };
+    static constexpr std::size_t kPerSlab = 64;
+    struct Slab {
+        Slab* next;
+        Block blocks[kPerSlab];
+    };
+
+    static Block* Grow() {
+        auto* slab = static_cast<Slab*>(::operator new(sizeof(Slab), std::align_val_t{alignof(Slab)}));
+        slab->next = slabs_.load(std::memory_order_relaxed);
+        while (!slabs_.compare_exchange_weak(slab->next, slab, std::memory_order_release, std::memory_order_relaxed)) {
+        }
+        for (std::size_t i = 0; i + 1 < kPerSlab; ++i) slab->blocks[i].next = &slab->blocks[i + 1];
+        slab->blocks[kPerSlab - 1].next = nullptr;
+        return &slab->blocks[0];
+    }
+
+    static inline thread_local Block* freeList_ = nullptr;
+    static inline std::atomic<Slab*> slabs_{nullptr};
+};
+
+// The pool for objects of type T.
+template <class T>
+using PoolFor = BlockPool<sizeof(T), alignof(T)>;
+
+// Allocator handing out up to N objects at a time from a BlockPool (larger requests go to the
+// heap): N = 1 for std::allocate_shared, more for the first buffer of a small vector.
+template <class T, std::size_t N = 1>
+struct PoolAllocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = PoolAllocator<U, N>;
+    };
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U, N>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n <= N) return static_cast<T*>(Pool::Allocate());
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n <= N) Pool::Free(p);
+        else ::operator delete(p, std::align_val_t{alignof(T)});
+    }
+    template <class U>
+    bool operator==(const PoolAllocator<U, N>&) const noexcept { return true; }
+
+private:
+    using Pool = BlockPool<sizeof(T) * N, alignof(T)>;
+};
+
+// Blocks for objects of many classes and sizes: sizes up to kMaxSizedBlock bytes, rounded up
+// to 16, come from the pool of their size class, larger ones from the heap. A block must be
+// freed with the size it was asked for.
+inline constexpr std::size_t kSizedBlockStep = 16;
+inline constexpr std::size_t kMaxSizedBlock = 512;
+
+namespace sized {
+template <std::size_t... I>
+constexpr auto MakeTable(std::index_sequence<I...>) {
+    struct Entry {
+        void* (*allocate)();
+        void (*free)(void*) noexcept;
+    };
+    using Table = std::array<Entry, sizeof...(I)>;
+    return Table{Entry{&BlockPool<(I + 1) * kSizedBlockStep, kSizedBlockStep>::Allocate,
+                       &BlockPool<(I + 1) * kSizedBlockStep, kSizedBlockStep>::Free}...};
+}
+inline constexpr auto kTable = MakeTable(std::make_index_sequence<kMaxSizedBlock / kSizedBlockStep>());
+constexpr std::size_t ClassOf(std::size_t size) { return (size + kSizedBlockStep - 1) / kSizedBlockStep - 1; }
+}  // namespace sized
+
+inline void* AllocateSized(std::size_t size) {
+    if (!ENGINE_BLOCK_POOL_ENABLED || size == 0 || size > kMaxSizedBlock) return ::operator new(size);
+    return sized::kTable[sized::ClassOf(size)].allocate();
+}
+
+inline void FreeSized(void* p, std::size_t size) noexcept {
+    if (!ENGINE_BLOCK_POOL_ENABLED || size == 0 || size > kMaxSizedBlock) ::operator delete(p, size);
+    else sized::kTable[sized::ClassOf(size)].free(p);
+}
+
+}  // namespace Engine::detail
