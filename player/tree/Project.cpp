@@ -25,21 +25,6 @@ T* AsPtr(T* p) { return p; }
 template <class T>
 T* AsPtr(const Engine::Ref<T>& r) { return r.Get(); }
 
-// How many ids the tree below list will register (nodes, and a scene's actions), so the id
-// table is sized once. Plain lookups: this walk is not a read of the data.
-std::size_t CountIds(const ListPtr& list, int depth) {
-    if (!list || depth > BaseBehaviour::MAX_DEPTH) return 0;
-    std::size_t n = 0;
-    for (const Value& item : *list) {
-        if (!item.IsMap() || !item.AsMap()) continue;
-        const ValueMap& map = *item.AsMap();
-        ++n;
-        if (const Value* nodes = map.Find("nodes"); nodes && nodes->IsList()) n += CountIds(nodes->AsList(), depth + 1);
-        if (const Value* actions = map.Find("actions"); actions && actions->IsList() && actions->AsList())
-            n += actions->AsList()->size();
-    }
-    return n;
-}
 }  // namespace
 
 void Project::Initialize() {
@@ -54,7 +39,6 @@ void Project::Initialize() {
     IsAugmentedReality = BookData::Bool(data, "augmented", false);
 
     if (ListPtr list = BookData::List(data, "scenes")) {
-        references.reserve(references.size() + CountIds(list, depth() + 1));
         for (std::size_t i = 0; i < list->size(); ++i) {
             Value item = (*list)[i];
             if (!item.IsMap()) continue;
