@@ -1,5 +1,7 @@
 #include "player/tree/Project.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 
@@ -53,6 +55,13 @@ void Project::Initialize() {
                 default: break;
             }
             s->UpdateHierarchyOrder();
+            // The id table is sized for the whole book once the first scene shows how many ids
+            // a scene brings, rather than growing step by step. Bounded: a guess from one
+            // scene must not let a small book claim a large table.
+            if (i == 0 && list->size() > 1) {
+                constexpr std::size_t kMostReserved = std::size_t{1} << 16;
+                references.reserve(std::min(kMostReserved, references.size() * list->size()));
+            }
         }
     }
 
