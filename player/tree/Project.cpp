@@ -168,17 +168,17 @@ void Project::BindBookTextures() {
 void Project::RegisterObject(int32_t objectId, BaseBehaviour* object) {
     if (!object) return;
     // An id already taken keeps its first object (or the action that holds it).
-    references.try_emplace(objectId, Reference{Engine::Ref<BaseBehaviour>(object), {}});
+    references.TryEmplace(objectId, Reference{Engine::Ref<BaseBehaviour>(object), {}});
 }
 
 void Project::RegisterAction(int32_t actionId, const std::shared_ptr<Actions::BaseAction>& action) {
     if (!action) return;
-    references[actionId] = Reference{{}, action};
+    references.Assign(actionId, Reference{{}, action});
 }
 
 BaseBehaviour* Project::GetObject(int32_t objectId) const {
-    auto it = references.find(objectId);
-    return it == references.end() ? nullptr : it->second.object.Get();
+    const Reference* r = references.Find(objectId);
+    return r ? r->object.Get() : nullptr;
 }
 
 Node* Project::GetNode(int32_t objectId) const {
@@ -191,8 +191,8 @@ Node* Project::GetNode(int32_t objectId) const {
 Scene* Project::GetScene(int32_t objectId) const { return dynamic_cast<Scene*>(GetObject(objectId)); }
 
 std::shared_ptr<Actions::BaseAction> Project::GetAction(int32_t actionId) const {
-    auto it = references.find(actionId);
-    return it == references.end() ? nullptr : it->second.action.lock();
+    const Reference* r = references.Find(actionId);
+    return r ? r->action.lock() : nullptr;
 }
 
 }  // namespace ZozuVeradi
