@@ -72,11 +72,15 @@ MeshComponent::~MeshComponent() = default;
 std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::string& locale,
                                                  const MapPtr* paintCanvas) {
     if (!data || data->empty()) return nullptr;
-    if (BookData::Find(data, "width") && !BookData::Find(data, "vertices")) {
+    const Value* width = BookData::Find(data, "width");
+    if (width && !BookData::Find(data, "vertices")) {
         std::string shader = BookData::String(data, "shader", "Default");
         const bool augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
         const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
-        const float w = BookData::Float(data, "width", 0.0f);
+        // The width found above is read as BookData::Float would read it.
+        float w = 0.0f;
+        if (width->IsNumber()) w = static_cast<float>(width->ToDouble());
+        else BookData::NoteWrongKind(data, "width", "a number", *width);
         const float h = BookData::Float(data, "height", 0.0f);
         // Shapes never change once made and a page's quads mostly share one look, so the
         // last quad is handed out again when the next one matches it bit for bit.
