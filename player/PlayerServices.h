@@ -118,6 +118,27 @@ class IPageButton {
   virtual Node* PageButtonNode() const = 0;
 };
 
+// A text that every copy of one context reads: the copies share it, so that copying a
+// context for each action costs no allocation however long the text is. Never changes.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text)
+      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  const std::string& str() const { return text_ ? *text_ : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !text_; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+
+ private:
+  static const std::string& Empty() {
+    static const std::string none;
+    return none;
+  }
+  std::shared_ptr<const std::string> text_;
+};
+
 // What a book's components and actions use of the player's services, handed to them when
 // they are made (BaseBehaviour::ContextOf), so that they need not reach through the player.
 // A service the app has not put in place reads as null.
@@ -127,7 +148,7 @@ struct BookContext {
   Engine::Ref<IRenderOrderManager> renderOrder;
   Engine::Ref<IMaterialPool> materials;
   // The tag of the scene's action tweens (pause and resume go by it); empty without a scene.
-  std::string tweenScope;
+  SharedText tweenScope;
   // The language the book is read in.
   std::string locale = "default";
   std::vector<std::shared_ptr<Engine::Font>> fonts;

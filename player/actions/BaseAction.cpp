@@ -54,7 +54,10 @@ ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
 }
 
 void BaseAction::Initialize(const MapPtr& data) {
-    context = BaseBehaviour::ContextOf(player.Get(), scene.Get());
+    // The scene's context while it builds (the same services), else worked out here.
+    Scene* s = scene.Get();
+    if (const BookContext* built = s ? s->BuildContext(player.Get()) : nullptr) context = *built;
+    else context = BaseBehaviour::ContextOf(player.Get(), s);
     ReadSettings(data);
     Subscribe();
 }

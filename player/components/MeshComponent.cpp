@@ -1,6 +1,7 @@
 #include "player/components/MeshComponent.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -71,11 +72,15 @@ MeshComponent::~MeshComponent() = default;
 std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::string& locale,
                                                  const MapPtr* paintCanvas) {
     if (!data || data->empty()) return nullptr;
-    if (BookData::Find(data, "width") && !BookData::Find(data, "vertices")) {
+    const Value* width = BookData::Find(data, "width");
+    if (width && !BookData::Find(data, "vertices")) {
         std::string shader = BookData::String(data, "shader", "Default");
         const bool augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
         const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
-        const float w = BookData::Float(data, "width", 0.0f);
+        // The width found above is read as BookData::Float would read it.
+        float w = 0.0f;
+        if (width->IsNumber()) w = static_cast<float>(width->ToDouble());
+        else BookData::NoteWrongKind(data, "width", "a number", *width);
         const float h = BookData::Float(data, "height", 0.0f);
         // Shapes never change once made and a page's quads mostly share one look, so the
         // last quad is handed out again when the next one matches it bit for bit.
@@ -253,7 +258,16 @@ std::shared_ptr<Engine::Mesh> MeshComponent::BuildMesh(const MeshShape& shape, c
     m->SetVertices(shape.positions);
     if (!shape.uv0.empty()) m->SetUVs(0, shape.uv0);
     if (!shape.uv1.empty()) m->SetUVs(1, shape.uv1);
-    m->SetColors(GetColorsArray(static_cast<int>(shape.positions.size()), color));
+    // Quads and other small meshes take their colours from the stack rather than the App's
+    // scratch arrays (a registry lookup per mesh).
+    const std::size_t vertexCount = shape.positions.size();
+    std::array<Engine::Color32, 16> few;
+    if (vertexCount <= few.size()) {
+        std::fill_n(few.begin(), vertexCount, color);
+        m->SetColors(std::span<const Engine::Color32>(few.data(), vertexCount));
+    } else {
+        m->SetColors(GetColorsArray(static_cast<int>(vertexCount), color));
+    }
     m->SetSubMeshCount(std::max<int>(1, static_cast<int>(shape.triangles.size())));
     for (std::size_t i = 0; i < shape.triangles.size(); ++i)
         m->SetTriangles(std::span<const int>(shape.triangles[i]), static_cast<int>(i), false);
@@ -265,7 +279,20 @@ void MeshComponent::CreateMesh() {
     if (!shape) return;
     const std::string shaderName = GetShaderName(*shape);
     if (shape->quad) {
-        materials.assign(1, Engine::Material::Create(Engine::Shader::Find("ZozuVeradi/" + shaderName)));
+        // A page's quads mostly share one shader: the last one found is used again for the
+        // same name. Registered shaders stay for the life of the process (a new source
+        // replaces the program in place), so a found pointer stays valid; misses are not kept.
+        thread_local std::string lastName;
+        thread_local Engine::Shader* lastShader = nullptr;
+        Engine::Shader* shader = lastShader && lastName == shaderName ? lastShader : nullptr;
+        if (!shader) {
+            shader = Engine::Shader::Find("ZozuVeradi/" + shaderName);
+            if (shader) {
+                lastName = shaderName;
+                lastShader = shader;
+            }
+        }
+        materials.assign(1, Engine::Material::Create(shader));
     } else if (!shape->materials.empty()) {
         // By index: the pool calls back into the component while it registers.
         materials.assign(shape->materials.size(), nullptr);

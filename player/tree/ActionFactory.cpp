@@ -1,6 +1,9 @@
 #include "player/tree/ActionFactory.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,11 +24,22 @@ std::vector<ActionFactory::Creator>& Creators() {
     return creators;
 }
 
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Declared names to their place in Declared(): every action of a book is looked up by its
+// type name, and the table is long. Written only by Declare, like the table itself.
+std::unordered_map<std::string, int, NameHash, std::equal_to<>>& Index() {
+    static std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
+    return index;
+}
+
 int IndexOf(std::string_view typeName) {
-    const std::vector<ActionFactory::TypeInfo>& types = Declared();
-    for (std::size_t i = 0; i < types.size(); ++i)
-        if (types[i].typeName == typeName) return static_cast<int>(i);
-    return -1;
+    const auto& index = Index();
+    auto it = index.find(typeName);
+    return it == index.end() ? -1 : it->second;
 }
 
 }  // namespace
@@ -35,6 +49,7 @@ std::span<const ActionFactory::TypeInfo> ActionFactory::Types() { return Declare
 void ActionFactory::Declare(std::span<const TypeInfo> types) {
     for (const TypeInfo& type : types) {
         if (IndexOf(type.typeName) >= 0) continue;
+        Index().emplace(std::string(type.typeName), static_cast<int>(Declared().size()));
         Declared().push_back(type);
         Creators().emplace_back();
     }

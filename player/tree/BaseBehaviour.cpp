@@ -1,5 +1,9 @@
 #include "player/tree/BaseBehaviour.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -70,6 +74,7 @@ BaseBehaviour* BaseBehaviour::MakeChild(const MapPtr& h, ChildKind kind) {
     if (kind == ChildKind::Scene) child->scene = static_cast<Scene*>(child);
     // Most parents are plain nodes, told apart from a scene without a cast.
     else if (typeid(*this) == typeid(Node)) child->scene = scene;
+    else if (typeid(*this) == typeid(Scene)) child->scene = static_cast<Scene*>(this);
     else if (auto* self = dynamic_cast<Scene*>(this)) child->scene = self;
     else child->scene = scene;
 
@@ -89,10 +94,25 @@ void BaseBehaviour::Initialize() {
 void BaseBehaviour::CreateComponents(const MapPtr& table) {
     components.reserve(table->size());
     // Entries are taken from a copy of the pairs (values are shared), so a component that
-    // edits the table while it initialises cannot upset the walk.
-    std::vector<ValueMap::Entry> entries(table->begin(), table->end());
+    // edits the table while it initialises cannot upset the walk. Most tables hold a few
+    // entries: those are copied onto the stack.
+    constexpr std::size_t kInline = 4;
+    std::array<ValueMap::Entry, kInline> inlineEntries;
+    std::vector<ValueMap::Entry> heapEntries;
+    std::span<const ValueMap::Entry> entries;
+    if (table->size() <= kInline) {
+        std::copy(table->begin(), table->end(), inlineEntries.begin());
+        entries = std::span<const ValueMap::Entry>(inlineEntries.data(), table->size());
+    } else {
+        heapEntries.assign(table->begin(), table->end());
+        entries = heapEntries;
+    }
     Node* asNode = typeid(*this) == typeid(Node) ? static_cast<Node*>(this) : dynamic_cast<Node*>(this);
-    const BookContext context = Context();
+    // The scene's context while it builds (the same services), else worked out here.
+    std::optional<BookContext> own;
+    Scene* inScene = scene.Get();
+    const BookContext* built = inScene ? inScene->BuildContext(player.Get()) : nullptr;
+    const BookContext& context = built ? *built : own.emplace(Context());
     BookData::NoteReadAll(table);
     for (const auto& [key, value] : entries) {
         if (value.IsNull()) continue;

@@ -1,5 +1,7 @@
 #include "player/tree/Project.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 
@@ -25,21 +27,6 @@ T* AsPtr(T* p) { return p; }
 template <class T>
 T* AsPtr(const Engine::Ref<T>& r) { return r.Get(); }
 
-// How many ids the tree below list will register (nodes, and a scene's actions), so the id
-// table is sized once. Plain lookups: this walk is not a read of the data.
-std::size_t CountIds(const ListPtr& list, int depth) {
-    if (!list || depth > BaseBehaviour::MAX_DEPTH) return 0;
-    std::size_t n = 0;
-    for (const Value& item : *list) {
-        if (!item.IsMap() || !item.AsMap()) continue;
-        const ValueMap& map = *item.AsMap();
-        ++n;
-        if (const Value* nodes = map.Find("nodes"); nodes && nodes->IsList()) n += CountIds(nodes->AsList(), depth + 1);
-        if (const Value* actions = map.Find("actions"); actions && actions->IsList() && actions->AsList())
-            n += actions->AsList()->size();
-    }
-    return n;
-}
 }  // namespace
 
 void Project::Initialize() {
@@ -54,7 +41,6 @@ void Project::Initialize() {
     IsAugmentedReality = BookData::Bool(data, "augmented", false);
 
     if (ListPtr list = BookData::List(data, "scenes")) {
-        references.reserve(references.size() + CountIds(list, depth() + 1));
         for (std::size_t i = 0; i < list->size(); ++i) {
             Value item = (*list)[i];
             if (!item.IsMap()) continue;
@@ -69,6 +55,13 @@ void Project::Initialize() {
                 default: break;
             }
             s->UpdateHierarchyOrder();
+            // The id table is sized for the whole book once the first scene shows how many ids
+            // a scene brings, rather than growing step by step. Bounded: a guess from one
+            // scene must not let a small book claim a large table.
+            if (i == 0 && list->size() > 1) {
+                constexpr std::size_t kMostReserved = std::size_t{1} << 16;
+                references.reserve(std::min(kMostReserved, references.size() * list->size()));
+            }
         }
     }
 
@@ -175,17 +168,17 @@ void Project::BindBookTextures() {
 void Project::RegisterObject(int32_t objectId, BaseBehaviour* object) {
     if (!object) return;
     // An id already taken keeps its first object (or the action that holds it).
-    references.try_emplace(objectId, Reference{Engine::Ref<BaseBehaviour>(object), {}});
+    references.TryEmplace(objectId, Reference{Engine::Ref<BaseBehaviour>(object), {}});
 }
 
 void Project::RegisterAction(int32_t actionId, const std::shared_ptr<Actions::BaseAction>& action) {
     if (!action) return;
-    references[actionId] = Reference{{}, action};
+    references.Assign(actionId, Reference{{}, action});
 }
 
 BaseBehaviour* Project::GetObject(int32_t objectId) const {
-    auto it = references.find(objectId);
-    return it == references.end() ? nullptr : it->second.object.Get();
+    const Reference* r = references.Find(objectId);
+    return r ? r->object.Get() : nullptr;
 }
 
 Node* Project::GetNode(int32_t objectId) const {
@@ -198,8 +191,8 @@ Node* Project::GetNode(int32_t objectId) const {
 Scene* Project::GetScene(int32_t objectId) const { return dynamic_cast<Scene*>(GetObject(objectId)); }
 
 std::shared_ptr<Actions::BaseAction> Project::GetAction(int32_t actionId) const {
-    auto it = references.find(actionId);
-    return it == references.end() ? nullptr : it->second.action.lock();
+    const Reference* r = references.Find(actionId);
+    return r ? r->action.lock() : nullptr;
 }
 
 }  // namespace ZozuVeradi

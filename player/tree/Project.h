@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "player/tree/IdTable.h"
 #include "player/tree/BaseBehaviour.h"
 
 namespace ZozuVeradi {
@@ -55,7 +55,7 @@ public:
     Engine::Ref<Scene> hudPopupScene;
     // Set and cleared by the popup action whose popup is open.
     std::weak_ptr<Actions::PopupAction> currentPopupAction;
-    std::unordered_map<int32_t, Reference> references;
+    IdTable<Reference> references;
     ProjectType type = ProjectType::TwoD;
     bool IsAugmentedReality = false;
 

@@ -1,5 +1,6 @@
 #include "player/tree/Scene.h"
 
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,24 @@ UI::PopupButtons* PopupButtonsOf(Player* p) {
 
 }  // namespace
 
+class Scene::BuildScope {
+public:
+    explicit BuildScope(Scene& scene) : scene_(scene) {
+        Player* p = scene.player.Get();
+        scene.buildContext_.emplace(ContextOf(p, &scene));
+        scene.buildContextPlayer_ = p;
+    }
+    ~BuildScope() {
+        scene_.buildContext_.reset();
+        scene_.buildContextPlayer_ = nullptr;
+    }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+private:
+    Scene& scene_;
+};
+
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
@@ -115,11 +134,16 @@ void Scene::Initialize() {
         data->Remove("nodes");
     }
 
-    BaseBehaviour::Initialize();
-    FindSceneCamera();
+    {
+        // The services depend only on the player and this scene, which the build does not
+        // change: one context for every component and action made below.
+        BuildScope building(*this);
+        BaseBehaviour::Initialize();
+        FindSceneCamera();
 
-    allSceneActions.clear();
-    actions = ParseActions(data, nullptr);
+        allSceneActions.clear();
+        actions = ParseActions(data, nullptr);
+    }
 
     BindArPainting();
     if (type == Type::Contents || type == Type::Scene3D || type == Type::ReadPage) BindPagePictures();
@@ -194,8 +218,27 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
     return result;
 }
 
+const BookContext* Scene::BuildContext(const Player* forPlayer) const {
+    return buildContext_ && buildContextPlayer_ == forPlayer ? &*buildContext_ : nullptr;
+}
+
 void Scene::FindSceneCamera() {
     sceneCamera = nullptr;
+    // Whether a cast succeeds depends on the dynamic type alone, so a type found not to be a
+    // camera is told again by its type_info, without another cast (pages hold many meshes).
+    const std::type_info* notCamera = nullptr;
+    auto cameraOf = [&notCamera](const BaseBehaviour& node) -> Components::CameraComponent* {
+        // As Get<CameraComponent>(): the last one made.
+        for (auto it = node.components.rbegin(); it != node.components.rend(); ++it) {
+            Components::BaseComponent* c = it->Get();
+            if (!c) continue;
+            const std::type_info& type = typeid(*c);
+            if (notCamera && type == *notCamera) continue;
+            if (auto* camera = dynamic_cast<Components::CameraComponent*>(c)) return camera;
+            notCamera = &type;
+        }
+        return nullptr;
+    };
     // The walk of ChildrenEnumerator (pre-order, children in array order; the last camera
     // wins) without listing every descendant first.
     std::vector<std::pair<const BaseBehaviour*, std::size_t>> stack{{this, 0}};
@@ -208,7 +251,7 @@ void Scene::FindSceneCamera() {
         BaseBehaviour* child = top->children[next++].Get();
         if (!child) continue;
         if (!child->components.empty())
-            if (auto* camera = child->Get<Components::CameraComponent>()) sceneCamera = camera;
+            if (auto* camera = cameraOf(*child)) sceneCamera = camera;
         stack.emplace_back(child, 0);
     }
 }
@@ -217,7 +260,10 @@ void Scene::InitChildren() {
     if (!childNodes) return;
     ListPtr nodes = std::move(childNodes);
     childNodes = nullptr;
-    CreateNodes(nodes);
+    {
+        BuildScope building(*this);
+        CreateNodes(nodes);
+    }
     FindSceneCamera();
     UpdateHierarchyOrder();
     for (std::size_t i = 0; i < actions.size(); ++i)

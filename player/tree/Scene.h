@@ -91,6 +91,11 @@ public:
 
     static const char* TypeName(Type type);
 
+    // While the scene builds its nodes and actions: the services they get (ContextOf of
+    // `forPlayer` and this scene), worked out once for the whole build. Null at other times
+    // or for another player.
+    const BookContext* BuildContext(const Player* forPlayer) const;
+
     void Update() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -132,6 +137,11 @@ private:
 
     // Scene ids named by the scene's popup actions (data "scene"), in action order.
     std::vector<int32_t> popupActionSceneIds_;
+
+    // Holds the build context from its making until the end of the scope, also on a throw.
+    class BuildScope;
+    std::optional<BookContext> buildContext_;
+    const Player* buildContextPlayer_ = nullptr;
 };
 
 }  // namespace ZozuVeradi

@@ -716,4 +716,31 @@ TEST_F(BookContextTest, ComponentsActionsAndClonesGetThePlayersServices) {
     EXPECT_FALSE(s->tweenSceneTag.empty());
 }
 
+// The services are worked out once per build; what is made afterwards asks again.
+TEST_F(BookContextTest, WhatIsMadeAfterTheBuildSeesTheServicesAsTheyAreThen) {
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "de");
+    Build({SceneTable(100, "scene2d", {NodeTable(10, Table({"audio", Table({"key", "chime"})}))},
+                      {Value::Map({"type", "Audio", "id", 1})})});
+    Scene* s = SceneOf(100);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->BuildContext(player), nullptr);
+
+    ZozuVeradi::PlayerTestAccess::SetLocale(*player, "fr");
+    std::vector<Scene::ActionPtr> later =
+        s->ParseActions(Value::Map({"actions", Value::List({Value::Map({"type", "Audio", "id", 2})})}).AsMap(), nullptr);
+    ASSERT_EQ(later.size(), 1u);
+    Node* node = s->CreateChild<Node>(NodeTable(11, Table({"audio", Table({"key", "chime"})})).AsMap());
+    ASSERT_NE(node, nullptr);
+    auto* component = node->Get<ZozuVeradi::Components::AudioComponent>();
+    ASSERT_NE(component, nullptr);
+
+    for (const ZozuVeradi::BookContext* got : {&later[0]->context, &component->context}) {
+        EXPECT_EQ(got->locale, "fr");
+        EXPECT_EQ(got->tweenScope, s->tweenSceneTag);
+        EXPECT_EQ(got->audio.Get(), audio);
+    }
+    EXPECT_EQ(project->GetAction(1)->context.locale, "de");
+    EXPECT_EQ(NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>()->context.locale, "de");
+}
+
 }  // namespace

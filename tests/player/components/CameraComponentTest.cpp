@@ -326,6 +326,27 @@ TEST_F(CameraComponentTest, HudPopupCameraFollowsThePopupSlide) {
     EXPECT_NEAR(hudPopup->renderCamera->transform()->localPosition().y, y / 1.107f, 1e-4f);
 }
 
+TEST_F(CameraComponentTest, SceneCameraIsTheLastCameraOfTheTreeAmongMeshes) {
+    const Value mesh = Table({"mesh", QuadMesh(1, 1)});
+    // Meshes before, between and after the cameras; one camera below a mesh node, the last
+    // one made after a mesh on its own node.
+    Build({SceneTable(1, "scene2d",
+                      {NodeTable(10, mesh), CameraNode(11), NodeTable(12, mesh),
+                       NodeTable(13, mesh, {"nodes", Value::List({CameraNode(14), NodeTable(15, mesh)})}),
+                       NodeTable(16, Table({"camera", Value::NewMap(), "mesh", QuadMesh(1, 1)}))}),
+           SceneTable(2, "scene2d", {NodeTable(20, mesh), NodeTable(21, mesh)})});
+    ASSERT_TRUE(CameraOf(11) && CameraOf(14) && CameraOf(16) && MeshOf(16));
+    EXPECT_EQ(project->scenes[0]->sceneCamera.Get(), CameraOf(16));
+    EXPECT_EQ(project->scenes[1]->sceneCamera.Get(), nullptr);
+
+    Build({SceneTable(3, "scene2d",
+                      {NodeTable(30, mesh), CameraNode(31),
+                       NodeTable(32, mesh, {"nodes", Value::List({NodeTable(33, mesh), CameraNode(34)})}),
+                       NodeTable(35, mesh)})});
+    ASSERT_TRUE(CameraOf(34));
+    EXPECT_EQ(project->scenes[0]->sceneCamera.Get(), CameraOf(34));
+}
+
 TEST_F(CameraComponentTest, PerspectiveSceneOfA3DBookUsesTheBookCamera) {
     auto* bookObject = Engine::GameObject::Create("book");
     auto* book = bookObject->AddComponent<FakeBook>();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <string_view>
 #include <cstdint>
 #include <vector>
 
@@ -192,6 +194,28 @@ TEST_F(MeshComponentTest, ShaderNameByDataSceneAndPainting) {
     }
     ZozuVeradi::ComponentFactory::Unregister("mesh");
     ZozuVeradi::Components::ComponentTypes::RegisterAll();
+}
+
+TEST_F(MeshComponentTest, EachQuadGetsTheShaderItsDataNames) {
+    // Runs of one name and changes of name; a name without a shader is looked up each time.
+    const char* names[] = {"Default", "Glow", "Glow", "Default", "Missing", "Missing", "Glow", "Default"};
+    Value nodes = Value::NewList();
+    for (int i = 0; i < 8; ++i)
+        nodes.AsList()->push_back(NodeTable(10 + i, Table({"mesh", QuadMesh(1, 1, {"shader", names[i]})})));
+    Build({Value::Map({"id", 1, "type", "scene2d", "nodes", nodes})});
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(names[i]);
+        MeshComponent* m = MeshOf(10 + i);
+        ASSERT_TRUE(m && m->materials.size() == 1 && m->materials[0]);
+        Engine::Shader* shader = m->materials[0]->shader();
+        if (std::string_view(names[i]) == "Missing") {
+            EXPECT_EQ(shader, nullptr);
+        } else {
+            ASSERT_NE(shader, nullptr);
+            EXPECT_EQ(shader->name(), std::string("ZozuVeradi/") + names[i]);
+        }
+    }
+    EXPECT_EQ(log.Count("no shader named 'ZozuVeradi/Missing'", Engine::LogLevel::Error), 2u);
 }
 
 TEST_F(MeshComponentTest, PaintingUvsAreMappedIntoThePaintCanvas) {

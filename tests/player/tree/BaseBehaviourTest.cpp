@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/Transform.h"
 #include "foundation/extensions/QuaternionExtensions.h"
 #include "player/components/ButtonComponent.h"
@@ -106,6 +109,25 @@ TEST_F(BaseBehaviourTest, UnbuiltComponentClassIsAnInertStandInThatLogs) {
     EXPECT_FALSE(n->Get<ZozuVeradi::Components::MeshComponent>());
     EXPECT_FALSE(n->Get<ZozuVeradi::Components::CameraComponent>());
     EXPECT_FALSE(n->nodeMesh);
+}
+
+TEST_F(BaseBehaviourTest, EveryEntryOfTablesOfAnySizeMakesItsComponentInOrder) {
+    const std::vector<std::string> names = {"button", "camera", "anchor", "mask", "audio", "video", "scroll"};
+    for (const std::string& name : names) StandInComponent(name);
+    for (std::size_t count : {1u, 4u, 5u, 7u}) {
+        SCOPED_TRACE(count);
+        Value components = Value::NewMap();
+        for (std::size_t i = 0; i < count; ++i) components.AsMap()->Set(Value(names[i]), Value::NewMap());
+        Project* p = Build(Book({SceneWith({NodeTable(1, {"components", components})})}));
+        Node* n = NodeAt(p->scenes[0].Get(), 0);
+        ASSERT_EQ(n->components.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* standIn = dynamic_cast<ZozuVeradi::Components::PlaceholderComponent*>(n->components[i].Get());
+            ASSERT_NE(standIn, nullptr);
+            EXPECT_EQ(standIn->className(), ZozuVeradi::ComponentFactory::Find(names[i])->className);
+        }
+        Engine::DestroyImmediate(p->gameObject());
+    }
 }
 
 TEST_F(BaseBehaviourTest, SceneOwnComponentsHaveNoNode) {

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ZozuVeradi {
+
+// A map from 32-bit ids to values, kept in one flat array (open addressing, linear probing),
+// so that registering an id costs no allocation of its own. Entries are never removed.
+// Pointers returned by Find stay valid only until the next insertion.
+template <class V>
+class IdTable {
+public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // Room for `n` ids without regrowing.
+    void reserve(std::size_t n) {
+        std::size_t want = kMinCapacity;
+        while (want < n + n / 2 + 1) want *= 2;  // keeps the load under two thirds
+        if (want > slots_.size()) Rehash(want);
+    }
+
+    const V* Find(int32_t id) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Home(id); ; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.id == id) return &s.value;
+        }
+    }
+    V* Find(int32_t id) { return const_cast<V*>(std::as_const(*this).Find(id)); }
+    bool contains(int32_t id) const { return Find(id) != nullptr; }
+
+    // Stores `value` under `id` unless the id is taken; true when it was stored.
+    bool TryEmplace(int32_t id, V value) {
+        Slot& s = SlotFor(id);
+        if (s.used) return false;
+        Occupy(s, id, std::move(value));
+        return true;
+    }
+
+    // Stores `value` under `id`, replacing what was there.
+    void Assign(int32_t id, V value) {
+        Slot& s = SlotFor(id);
+        if (s.used) s.value = std::move(value);
+        else Occupy(s, id, std::move(value));
+    }
+
+private:
+    struct Slot {
+        int32_t id = 0;
+        bool used = false;
+        V value{};
+    };
+    static constexpr std::size_t kMinCapacity = 16;
+
+    std::size_t Home(int32_t id) const {
+        // Fibonacci hashing spreads runs of consecutive ids over the table.
+        const uint64_t h = uint64_t{static_cast<uint32_t>(id)} * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
+    }
+
+    // The slot holding `id`, or the free slot where it would go (grown first if needed).
+    Slot& SlotFor(int32_t id) {
+        if ((count_ + 1) * 3 > slots_.size() * 2)
+            Rehash(slots_.empty() ? kMinCapacity : slots_.size() * 2);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Home(id); ; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (!s.used || s.id == id) return s;
+        }
+    }
+
+    void Occupy(Slot& s, int32_t id, V&& value) {
+        s.id = id;
+        s.used = true;
+        s.value = std::move(value);
+        ++count_;
+    }
+
+    void Rehash(std::size_t capacity) {
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
+        const std::size_t mask = capacity - 1;
+        for (Slot& o : old) {
+            if (!o.used) continue;
+            std::size_t i = Home(o.id);
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i].id = o.id;
+            slots_[i].used = true;
+            slots_[i].value = std::move(o.value);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace ZozuVeradi
