@@ -136,7 +136,7 @@ inline void* AllocateSized(std::size_t size) {
 }
 
 inline void FreeSized(void* p, std::size_t size) noexcept {
-    if (!ENGINE_BLOCK_POOL_ENABLED || size == 0 || size > kMaxSizedBlock) ::operator delete(p, size);
+    if (!ENGINE_BLOCK_POOL_ENABLED || size == 0 || size > kMaxSizedBlock) ::operator delete(p);
     else sized::kTable[sized::ClassOf(size)].free(p);
 }
 

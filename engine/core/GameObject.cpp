@@ -23,7 +23,7 @@ void* GameObject::operator new(std::size_t size) {
 
 void GameObject::operator delete(void* p, std::size_t size) noexcept {
     if (size == sizeof(GameObject)) detail::PoolFor<GameObject>::Free(p);
-    else ::operator delete(p, size);
+    else ::operator delete(p);
 }
 
 GameObject::~GameObject() {
