@@ -54,10 +54,7 @@ ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
 }
 
 void BaseAction::Initialize(const MapPtr& data) {
-    // The scene's context while it builds (the same services), else worked out here.
-    Scene* s = scene.Get();
-    if (const BookContext* built = s ? s->BuildContext(player.Get()) : nullptr) context = *built;
-    else context = BaseBehaviour::ContextOf(player.Get(), s);
+    context = BaseBehaviour::ContextOf(player.Get(), scene.Get());
     ReadSettings(data);
     Subscribe();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
 #include <typeinfo>
@@ -108,11 +107,7 @@ void BaseBehaviour::CreateComponents(const MapPtr& table) {
         entries = heapEntries;
     }
     Node* asNode = typeid(*this) == typeid(Node) ? static_cast<Node*>(this) : dynamic_cast<Node*>(this);
-    // The scene's context while it builds (the same services), else worked out here.
-    std::optional<BookContext> own;
-    Scene* inScene = scene.Get();
-    const BookContext* built = inScene ? inScene->BuildContext(player.Get()) : nullptr;
-    const BookContext& context = built ? *built : own.emplace(Context());
+    const BookContext context = Context();
     BookData::NoteReadAll(table);
     for (const auto& [key, value] : entries) {
         if (value.IsNull()) continue;
@@ -173,6 +168,8 @@ void BaseBehaviour::Reset() {
 }
 
 BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
+    // While a scene builds, its one context for the build (the same services).
+    if (const BookContext* built = scene ? scene->BuildContext(player) : nullptr) return *built;
     BookContext context;
     if (player) {
         context.assets = player->assetsManager();
