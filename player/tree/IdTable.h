@@ -59,9 +59,12 @@ private:
     static constexpr std::size_t kMinCapacity = 16;
 
     std::size_t Home(int32_t id) const {
-        // Fibonacci hashing spreads runs of consecutive ids over the table.
-        const uint64_t h = uint64_t{static_cast<uint32_t>(id)} * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
+        // Books number their objects consecutively, and they are registered in that order: kept
+        // in consecutive slots, a build walks the table front to back instead of touching a
+        // random cache line per id. The upper half is folded in so that ids a multiple of the
+        // table size apart do not all start on one slot.
+        const uint32_t u = static_cast<uint32_t>(id);
+        return static_cast<std::size_t>(u ^ (u >> 16)) & (slots_.size() - 1);
     }
 
     // The slot holding `id`, or the free slot where it would go (grown first if needed).
