@@ -35,6 +35,9 @@ public:
         if (!free) free = Grow();
         Block* b = free;
         free = b->next;
+        // Freed blocks come back in no useful order, so the next one is rarely in cache: fetch
+        // it now, while the caller fills this one, rather than stall on it next time.
+        if (free) Prefetch(free);
         return b;
 #else
         return ::operator new(sizeof(Block), std::align_val_t{alignof(Block)});
@@ -58,6 +61,12 @@ private:
         unsigned char bytes[Size];
     };
     static constexpr std::size_t kPerSlab = 64;
+    static constexpr std::size_t kLine = 64;
+
+    static void Prefetch(const Block* b) {
+        const auto* bytes = reinterpret_cast<const char*>(b);
+        for (std::size_t offset = 0; offset < sizeof(Block); offset += kLine) __builtin_prefetch(bytes + offset, 1);
+    }
     struct Slab {
         Slab* next;
         Block blocks[kPerSlab];
