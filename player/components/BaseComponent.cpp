@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kOriginalModule = "ZozuVeradi.Components";
 constexpr const char* kOriginalType = "Component";
 
-// Live components by instance id, so that an "original" entry can name one.
+// Components named by an "original" entry, by instance id. Only those are listed: a book
+// makes thousands of components and copies few of them.
 std::unordered_map<int, BaseComponent*>& LiveComponents() {
     static std::unordered_map<int, BaseComponent*> live;
     return live;
@@ -21,18 +22,22 @@ std::unordered_map<int, BaseComponent*>& LiveComponents() {
 
 }  // namespace
 
-BaseComponent::BaseComponent() { LiveComponents()[GetInstanceID()] = this; }
+BaseComponent::BaseComponent() = default;
 
-BaseComponent::~BaseComponent() { LiveComponents().erase(GetInstanceID()); }
+BaseComponent::~BaseComponent() {
+    if (listed_) LiveComponents().erase(GetInstanceID());
+}
 
 // A copy belongs to whatever node it is attached to next; the factory or the copying
 // code sets `node` again.
-BaseComponent::BaseComponent(const BaseComponent& other) : Engine::Behaviour(other) {
-    LiveComponents()[GetInstanceID()] = this;
-}
+BaseComponent::BaseComponent(const BaseComponent& other) : Engine::Behaviour(other) {}
 
 Value BaseComponent::OriginalValue(const BaseComponent* c) {
     if (!c) return Value();
+    if (!c->listed_) {
+        LiveComponents()[c->GetInstanceID()] = const_cast<BaseComponent*>(c);
+        c->listed_ = true;
+    }
     auto record = std::make_shared<ValueRecord>();
     record->module = kOriginalModule;
     record->typeName = kOriginalType;

@@ -57,6 +57,10 @@ protected:
     // After Prepare on the copy path: run-time state of the source that a copy carries on
     // (a mask in place, say). Nothing by default.
     virtual void CarryOver(const BaseComponent& source);
+
+private:
+    // Listed where FromOriginal looks, since an OriginalValue named it.
+    mutable bool listed_ = false;
 };
 
 // The settings part of a component class: Derived holds Settings as a base, so its fields

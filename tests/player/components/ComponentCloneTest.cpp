@@ -533,6 +533,27 @@ TEST_F(ComponentCopyTest, CopyOfAComponentOfAnotherClassIsRefused) {
     EXPECT_TRUE(log.Contains("\"original\" does not name a live component of the same class"));
 }
 
+// An "original" entry finds the component it was made for while that component lives; an entry
+// forged with the id of a component that no entry named finds nothing.
+TEST_F(ComponentCopyTest, OriginalEntriesFindOnlyTheLiveComponentTheyWereMadeFor) {
+    Build({SceneTable(100, "scene2d", {NodeTable(kOriginalNode, Table({"mesh", Look(2, "page-a")})),
+                                       NodeTable(kOtherNode, Table({"mesh", Look(2, "page-b")}))})});
+    BaseComponent* named = NodeOf(kOriginalNode)->Get<MeshComponent>();
+    BaseComponent* other = NodeOf(kOtherNode)->Get<MeshComponent>();
+    ASSERT_TRUE(named && other);
+
+    const Value original = BaseComponent::OriginalValue(named);
+    EXPECT_EQ(BaseComponent::FromOriginal(original), named);
+    EXPECT_EQ(BaseComponent::FromOriginal(BaseComponent::OriginalValue(named)), named);
+
+    auto forged = std::make_shared<ValueRecord>(*original.AsRecord());
+    forged->fields[0].second = Value(static_cast<int32_t>(other->GetInstanceID()));
+    EXPECT_EQ(BaseComponent::FromOriginal(Value(forged)), nullptr);
+
+    Engine::DestroyImmediate(NodeOf(kOriginalNode)->gameObject());
+    EXPECT_EQ(BaseComponent::FromOriginal(original), nullptr);
+}
+
 }  // namespace
 
 namespace {
