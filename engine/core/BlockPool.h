@@ -122,7 +122,7 @@ private:
 // to 16, come from the pool of their size class, larger ones from the heap. A block must be
 // freed with the size it was asked for.
 inline constexpr std::size_t kSizedBlockStep = 16;
-inline constexpr std::size_t kMaxSizedBlock = 512;
+inline constexpr std::size_t kMaxSizedBlock = 1024;
 
 namespace sized {
 template <std::size_t... I>
