@@ -134,6 +134,7 @@ void BaseBehaviour::CreateComponents(const MapPtr& table) {
 
 void BaseBehaviour::CreateNodes(const ListPtr& nodes) {
     children.reserve(children.size() + nodes->size());
+    transform()->ReserveChildren(transform()->childCount() + nodes->size());
     // By index: the list is shared with the decoded tree and read afresh at each step.
     for (std::size_t i = 0; i < nodes->size(); ++i) {
         Value item = (*nodes)[i];
