@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -21,11 +20,16 @@
 
 namespace Engine::detail {
 
+// Memory for the pools' slabs, never given back: carved from 2 MiB chunks that the kernel may
+// back with huge pages, so that the many thousand objects of a book share a few TLB entries
+// instead of missing in it on every new object. Safe to call from any thread.
+void* TakeSlabMemory(std::size_t size, std::size_t align);
+
 // Blocks of one size for what is made by the thousand when a book loads (game objects,
 // transforms, object tokens): a free-list pop instead of a trip through the heap. Every
 // thread has its own free list, so there is no locking; a block freed on another thread
 // than the one that took it simply joins that thread's list. Blocks are carved from slabs
-// that are kept until exit (listed in one chain, so they stay reachable).
+// that are kept until exit (see TakeSlabMemory).
 template <std::size_t Size, std::size_t Align>
 class BlockPool {
 public:
@@ -68,22 +72,17 @@ private:
         for (std::size_t offset = 0; offset < sizeof(Block); offset += kLine) __builtin_prefetch(bytes + offset, 1);
     }
     struct Slab {
-        Slab* next;
         Block blocks[kPerSlab];
     };
 
     static Block* Grow() {
-        auto* slab = static_cast<Slab*>(::operator new(sizeof(Slab), std::align_val_t{alignof(Slab)}));
-        slab->next = slabs_.load(std::memory_order_relaxed);
-        while (!slabs_.compare_exchange_weak(slab->next, slab, std::memory_order_release, std::memory_order_relaxed)) {
-        }
+        auto* slab = static_cast<Slab*>(TakeSlabMemory(sizeof(Slab), alignof(Slab)));
         for (std::size_t i = 0; i + 1 < kPerSlab; ++i) slab->blocks[i].next = &slab->blocks[i + 1];
         slab->blocks[kPerSlab - 1].next = nullptr;
         return &slab->blocks[0];
     }
 
     static inline thread_local Block* freeList_ = nullptr;
-    static inline std::atomic<Slab*> slabs_{nullptr};
 };
 
 // The pool for objects of type T.
