@@ -43,7 +43,7 @@ Project* BaseBehaviour::CreateChild<Project>(const MapPtr& h) {
     return static_cast<Project*>(MakeChild(h, ChildKind::Project));
 }
 
-BaseBehaviour* BaseBehaviour::MakeChild(const MapPtr& h, ChildKind kind) {
+BaseBehaviour* BaseBehaviour::MakeChild(MapPtr h, ChildKind kind) {
     if (!h) return nullptr;
     const char* className = kind == ChildKind::Node ? "Node" : kind == ChildKind::Scene ? "Scene" : "Project";
     std::string name = BookData::String(h, "name");
@@ -77,7 +77,7 @@ BaseBehaviour* BaseBehaviour::MakeChild(const MapPtr& h, ChildKind kind) {
     else if (auto* self = dynamic_cast<Scene*>(this)) child->scene = self;
     else child->scene = scene;
 
-    child->data = h;
+    child->data = std::move(h);
     child->Initialize();
 
     if (Project* p = project.Get()) p->RegisterObject(child->id, child);
@@ -137,9 +137,11 @@ void BaseBehaviour::CreateNodes(const ListPtr& nodes) {
     transform()->ReserveChildren(transform()->childCount() + nodes->size());
     // By index: the list is shared with the decoded tree and read afresh at each step.
     for (std::size_t i = 0; i < nodes->size(); ++i) {
-        Value item = (*nodes)[i];
+        const Value& item = (*nodes)[i];
         if (!item.IsMap()) continue;
-        if (Node* child = CreateChild<Node>(item.AsMap())) children.emplace_back(child);
+        // The one reference the node keeps as its data; `item` is not read once it is made.
+        if (auto* child = static_cast<Node*>(MakeChild(MapPtr(item.AsMap()), ChildKind::Node)))
+            children.emplace_back(child);
     }
 }
 

@@ -91,7 +91,7 @@ protected:
 
 private:
     enum class ChildKind { Node, Scene, Project };
-    BaseBehaviour* MakeChild(const MapPtr& h, ChildKind kind);
+    BaseBehaviour* MakeChild(MapPtr h, ChildKind kind);
     void CreateComponents(const MapPtr& table);
 
     int depth_ = 0;
