@@ -173,7 +173,8 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
     }
     result.reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) {
-        Value item = (*list)[i];
+        // The list is held for the whole walk, and nothing a build does changes book data.
+        const Value& item = (*list)[i];
         if (!item.IsMap()) continue;
         const MapPtr& table = item.AsMap();
         const ActionFactory::TypeInfo* info = nullptr;
