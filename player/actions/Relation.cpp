@@ -1,29 +1,9 @@
 #include "player/actions/Relation.h"
 
-#include <string>
-#include <string_view>
-
+#include "player/actions/SettingsText.h"
 #include "player/tree/BookData.h"
 
 namespace ZozuVeradi::Actions {
-
-namespace {
-
-// BookData::String, written straight into `out`: the names are short, and a temporary would
-// copy each of them twice.
-void AssignText(std::string& out, const MapPtr& map, std::string_view key) {
-    const Value* v = BookData::Find(map, key);
-    if (v && v->IsString()) {
-        out.assign(v->AsString());
-        if (BookData::Audit* a = BookData::Audit::Active()) [[unlikely]]
-            a->ReadText(*map, key, out);
-        return;
-    }
-    if (v) BookData::NoteWrongKind(map, key, "text", *v);
-    out.clear();
-}
-
-}  // namespace
 
 Relation Relation::FromData(const MapPtr& entry) {
     Relation r;
@@ -33,8 +13,8 @@ Relation Relation::FromData(const MapPtr& entry) {
 
 void Relation::ReadFrom(const MapPtr& entry) {
     actionId = BookData::Int(entry, "action", 0);
-    AssignText(inPoint, entry, "in");
-    AssignText(exitPoint, entry, "out");
+    ReadText(inPoint, entry, "in");
+    ReadText(exitPoint, entry, "out");
 }
 
 bool Relation::HasCachedAction() const {
