@@ -71,7 +71,7 @@ namespace {
 
 template <class T>
 std::shared_ptr<BaseAction> Make() {
-    return std::make_shared<T>();
+    return NewAction<T>();
 }
 
 struct Kind {
@@ -160,7 +160,7 @@ void ActionTypes::RegisterAll() {
         }
         std::string className = kind.className;
         ActionFactory::Register(kind.typeName, [className] {
-            return std::shared_ptr<BaseAction>(std::make_shared<PlaceholderAction>(className));
+            return std::shared_ptr<BaseAction>(NewAction<PlaceholderAction>(className));
         });
     }
 }

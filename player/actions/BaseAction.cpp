@@ -1,5 +1,7 @@
 #include "player/actions/BaseAction.h"
 
+#include <cstddef>
+#include <string_view>
 #include <typeinfo>
 
 #include "engine/core/App.h"
@@ -28,28 +30,56 @@ struct CallingScope {
 BaseAction::BaseAction() = default;
 BaseAction::~BaseAction() = default;
 
-ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
-    ActionSettings out;
+namespace {
+
+// BookData::List without a copy of the list's pointer: the table keeps the list alive while
+// it is read.
+const ValueList* ListIn(const MapPtr& data, std::string_view key) {
+    const Value* v = BookData::Find(data, key);
+    if (v && v->IsList()) return v->AsList().get();
+    if (v) BookData::NoteWrongKind(data, key, "a list", *v);
+    return nullptr;
+}
+
+// Nearly every action has relations: their vector and its counts come from the engine's
+// block pools (the entries stay on the heap).
+template <class T>
+std::shared_ptr<std::vector<T>> NewVector(std::size_t capacity) {
+    auto v = std::allocate_shared<std::vector<T>>(Engine::detail::PoolAllocator<std::vector<T>>());
+    v->reserve(capacity);
+    return v;
+}
+
+// ActionSettings::Read written over `out` in place: an action reads its settings once,
+// and a whole temporary moved in would cost as much again.
+void ReadSettingsInto(ActionSettings& out, const MapPtr& data, float defaultTime) {
     out.time = defaultTime;
-    if (ListPtr list = BookData::List(data, "relations")) {
-        auto rels = std::make_shared<std::vector<Relation>>();
-        rels->reserve(list->size());
+    out.relations = nullptr;
+    if (const ValueList* list = ListIn(data, "relations")) {
+        auto rels = NewVector<Relation>(list->size());
         for (const Value& entry : *list)
-            if (entry.IsMap()) rels->push_back(Relation::FromData(entry.AsMap()));
+            if (entry.IsMap()) rels->emplace_back().ReadFrom(entry.AsMap());
         out.relations = std::move(rels);
     }
     if (const Value* t = BookData::Find(data, "time")) {
         out.time = t->IsNumber() ? static_cast<float>(t->ToDouble()) : 0.0f;
         if (!t->IsNumber()) BookData::NoteWrongKind(data, "time", "a number", *t);
     }
-    if (ListPtr list = BookData::List(data, "objects")) {
-        auto ids = std::make_shared<std::vector<int32_t>>();
-        ids->reserve(list->size());
+    out.targetObjectIds = nullptr;
+    if (const ValueList* list = ListIn(data, "objects")) {
+        auto ids = NewVector<int32_t>(list->size());
         for (const Value& entry : *list)
             if (entry.IsNumber()) ids->push_back(BookData::ToInt(entry, 0));
         out.targetObjectIds = std::move(ids);
     }
     out.targetObjectId = BookData::Int(data, "object", -1);
+}
+
+}  // namespace
+
+ActionSettings ActionSettings::Read(const MapPtr& data, float defaultTime) {
+    ActionSettings out;
+    ReadSettingsInto(out, data, defaultTime);
     return out;
 }
 
@@ -59,7 +89,7 @@ void BaseAction::Initialize(const MapPtr& data) {
     Subscribe();
 }
 
-void BaseAction::ReadSettings(const MapPtr& data) { static_cast<ActionSettings&>(*this) = ActionSettings::Read(data, time); }
+void BaseAction::ReadSettings(const MapPtr& data) { ReadSettingsInto(*this, data, time); }
 
 void BaseAction::Subscribe() {}
 

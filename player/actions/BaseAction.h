@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "foundation/formats/Value.h"
@@ -136,6 +138,13 @@ private:
     Life life_;
 };
 
+// A new action of class T. Books hold actions by the thousand: each one and its reference
+// counts take one block of the engine's per-size pools instead of a trip through the heap.
+template <class T, class... Args>
+std::shared_ptr<T> NewAction(Args&&... args) {
+    return std::allocate_shared<T>(Engine::detail::PoolAllocator<T>(), std::forward<Args>(args)...);
+}
+
 // The settings part of an action class: Derived holds Settings as a base, so its fields read
 // by name, and gets Clone and settings comparison without a hand-kept copy of each field.
 // Settings is a plain struct with
@@ -157,7 +166,7 @@ protected:
         static_cast<Settings&>(*this) = Settings::Read(data, *this);
     }
     std::shared_ptr<BaseAction> NewWithSettings() const override {
-        auto copy = std::make_shared<Derived>();
+        auto copy = NewAction<Derived>();
         static_cast<Settings&>(*copy) = settings();
         return copy;
     }

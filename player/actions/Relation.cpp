@@ -1,15 +1,20 @@
 #include "player/actions/Relation.h"
 
+#include "player/actions/SettingsText.h"
 #include "player/tree/BookData.h"
 
 namespace ZozuVeradi::Actions {
 
 Relation Relation::FromData(const MapPtr& entry) {
     Relation r;
-    r.actionId = BookData::Int(entry, "action", 0);
-    r.inPoint = BookData::String(entry, "in");
-    r.exitPoint = BookData::String(entry, "out");
+    r.ReadFrom(entry);
     return r;
+}
+
+void Relation::ReadFrom(const MapPtr& entry) {
+    actionId = BookData::Int(entry, "action", 0);
+    ReadText(inPoint, entry, "in");
+    ReadText(exitPoint, entry, "out");
 }
 
 bool Relation::HasCachedAction() const {

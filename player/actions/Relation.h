@@ -24,6 +24,8 @@ struct Relation {
     // From one map of an action's "relations" list: "action" (target id, 0 when missing),
     // "in" (entry point), "out" (exit point).
     static Relation FromData(const MapPtr& entry);
+    // The same, read into this relation, which is as a default-made one is.
+    void ReadFrom(const MapPtr& entry);
 
     // True when `action` was given (even if that target is gone by now).
     bool HasCachedAction() const;

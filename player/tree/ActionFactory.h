@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/core/BlockPool.h"
+
 namespace ZozuVeradi {
 
 namespace Actions {
@@ -39,7 +41,10 @@ public:
 
     template <class T>
     static bool RegisterClass(std::string_view typeName) {
-        return Register(typeName, [] { return std::shared_ptr<Actions::BaseAction>(std::make_shared<T>()); });
+        // From the engine's block pools, as the built-in classes are (Actions::NewAction).
+        return Register(typeName, [] {
+            return std::shared_ptr<Actions::BaseAction>(std::allocate_shared<T>(Engine::detail::PoolAllocator<T>()));
+        });
     }
 
     // A new action for a listed type, null for other names. A listed type without a maker

@@ -173,7 +173,8 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
     }
     result.reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) {
-        Value item = (*list)[i];
+        // The list is held for the whole walk, and nothing a build does changes book data.
+        const Value& item = (*list)[i];
         if (!item.IsMap()) continue;
         const MapPtr& table = item.AsMap();
         const ActionFactory::TypeInfo* info = nullptr;
@@ -209,11 +210,12 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
         action->scene = this;
         action->parent = parent;
         action->Initialize(table);
-        result.push_back(action);
         if (Project* p = project.Get()) p->RegisterAction(action->id, action);
         allSceneActions.push_back(action);
         if (info->typeName == "Popup") popupActionSceneIds_.push_back(BookData::Int(table, "scene", -1));
         action->actions = ParseActionsAt(table, action.get(), depth + 1);
+        // Last, so the list takes this reference over rather than a copy of it.
+        result.push_back(std::move(action));
     }
     return result;
 }
