@@ -1,6 +1,5 @@
 #include "player/actions/Relation.h"
 
-#include "player/actions/SettingsText.h"
 #include "player/tree/BookData.h"
 
 namespace ZozuVeradi::Actions {
@@ -13,8 +12,8 @@ Relation Relation::FromData(const MapPtr& entry) {
 
 void Relation::ReadFrom(const MapPtr& entry) {
     actionId = BookData::Int(entry, "action", 0);
-    ReadText(inPoint, entry, "in");
-    ReadText(exitPoint, entry, "out");
+    BookData::StringInto(inPoint, entry, "in");
+    BookData::StringInto(exitPoint, entry, "out");
 }
 
 bool Relation::HasCachedAction() const {

@@ -23,7 +23,6 @@
 #include "player/tree/BookData.h"
 #include "player/tree/Node.h"
 #include "player/actions/ActionCycleGuard.h"
-#include "player/actions/SettingsText.h"
 #include "player/tree/Scene.h"
 #include "player/components/CameraComponent.h"
 #include "player/components/MeshComponent.h"
@@ -83,12 +82,12 @@ std::string TapAction::BounceTag() const { return kBounceTag + "-" + std::to_str
 TapSettings TapSettings::Read(const MapPtr& data, const BaseAction& owner) {
     TapSettings s;
     s.animate = BookData::Bool(data, "animate", false);
-    ReadText(s.fontName, data, "font");
-    ReadText(s.text, data, "text");
+    BookData::StringInto(s.fontName, data, "font");
+    BookData::StringInto(s.text, data, "text");
     s.textSize = BookData::Float(data, "text_size", 10.0f);
     s.textColor = OpaqueColour(data, "text_color");
     if (const Value* v = BookData::Find(data, "scale"); v && v->kind() == ValueKind::Vector2) s.scale = v->AsVector2();
-    ReadText(s.audioTag, data, "tag");
+    BookData::StringInto(s.audioTag, data, "tag");
     s.strokeSize = BookData::Float(data, "stroke_size", 0.0f);
     s.strokeColor = OpaqueColour(data, "stroke_color");
     // Only a stored float counts; a whole number is not a volume here.
@@ -98,7 +97,7 @@ TapSettings TapSettings::Read(const MapPtr& data, const BaseAction& owner) {
         if (MapPtr here = BookData::Map(locales, owner.context.locale); here && BookData::IsString(here, "text"))
             s.text = BookData::String(here, "text");
     }
-    if (MapPtr audio = BookData::Map(data, "audio")) ReadText(s.audioKey, audio, "key");
+    if (MapPtr audio = BookData::Map(data, "audio")) BookData::StringInto(s.audioKey, audio, "key");
     return s;
 }
 

@@ -94,16 +94,23 @@ inline bool IsString(const MapPtr& map, std::string_view key) {
     return v && v->IsString();
 }
 
-inline std::string String(const MapPtr& map, std::string_view key, std::string_view def = {}) {
+// String, written over `out`: for settings read field by field straight into their object.
+inline void StringInto(std::string& out, const MapPtr& map, std::string_view key, std::string_view def = {}) {
     const Value* v = Find(map, key);
     if (v && v->IsString()) {
-        std::string text = v->ToStdString();
+        out.assign(v->AsString());
         if (Audit* a = Audit::Active()) [[unlikely]]
-            a->ReadText(*map, key, text);
-        return text;
+            a->ReadText(*map, key, out);
+        return;
     }
     if (v) NoteWrongKind(map, key, "text", *v);
-    return std::string(def);
+    out.assign(def);
+}
+
+inline std::string String(const MapPtr& map, std::string_view key, std::string_view def = {}) {
+    std::string text;
+    StringInto(text, map, key, def);
+    return text;
 }
 
 inline MapPtr Map(const MapPtr& map, std::string_view key) {
