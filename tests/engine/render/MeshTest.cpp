@@ -158,3 +158,54 @@ TEST(Mesh, CopyIsIndependent) {
   EXPECT_EQ(a.vertices()[0], Vector3(0, 0, 0));
   EXPECT_EQ(b.GetTriangles(0), a.GetTriangles(0));
 }
+
+TEST(Mesh, EverySubMeshKeepsItsOwnIndicesThroughCopiesAndClear) {
+  Mesh a("a");
+  const Vector3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  a.SetVertices(v);
+  a.SetSubMeshCount(3);
+  const int first[] = {0, 1, 2};
+  const int second[] = {0, 2, 3};
+  const int third[] = {3, 2, 1, 1, 0, 3};
+  a.SetTriangles(first, 0);
+  a.SetTriangles(second, 1);
+  a.SetTriangles(third, 2);
+  Mesh copied(a);
+  Mesh assigned;
+  assigned = a;
+  for (const Mesh* m : {&a, &copied, &assigned}) {
+    ASSERT_EQ(m->subMeshCount(), 3);
+    EXPECT_EQ(m->GetTriangles(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m->GetTriangles(1), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(m->GetTriangles(2), (std::vector<int>{3, 2, 1, 1, 0, 3}));
+    EXPECT_EQ(m->subMeshIndexStart(1), 3u);
+    EXPECT_EQ(m->subMeshIndexStart(3), 12u);
+    EXPECT_EQ(m->indexCount(), 12u);
+  }
+  // Shrinking to one keeps the first; growing again brings back empty ones.
+  a.SetSubMeshCount(1);
+  a.SetSubMeshCount(2);
+  EXPECT_EQ(a.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(a.GetTriangles(1).empty());
+  EXPECT_TRUE(a.GetIndices(2).empty());
+  copied.Clear();
+  EXPECT_EQ(copied.subMeshCount(), 1);
+  EXPECT_TRUE(copied.triangles().empty());
+  EXPECT_EQ(assigned.triangles(), (std::vector<int>{0, 1, 2, 0, 2, 3, 3, 2, 1, 1, 0, 3}));
+}
+
+TEST(Mesh, CreatedMeshesAreDistinctAndNamed) {
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  for (int i = 0; i < 100; ++i) meshes.push_back(Mesh::Create("m" + std::to_string(i)));
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(meshes[static_cast<std::size_t>(i)]->name(), "m" + std::to_string(i));
+    EXPECT_EQ(meshes[static_cast<std::size_t>(i)]->subMeshCount(), 1);
+  }
+  std::weak_ptr<Mesh> gone = meshes[0];
+  meshes.erase(meshes.begin());
+  EXPECT_TRUE(gone.expired());
+  // A mesh made after one was freed starts out empty.
+  auto again = Mesh::Create("again");
+  EXPECT_EQ(again->name(), "again");
+  EXPECT_EQ(again->vertexCount(), 0);
+}
