@@ -292,7 +292,9 @@ void MeshComponent::CreateMesh() {
                 lastShader = shader;
             }
         }
-        materials.assign(1, Engine::Material::Create(shader));
+        // Moved in rather than assigned from a copy: no count taken and dropped again.
+        materials.clear();
+        materials.push_back(Engine::Material::Create(shader));
     } else if (!shape->materials.empty()) {
         // By index: the pool calls back into the component while it registers.
         materials.assign(shape->materials.size(), nullptr);
