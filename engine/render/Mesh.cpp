@@ -214,6 +214,50 @@ void Mesh::SetTriangles(std::span<const int> indices) {
   SetTriangles(indices, 0, true);
 }
 
+void Mesh::SetGeometry(std::span<const Vector3> vertices, std::span<const Vector2> uv0,
+                       std::span<const Vector2> uv1, Color32 color, std::span<const std::vector<int>> subMeshes) {
+  const std::size_t n = vertices.size();
+  bool sound = (uv0.empty() || uv0.size() == n) && (uv1.empty() || uv1.size() == n);
+  for (std::size_t s = 0; sound && s < subMeshes.size(); ++s) {
+    sound = subMeshes[s].size() % 3 == 0;
+    for (int i : subMeshes[s])
+      if (i < 0 || static_cast<std::size_t>(i) >= n) sound = false;
+  }
+  if (!sound) {
+    SetVertices(vertices);
+    if (!uv0.empty()) SetUVs(0, uv0);
+    if (!uv1.empty()) SetUVs(1, uv1);
+    const std::vector<Color32> colors(n, color);
+    SetColors(colors);
+    SetSubMeshCount(std::max<int>(1, static_cast<int>(subMeshes.size())));
+    for (std::size_t s = 0; s < subMeshes.size(); ++s) SetTriangles(subMeshes[s], static_cast<int>(s), false);
+    RecalculateBounds();
+    return;
+  }
+
+  vertices_.assign(vertices.begin(), vertices.end());
+  if (!normals_.empty()) normals_.resize(n, Vector3(0, 0, 0));
+  colors_.assign(n, color);
+  const std::span<const Vector2> given[2] = {uv0, uv1};
+  for (int c = 0; c < kUVChannels; ++c) {
+    std::vector<Vector4>& dst = uvs_[c];
+    if (c < 2 && !given[c].empty()) {
+      dst.clear();
+      dst.reserve(n);
+      for (const Vector2& uv : given[c]) dst.emplace_back(uv.x, uv.y, 0.0f, 1.0f);
+      uvDims_[c] = 2;
+    } else if (!dst.empty()) {
+      dst.resize(n, Vector4(0, 0, 0, 1));
+    }
+  }
+  moreSubMeshes_.resize(subMeshes.empty() ? 0 : subMeshes.size() - 1);
+  for (std::size_t s = 0; s < subMeshes.size(); ++s) SubMesh(s).assign(subMeshes[s].begin(), subMeshes[s].end());
+  // The counters move as far as they would have through the single setters.
+  vertexVersion_ += 2 + (uv0.empty() ? 0 : 1) + (uv1.empty() ? 0 : 1);
+  indexVersion_ += 1 + subMeshes.size();
+  RecalculateBounds();
+}
+
 std::vector<int> Mesh::GetTriangles(int subMesh) const {
   const auto& src = GetIndices(subMesh);
   return std::vector<int>(src.begin(), src.end());

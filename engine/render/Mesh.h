@@ -83,6 +83,13 @@ class Mesh : public Object {
   std::uint32_t subMeshIndexStart(int subMesh) const;
   std::uint32_t indexCount() const;
 
+  // All of a mesh at once, leaving it exactly as SetVertices, SetUVs(0 / 1, list) for each
+  // list that is not empty, SetColors (`color` on every vertex), SetSubMeshCount, SetTriangles
+  // (without bounds) per index list and RecalculateBounds would: sound data is sized and
+  // checked once; anything those setters would refuse goes through them, with their messages.
+  void SetGeometry(std::span<const Vector3> vertices, std::span<const Vector2> uv0, std::span<const Vector2> uv1,
+                   Color32 color, std::span<const std::vector<int>> subMeshes);
+
   const Bounds& bounds() const { return bounds_; }
   void SetBounds(const Bounds& b) { bounds_ = b; }
   void RecalculateBounds();

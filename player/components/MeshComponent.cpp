@@ -1,7 +1,6 @@
 #include "player/components/MeshComponent.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -255,23 +254,7 @@ std::string MeshComponent::GetShaderName(const MeshShape& shape) const {
 
 std::shared_ptr<Engine::Mesh> MeshComponent::BuildMesh(const MeshShape& shape, const std::string& name) const {
     auto m = Engine::Mesh::Create(name);
-    m->SetVertices(shape.positions);
-    if (!shape.uv0.empty()) m->SetUVs(0, shape.uv0);
-    if (!shape.uv1.empty()) m->SetUVs(1, shape.uv1);
-    // Quads and other small meshes take their colours from the stack rather than the App's
-    // scratch arrays (a registry lookup per mesh).
-    const std::size_t vertexCount = shape.positions.size();
-    std::array<Engine::Color32, 16> few;
-    if (vertexCount <= few.size()) {
-        std::fill_n(few.begin(), vertexCount, color);
-        m->SetColors(std::span<const Engine::Color32>(few.data(), vertexCount));
-    } else {
-        m->SetColors(GetColorsArray(static_cast<int>(vertexCount), color));
-    }
-    m->SetSubMeshCount(std::max<int>(1, static_cast<int>(shape.triangles.size())));
-    for (std::size_t i = 0; i < shape.triangles.size(); ++i)
-        m->SetTriangles(std::span<const int>(shape.triangles[i]), static_cast<int>(i), false);
-    m->RecalculateBounds();
+    m->SetGeometry(shape.positions, shape.uv0, shape.uv1, color, shape.triangles);
     return m;
 }
 
