@@ -47,10 +47,10 @@ struct QuadLook {
     std::string shader;
     std::shared_ptr<const MeshShape> shape;
 
-    bool SameAs(const QuadLook& o) const {
+    bool SameAs(float ow, float oh, float opivotX, float opivotY, bool oaugmentedPaint, std::string_view oshader) const {
         auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-        return bits(w) == bits(o.w) && bits(h) == bits(o.h) && bits(pivotX) == bits(o.pivotX) &&
-               bits(pivotY) == bits(o.pivotY) && augmentedPaint == o.augmentedPaint && shader == o.shader;
+        return bits(w) == bits(ow) && bits(h) == bits(oh) && bits(pivotX) == bits(opivotX) &&
+               bits(pivotY) == bits(opivotY) && augmentedPaint == oaugmentedPaint && shader == oshader;
     }
 };
 
@@ -73,7 +73,18 @@ std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::
     if (!data || data->empty()) return nullptr;
     const Value* width = BookData::Find(data, "width");
     if (width && !BookData::Find(data, "vertices")) {
-        std::string shader = BookData::String(data, "shader", "Default");
+        // The shader's name is read as BookData::String reads it, but as a view: a string is
+        // made of it only for a shape that is not the last one again.
+        std::string_view shader = "Default";
+        if (const Value* s = BookData::Find(data, "shader")) {
+            if (s->IsString()) {
+                shader = s->AsString();
+                if (BookData::Audit* a = BookData::Audit::Active()) [[unlikely]]
+                    a->ReadText(*data, "shader", std::string(shader));
+            } else {
+                BookData::NoteWrongKind(data, "shader", "text", *s);
+            }
+        }
         const bool augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
         const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
         // The width found above is read as BookData::Float would read it.
@@ -84,11 +95,10 @@ std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::
         // Shapes never change once made and a page's quads mostly share one look, so the
         // last quad is handed out again when the next one matches it bit for bit.
         thread_local QuadLook last;
-        const QuadLook look{w, h, pivot.x, pivot.y, augmentedPaint, std::move(shader), nullptr};
-        if (last.shape && last.SameAs(look)) return last.shape;
+        if (last.shape && last.SameAs(w, h, pivot.x, pivot.y, augmentedPaint, shader)) return last.shape;
         auto shape = std::make_shared<MeshShape>();
         shape->quad = true;
-        shape->shader = look.shader;
+        shape->shader = shader;
         shape->augmentedPaint = augmentedPaint;
         shape->positions = {{pivot.x - w / 2, pivot.y - h / 2, 0.0f},
                             {pivot.x + w / 2, pivot.y - h / 2, 0.0f},
@@ -96,8 +106,7 @@ std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::
                             {pivot.x - w / 2, pivot.y + h / 2, 0.0f}};
         shape->uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         shape->triangles = {{0, 1, 2, 0, 2, 3}};
-        last = look;
-        last.shape = shape;
+        last = QuadLook{w, h, pivot.x, pivot.y, augmentedPaint, shape->shader, shape};
         return shape;
     }
     return ReadGeometry(data, locale, paintCanvas);
