@@ -173,7 +173,9 @@ MeshSettings MeshSettings::Read(const MapPtr& data, const BaseComponent& owner) 
     out.clipping = BookData::Bool(data, "clipping", false);
     if (MapPtr paint = BookData::Map(data, "augmented_paint")) out.autoFill = BookData::Bool(paint, "autofill", false);
     Scene* scene = n ? n->scene.Get() : nullptr;
-    MapPtr sceneData = scene ? scene->data : nullptr;
+    // Referred to, not copied: a count taken and dropped per component otherwise.
+    static const MapPtr kNoSceneData;
+    const MapPtr& sceneData = scene ? scene->data : kNoSceneData;
     out.shape = MeshShape::Read(data, owner.context.locale, &sceneData);
     // The mesh holds the geometry from here on.
     if (data) {
@@ -301,7 +303,9 @@ void MeshComponent::CreateMesh() {
         if (!scene->defaultArTextureMaterials) scene->defaultArTextureMaterials.emplace();
         (*scene->defaultArTextureMaterials)[node->id] = materials;
     }
-    mesh = BuildMesh(*shape, node ? node->gameObject()->name() : std::string());
+    // Both branches lvalues, so the name is not copied before the mesh takes its own copy.
+    static const std::string kNoName;
+    mesh = BuildMesh(*shape, node ? node->gameObject()->name() : kNoName);
 }
 
 MeshComponent::MaterialPtr MeshComponent::RegisterMaterial(const std::string& shaderName, const std::string& key,
