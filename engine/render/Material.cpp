@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/BlockPool.h"
 #include "engine/render/Texture.h"
 
 namespace Engine {
@@ -11,6 +12,10 @@ int StId(std::string_view textureName) { return Shader::PropertyToID(textureName
 }  // namespace
 
 Material::Material(Shader* shader) : Object(shader ? shader->name() : std::string()), shader_(shader) {}
+
+std::shared_ptr<Material> Material::Create(Shader* shader) {
+  return std::allocate_shared<Material>(detail::PoolAllocator<Material>(), shader);
+}
 
 Material::Material(const Material& other)
     : Object(other), shader_(other.shader_), props_(other.props_), keywords_(other.keywords_), renderQueue_(other.renderQueue_) {}

@@ -28,8 +28,9 @@ class Material : public Object {
   Material& operator=(const Material& other);
   ~Material() override;
 
-  static std::shared_ptr<Material> Create(Shader* shader) { return std::make_shared<Material>(shader); }
-  static std::shared_ptr<Material> Create(std::string_view shaderName) { return std::make_shared<Material>(Shader::Find(shaderName)); }
+  // The object and its count come from one pooled block (pages make one per quad).
+  static std::shared_ptr<Material> Create(Shader* shader);
+  static std::shared_ptr<Material> Create(std::string_view shaderName) { return Create(Shader::Find(shaderName)); }
 
   Shader* shader() const { return shader_; }
   // Keeps the properties; the render queue follows the new shader unless set explicitly.

@@ -3,20 +3,26 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
 
-Mesh::Mesh() : subMeshes_(1) {}
+Mesh::Mesh() = default;
 
-Mesh::Mesh(std::string n) : Object(std::move(n)), subMeshes_(1) {}
+Mesh::Mesh(std::string n) : Object(std::move(n)) {}
+
+std::shared_ptr<Mesh> Mesh::Create(std::string name) {
+  return std::allocate_shared<Mesh>(detail::PoolAllocator<Mesh>(), std::move(name));
+}
 
 Mesh::Mesh(const Mesh& other)
     : Object(other),
       vertices_(other.vertices_),
       normals_(other.normals_),
       colors_(other.colors_),
-      subMeshes_(other.subMeshes_),
+      firstSubMesh_(other.firstSubMesh_),
+      moreSubMeshes_(other.moreSubMeshes_),
       bounds_(other.bounds_),
       dynamic_(other.dynamic_) {
   for (int i = 0; i < kUVChannels; ++i) {
@@ -35,7 +41,8 @@ Mesh& Mesh::operator=(const Mesh& other) {
       uvs_[i] = other.uvs_[i];
       uvDims_[i] = other.uvDims_[i];
     }
-    subMeshes_ = other.subMeshes_;
+    firstSubMesh_ = other.firstSubMesh_;
+    moreSubMeshes_ = other.moreSubMeshes_;
     bounds_ = other.bounds_;
     dynamic_ = other.dynamic_;
     TouchVertices();
@@ -60,7 +67,8 @@ void Mesh::Clear() {
     uvs_[i].clear();
     uvDims_[i] = 0;
   }
-  subMeshes_.assign(1, {});
+  firstSubMesh_.clear();
+  moreSubMeshes_.clear();
   bounds_ = Bounds();
   TouchVertices();
   TouchIndices();
@@ -141,8 +149,9 @@ void Mesh::SetUVs(int channel, std::span<const Vector2> uvs) {
   }
   if (!CheckLength(uvs.size(), "uv")) return;
   auto& dst = uvs_[channel];
-  dst.resize(uvs.size());
-  for (std::size_t i = 0; i < uvs.size(); ++i) dst[i] = Vector4(uvs[i].x, uvs[i].y, 0.0f, 1.0f);
+  dst.clear();
+  dst.reserve(uvs.size());
+  for (const Vector2& uv : uvs) dst.emplace_back(uv.x, uv.y, 0.0f, 1.0f);
   uvDims_[channel] = 2;
   TouchVertices();
 }
@@ -161,7 +170,7 @@ void Mesh::SetUVs(int channel, std::span<const Vector4> uvs, int dimension) {
 }
 
 void Mesh::SetSubMeshCount(int count) {
-  subMeshes_.resize(static_cast<std::size_t>(std::max(count, 1)));
+  moreSubMeshes_.resize(static_cast<std::size_t>(std::max(count, 1) - 1));
   TouchIndices();
 }
 
@@ -182,23 +191,18 @@ bool Mesh::SetIndices(std::vector<std::uint32_t> indices, int subMesh, bool calc
                  std::to_string(vertices_.size()) + " vertices (mesh '" + name() + "')");
       return false;
     }
-  subMeshes_[static_cast<std::size_t>(subMesh)] = std::move(indices);
+  SubMesh(static_cast<std::size_t>(subMesh)) = std::move(indices);
   TouchIndices();
   if (calculateBounds) RecalculateBounds();
   return true;
 }
 
 void Mesh::SetTriangles(std::span<const int> indices, int subMesh, bool calculateBounds) {
-  std::vector<std::uint32_t> v;
-  v.reserve(indices.size());
-  for (int i : indices) {
-    if (i < 0) {
-      Log::Error("Mesh.SetTriangles: negative index (mesh '" + name() + "')");
-      return;
-    }
-    v.push_back(static_cast<std::uint32_t>(i));
+  if (std::any_of(indices.begin(), indices.end(), [](int i) { return i < 0; })) {
+    Log::Error("Mesh.SetTriangles: negative index (mesh '" + name() + "')");
+    return;
   }
-  SetIndices(std::move(v), subMesh, calculateBounds);
+  SetIndices(std::vector<std::uint32_t>(indices.begin(), indices.end()), subMesh, calculateBounds);
 }
 
 void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int subMesh, bool calculateBounds) {
@@ -210,6 +214,50 @@ void Mesh::SetTriangles(std::span<const int> indices) {
   SetTriangles(indices, 0, true);
 }
 
+void Mesh::SetGeometry(std::span<const Vector3> vertices, std::span<const Vector2> uv0,
+                       std::span<const Vector2> uv1, Color32 color, std::span<const std::vector<int>> subMeshes) {
+  const std::size_t n = vertices.size();
+  bool sound = (uv0.empty() || uv0.size() == n) && (uv1.empty() || uv1.size() == n);
+  for (std::size_t s = 0; sound && s < subMeshes.size(); ++s) {
+    sound = subMeshes[s].size() % 3 == 0;
+    for (int i : subMeshes[s])
+      if (i < 0 || static_cast<std::size_t>(i) >= n) sound = false;
+  }
+  if (!sound) {
+    SetVertices(vertices);
+    if (!uv0.empty()) SetUVs(0, uv0);
+    if (!uv1.empty()) SetUVs(1, uv1);
+    const std::vector<Color32> colors(n, color);
+    SetColors(colors);
+    SetSubMeshCount(std::max<int>(1, static_cast<int>(subMeshes.size())));
+    for (std::size_t s = 0; s < subMeshes.size(); ++s) SetTriangles(subMeshes[s], static_cast<int>(s), false);
+    RecalculateBounds();
+    return;
+  }
+
+  vertices_.assign(vertices.begin(), vertices.end());
+  if (!normals_.empty()) normals_.resize(n, Vector3(0, 0, 0));
+  colors_.assign(n, color);
+  const std::span<const Vector2> given[2] = {uv0, uv1};
+  for (int c = 0; c < kUVChannels; ++c) {
+    std::vector<Vector4>& dst = uvs_[c];
+    if (c < 2 && !given[c].empty()) {
+      dst.clear();
+      dst.reserve(n);
+      for (const Vector2& uv : given[c]) dst.emplace_back(uv.x, uv.y, 0.0f, 1.0f);
+      uvDims_[c] = 2;
+    } else if (!dst.empty()) {
+      dst.resize(n, Vector4(0, 0, 0, 1));
+    }
+  }
+  moreSubMeshes_.resize(subMeshes.empty() ? 0 : subMeshes.size() - 1);
+  for (std::size_t s = 0; s < subMeshes.size(); ++s) SubMesh(s).assign(subMeshes[s].begin(), subMeshes[s].end());
+  // The counters move as far as they would have through the single setters.
+  vertexVersion_ += 2 + (uv0.empty() ? 0 : 1) + (uv1.empty() ? 0 : 1);
+  indexVersion_ += 1 + subMeshes.size();
+  RecalculateBounds();
+}
+
 std::vector<int> Mesh::GetTriangles(int subMesh) const {
   const auto& src = GetIndices(subMesh);
   return std::vector<int>(src.begin(), src.end());
@@ -218,25 +266,27 @@ std::vector<int> Mesh::GetTriangles(int subMesh) const {
 const std::vector<std::uint32_t>& Mesh::GetIndices(int subMesh) const {
   static const std::vector<std::uint32_t> kEmpty;
   if (subMesh < 0 || subMesh >= subMeshCount()) return kEmpty;
-  return subMeshes_[static_cast<std::size_t>(subMesh)];
+  return SubMesh(static_cast<std::size_t>(subMesh));
 }
 
 std::vector<int> Mesh::triangles() const {
   std::vector<int> out;
   out.reserve(indexCount());
-  for (const auto& s : subMeshes_) out.insert(out.end(), s.begin(), s.end());
+  for (std::size_t i = 0, n = static_cast<std::size_t>(subMeshCount()); i < n; ++i)
+    out.insert(out.end(), SubMesh(i).begin(), SubMesh(i).end());
   return out;
 }
 
 std::uint32_t Mesh::subMeshIndexStart(int subMesh) const {
   std::uint32_t start = 0;
-  for (int i = 0; i < subMesh && i < subMeshCount(); ++i) start += static_cast<std::uint32_t>(subMeshes_[i].size());
+  for (int i = 0; i < subMesh && i < subMeshCount(); ++i)
+    start += static_cast<std::uint32_t>(SubMesh(static_cast<std::size_t>(i)).size());
   return start;
 }
 
 std::uint32_t Mesh::indexCount() const {
-  std::uint32_t n = 0;
-  for (const auto& s : subMeshes_) n += static_cast<std::uint32_t>(s.size());
+  std::uint32_t n = static_cast<std::uint32_t>(firstSubMesh_.size());
+  for (const auto& s : moreSubMeshes_) n += static_cast<std::uint32_t>(s.size());
   return n;
 }
 
@@ -245,17 +295,24 @@ void Mesh::RecalculateBounds() {
     bounds_ = Bounds();
     return;
   }
+  // Per component as Vector3::Min and Max do, written out so the loop stays inline.
   Vector3 mn = vertices_[0], mx = vertices_[0];
-  for (const Vector3& v : vertices_) {
-    mn = Vector3::Min(mn, v);
-    mx = Vector3::Max(mx, v);
+  for (std::size_t i = 1; i < vertices_.size(); ++i) {
+    const Vector3& v = vertices_[i];
+    mn.x = std::min(mn.x, v.x);
+    mn.y = std::min(mn.y, v.y);
+    mn.z = std::min(mn.z, v.z);
+    mx.x = std::max(mx.x, v.x);
+    mx.y = std::max(mx.y, v.y);
+    mx.z = std::max(mx.z, v.z);
   }
   bounds_.SetMinMax(mn, mx);
 }
 
 void Mesh::RecalculateNormals() {
   std::vector<Vector3> n(vertices_.size(), Vector3(0, 0, 0));
-  for (const auto& s : subMeshes_) {
+  for (std::size_t m = 0, count = static_cast<std::size_t>(subMeshCount()); m < count; ++m) {
+    const std::vector<std::uint32_t>& s = SubMesh(m);
     for (std::size_t i = 0; i + 2 < s.size(); i += 3) {
       const Vector3& a = vertices_[s[i]];
       const Vector3& b = vertices_[s[i + 1]];

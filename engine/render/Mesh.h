@@ -32,7 +32,9 @@ class Mesh : public Object {
   Mesh& operator=(const Mesh& other);
   ~Mesh() override;
 
-  static std::shared_ptr<Mesh> Create(std::string name = {}) { return std::make_shared<Mesh>(std::move(name)); }
+  // Meshes are made by the thousand when a book loads: the object and its count come from
+  // one pooled block.
+  static std::shared_ptr<Mesh> Create(std::string name = {});
 
   // Empties vertices, attributes and sub-meshes (one empty sub-mesh is left).
   void Clear();
@@ -66,7 +68,7 @@ class Mesh : public Object {
   // Raw channel data, always four floats per vertex (z = 0, w = 1 for two-component data).
   const std::vector<Vector4>& uvData(int channel) const;
 
-  int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  int subMeshCount() const { return 1 + static_cast<int>(moreSubMeshes_.size()); }
   // Growing adds empty sub-meshes; shrinking drops the last ones. At least 1.
   void SetSubMeshCount(int count);
   void SetTriangles(std::span<const int> indices, int subMesh, bool calculateBounds = true);
@@ -80,6 +82,13 @@ class Mesh : public Object {
   // First index of each sub-mesh within the concatenated index buffer.
   std::uint32_t subMeshIndexStart(int subMesh) const;
   std::uint32_t indexCount() const;
+
+  // All of a mesh at once, leaving it exactly as SetVertices, SetUVs(0 / 1, list) for each
+  // list that is not empty, SetColors (`color` on every vertex), SetSubMeshCount, SetTriangles
+  // (without bounds) per index list and RecalculateBounds would: sound data is sized and
+  // checked once; anything those setters would refuse goes through them, with their messages.
+  void SetGeometry(std::span<const Vector3> vertices, std::span<const Vector2> uv0, std::span<const Vector2> uv1,
+                   Color32 color, std::span<const std::vector<int>> subMeshes);
 
   const Bounds& bounds() const { return bounds_; }
   void SetBounds(const Bounds& b) { bounds_ = b; }
@@ -105,13 +114,20 @@ class Mesh : public Object {
   bool SetIndices(std::vector<std::uint32_t> indices, int subMesh, bool calculateBounds);
   void TouchVertices() { ++vertexVersion_; }
   void TouchIndices() { ++indexVersion_; }
+  std::vector<std::uint32_t>& SubMesh(std::size_t i) { return i == 0 ? firstSubMesh_ : moreSubMeshes_[i - 1]; }
+  const std::vector<std::uint32_t>& SubMesh(std::size_t i) const {
+    return i == 0 ? firstSubMesh_ : moreSubMeshes_[i - 1];
+  }
 
   std::vector<Vector3> vertices_;
   std::vector<Vector3> normals_;
   std::vector<Color32> colors_;
   std::vector<Vector4> uvs_[kUVChannels];
   int uvDims_[kUVChannels] = {0, 0, 0, 0};
-  std::vector<std::vector<std::uint32_t>> subMeshes_;
+  // There is always a first sub-mesh and most meshes have only that one, so it is kept inline
+  // rather than in a list of its own.
+  std::vector<std::uint32_t> firstSubMesh_;
+  std::vector<std::vector<std::uint32_t>> moreSubMeshes_;
   Bounds bounds_;
   bool dynamic_ = false;
   std::uint64_t vertexVersion_ = 1;

@@ -1,7 +1,6 @@
 #include "player/components/MeshComponent.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -48,10 +47,10 @@ struct QuadLook {
     std::string shader;
     std::shared_ptr<const MeshShape> shape;
 
-    bool SameAs(const QuadLook& o) const {
+    bool SameAs(float ow, float oh, float opivotX, float opivotY, bool oaugmentedPaint, std::string_view oshader) const {
         auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-        return bits(w) == bits(o.w) && bits(h) == bits(o.h) && bits(pivotX) == bits(o.pivotX) &&
-               bits(pivotY) == bits(o.pivotY) && augmentedPaint == o.augmentedPaint && shader == o.shader;
+        return bits(w) == bits(ow) && bits(h) == bits(oh) && bits(pivotX) == bits(opivotX) &&
+               bits(pivotY) == bits(opivotY) && augmentedPaint == oaugmentedPaint && shader == oshader;
     }
 };
 
@@ -74,7 +73,18 @@ std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::
     if (!data || data->empty()) return nullptr;
     const Value* width = BookData::Find(data, "width");
     if (width && !BookData::Find(data, "vertices")) {
-        std::string shader = BookData::String(data, "shader", "Default");
+        // The shader's name is read as BookData::String reads it, but as a view: a string is
+        // made of it only for a shape that is not the last one again.
+        std::string_view shader = "Default";
+        if (const Value* s = BookData::Find(data, "shader")) {
+            if (s->IsString()) {
+                shader = s->AsString();
+                if (BookData::Audit* a = BookData::Audit::Active()) [[unlikely]]
+                    a->ReadText(*data, "shader", std::string(shader));
+            } else {
+                BookData::NoteWrongKind(data, "shader", "text", *s);
+            }
+        }
         const bool augmentedPaint = BookData::Find(data, "augmented_paint") != nullptr;
         const Engine::Vector2 pivot = ReadVector2(data, "pivot", {0.0f, 0.0f});
         // The width found above is read as BookData::Float would read it.
@@ -85,11 +95,10 @@ std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::
         // Shapes never change once made and a page's quads mostly share one look, so the
         // last quad is handed out again when the next one matches it bit for bit.
         thread_local QuadLook last;
-        const QuadLook look{w, h, pivot.x, pivot.y, augmentedPaint, std::move(shader), nullptr};
-        if (last.shape && last.SameAs(look)) return last.shape;
+        if (last.shape && last.SameAs(w, h, pivot.x, pivot.y, augmentedPaint, shader)) return last.shape;
         auto shape = std::make_shared<MeshShape>();
         shape->quad = true;
-        shape->shader = look.shader;
+        shape->shader = shader;
         shape->augmentedPaint = augmentedPaint;
         shape->positions = {{pivot.x - w / 2, pivot.y - h / 2, 0.0f},
                             {pivot.x + w / 2, pivot.y - h / 2, 0.0f},
@@ -97,8 +106,7 @@ std::shared_ptr<const MeshShape> MeshShape::Read(const MapPtr& data, const std::
                             {pivot.x - w / 2, pivot.y + h / 2, 0.0f}};
         shape->uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         shape->triangles = {{0, 1, 2, 0, 2, 3}};
-        last = look;
-        last.shape = shape;
+        last = QuadLook{w, h, pivot.x, pivot.y, augmentedPaint, shape->shader, shape};
         return shape;
     }
     return ReadGeometry(data, locale, paintCanvas);
@@ -165,7 +173,9 @@ MeshSettings MeshSettings::Read(const MapPtr& data, const BaseComponent& owner) 
     out.clipping = BookData::Bool(data, "clipping", false);
     if (MapPtr paint = BookData::Map(data, "augmented_paint")) out.autoFill = BookData::Bool(paint, "autofill", false);
     Scene* scene = n ? n->scene.Get() : nullptr;
-    MapPtr sceneData = scene ? scene->data : nullptr;
+    // Referred to, not copied: a count taken and dropped per component otherwise.
+    static const MapPtr kNoSceneData;
+    const MapPtr& sceneData = scene ? scene->data : kNoSceneData;
     out.shape = MeshShape::Read(data, owner.context.locale, &sceneData);
     // The mesh holds the geometry from here on.
     if (data) {
@@ -255,23 +265,7 @@ std::string MeshComponent::GetShaderName(const MeshShape& shape) const {
 
 std::shared_ptr<Engine::Mesh> MeshComponent::BuildMesh(const MeshShape& shape, const std::string& name) const {
     auto m = Engine::Mesh::Create(name);
-    m->SetVertices(shape.positions);
-    if (!shape.uv0.empty()) m->SetUVs(0, shape.uv0);
-    if (!shape.uv1.empty()) m->SetUVs(1, shape.uv1);
-    // Quads and other small meshes take their colours from the stack rather than the App's
-    // scratch arrays (a registry lookup per mesh).
-    const std::size_t vertexCount = shape.positions.size();
-    std::array<Engine::Color32, 16> few;
-    if (vertexCount <= few.size()) {
-        std::fill_n(few.begin(), vertexCount, color);
-        m->SetColors(std::span<const Engine::Color32>(few.data(), vertexCount));
-    } else {
-        m->SetColors(GetColorsArray(static_cast<int>(vertexCount), color));
-    }
-    m->SetSubMeshCount(std::max<int>(1, static_cast<int>(shape.triangles.size())));
-    for (std::size_t i = 0; i < shape.triangles.size(); ++i)
-        m->SetTriangles(std::span<const int>(shape.triangles[i]), static_cast<int>(i), false);
-    m->RecalculateBounds();
+    m->SetGeometry(shape.positions, shape.uv0, shape.uv1, color, shape.triangles);
     return m;
 }
 
@@ -292,7 +286,9 @@ void MeshComponent::CreateMesh() {
                 lastShader = shader;
             }
         }
-        materials.assign(1, Engine::Material::Create(shader));
+        // Moved in rather than assigned from a copy: no count taken and dropped again.
+        materials.clear();
+        materials.push_back(Engine::Material::Create(shader));
     } else if (!shape->materials.empty()) {
         // By index: the pool calls back into the component while it registers.
         materials.assign(shape->materials.size(), nullptr);
@@ -307,7 +303,9 @@ void MeshComponent::CreateMesh() {
         if (!scene->defaultArTextureMaterials) scene->defaultArTextureMaterials.emplace();
         (*scene->defaultArTextureMaterials)[node->id] = materials;
     }
-    mesh = BuildMesh(*shape, node ? node->gameObject()->name() : std::string());
+    // Both branches lvalues, so the name is not copied before the mesh takes its own copy.
+    static const std::string kNoName;
+    mesh = BuildMesh(*shape, node ? node->gameObject()->name() : kNoName);
 }
 
 MeshComponent::MaterialPtr MeshComponent::RegisterMaterial(const std::string& shaderName, const std::string& key,

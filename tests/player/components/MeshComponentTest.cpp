@@ -16,6 +16,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "player/tree/BookAudit.h"
+#include "player/tree/BookData.h"
 #include "player/tree/Constants.h"
 #include "tests/engine/render/RenderTestUtil.h"
 #include "tests/player/components/PageComponentFixture.h"
@@ -792,6 +794,27 @@ TEST_F(MeshComponentTest, ColliderCountFollowsTheListenersAndNeverDrifts) {
 
 // Quads read one after another, each differing from the one before in one input: every
 // shape has its own size, pivot, shader and painting flag, and equal inputs give equal shapes.
+TEST(MeshShapeQuads, TheShaderIsReadAndAuditedAsText) {
+    using ZozuVeradi::Components::MeshShape;
+    namespace BookData = ZozuVeradi::BookData;
+    MapPtr wrong = Table({"width", 2, "height", 2, "shader", 5}).AsMap();
+    MapPtr right = Table({"width", 2, "height", 2, "shader", "Glow"}).AsMap();
+    MapPtr root = Value::Map({"wrong", Value(wrong), "right", Value(right)}).AsMap();
+    BookData::Audit audit;
+    audit.Walk(root);
+    ASSERT_TRUE(BookData::Map(root, "wrong"));
+    ASSERT_TRUE(BookData::Map(root, "right"));
+    auto fromWrong = MeshShape::Read(wrong, "default", nullptr);
+    auto fromRight = MeshShape::Read(right, "default", nullptr);
+    ASSERT_TRUE(fromWrong && fromRight);
+    EXPECT_EQ(fromWrong->shader, "Default");
+    EXPECT_EQ(fromRight->shader, "Glow");
+    audit.CollectUnread();
+    std::vector<std::string> lines;
+    for (const auto& f : audit.Findings()) lines.push_back(f.Line());
+    EXPECT_EQ(lines, std::vector<std::string>{"error: wrong.shader: expected text, found a number (5)"});
+}
+
 TEST(MeshShapeQuads, EachQuadFollowsItsOwnData) {
     using ZozuVeradi::Components::MeshShape;
     struct Case {
