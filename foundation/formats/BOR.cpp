@@ -1,5 +1,7 @@
 #include "foundation/formats/BOR.h"
 
+#include "engine/core/BlockPool.h"
+
 #include <algorithm>
 #include <bit>
 #include <atomic>
@@ -487,33 +489,42 @@ class BOR::Arena final : public ValueArena {
   static constexpr size_t kMaxChunk = (size_t{64} << 10) - 64;
   static constexpr size_t kPoolChunks = 256;  // 16 MiB
   ~Arena() {
-    for (size_t i = 0; i < chunks_.size(); ++i)
-      if (sizes_[i] != kMaxChunk || !ChunkPool::Instance().Put(chunks_[i])) ::operator delete(chunks_[i]);
+    for (const Chunk& c : chunks_) {
+      if (c.pooled) ChunkPool::Instance().Put(c.at);
+      else ::operator delete(c.at);
+    }
   }
-  // Full-size chunks of freed arenas, kept for the next messages (up to kPoolChunks):
-  // a decode then takes no big block from the allocator, which would first merge every
-  // small block freed since (all of a released tree).
+  // Full-size chunks of freed arenas, kept for the next messages: a decode then takes no big
+  // block from the allocator, which would first merge every small block freed since (all of
+  // a released tree). They are made from the engine's slab memory, which the kernel may back
+  // with huge pages (a large tree then costs a few TLB entries, not thousands), and never
+  // given back; past kPoolChunks of them, chunks come from the allocator and go back to it.
   class ChunkPool {
    public:
     static ChunkPool& Instance() {
       static ChunkPool* pool = new ChunkPool;  // never destroyed: arenas may go at exit
       return *pool;
     }
+    // A pooled chunk, or null when all kPoolChunks are in use.
     void* Take() {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (count_ == 0) return nullptr;
-      return chunks_[--count_];
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ > 0) return chunks_[--count_];
+        if (made_ == kPoolChunks) return nullptr;
+        ++made_;
+      }
+      return Engine::detail::TakeSlabMemory(kMaxChunk, alignof(std::max_align_t));
     }
-    bool Put(void* chunk) {
+    // Every chunk that Take gave out has its place here.
+    void Put(void* chunk) {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (count_ == kPoolChunks) return false;
       chunks_[count_++] = chunk;
-      return true;
     }
 
    private:
     std::mutex mutex_;
     size_t count_ = 0;
+    size_t made_ = 0;
     std::array<void*, kPoolChunks> chunks_{};
   };
   void Drop(size_t n) noexcept {
@@ -525,17 +536,18 @@ class BOR::Arena final : public ValueArena {
     next_ = std::min<size_t>(next_ * 2, kMaxChunk);
     const size_t size = std::max(next_, atLeast);
     chunks_.reserve(chunks_.size() + 1);
-    sizes_.reserve(sizes_.size() + 1);
     void* pooled = size == kMaxChunk ? ChunkPool::Instance().Take() : nullptr;
     cur_ = static_cast<char*>(pooled ? pooled : ::operator new(size));
-    chunks_.push_back(cur_);
-    sizes_.push_back(size);
+    chunks_.push_back(Chunk{cur_, pooled != nullptr});
     end_ = cur_ + size;
   }
   std::atomic<size_t> refs_{kDecoder};
   size_t allocated_ = 0;
-  std::vector<void*> chunks_;
-  std::vector<size_t> sizes_;
+  struct Chunk {
+    void* at;
+    bool pooled;  // from ChunkPool, and back to it
+  };
+  std::vector<Chunk> chunks_;
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t next_ = 2048;

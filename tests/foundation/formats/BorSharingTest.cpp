@@ -108,6 +108,28 @@ TEST(BorSharingTest, ConcurrentDecodesAndReleases) {
   for (auto& th : threads) th.join();
 }
 
+// Decoded trees held at once past the memory that decoders keep for each other (16 MiB),
+// released and decoded again: every value reads back, and what comes from the kept memory
+// and what comes from the heap each goes back where it came from.
+TEST(BorSharingTest, LargeTreesHeldTogetherAndDecodedAgain) {
+  std::vector<Value> items;
+  for (int i = 0; i < 60000; ++i) items.push_back(Value::Map({"id", i, "name", "item " + std::to_string(i)}));
+  const Bytes bytes = BOR::Encode(Value(std::make_shared<ValueList>(std::move(items))));
+  auto expectAll = [](const Value& root) {
+    const ListPtr& list = root.AsList();
+    ASSERT_EQ(list->size(), 60000u);
+    for (size_t i = 0; i < list->size(); i += 997) {
+      EXPECT_EQ((*list)[i].AsMap()->Get("id").AsInt(), static_cast<int32_t>(i));
+      EXPECT_EQ((*list)[i].AsMap()->Get("name").ToStdString(), "item " + std::to_string(i));
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Value> held;
+    for (int k = 0; k < 3; ++k) held.push_back(BOR::Decode(bytes));
+    for (const Value& root : held) expectAll(root);
+  }
+}
+
 TEST(BorSharingTest, ChangedTablesKeepWorkingAfterDecoding) {
   Value root = BOR::Decode(BOR::Encode(Message()));
   ValueMap& node = *root.AsMap()->Get("nodes").AsList()->at(3).AsMap();
