@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -116,6 +117,13 @@ struct PoolAllocator {
 private:
     using Pool = BlockPool<sizeof(T) * N, alignof(T)>;
 };
+
+// std::make_shared with the object and its counts in one pooled block, for what a book makes
+// by the thousand (tokens, meshes, materials, actions).
+template <class T, class... Args>
+std::shared_ptr<T> MakePooled(Args&&... args) {
+    return std::allocate_shared<T>(PoolAllocator<T>(), std::forward<Args>(args)...);
+}
 
 // Blocks for objects of many classes and sizes: sizes up to kMaxSizedBlock bytes, rounded up
 // to 16, come from the pool of their size class, larger ones from the heap. A block must be

@@ -48,7 +48,7 @@ Object::~Object() {
 }
 
 void Object::MakeToken() const {
-    token_ = std::allocate_shared<detail::ObjectToken>(detail::PoolAllocator<detail::ObjectToken>());
+    token_ = detail::MakePooled<detail::ObjectToken>();
     // A token first asked for after destruction must read null like every earlier one.
     if (!invalidated_) token_->object = const_cast<Object*>(this);
 }

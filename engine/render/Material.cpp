@@ -14,7 +14,7 @@ int StId(std::string_view textureName) { return Shader::PropertyToID(textureName
 Material::Material(Shader* shader) : Object(shader ? shader->name() : std::string()), shader_(shader) {}
 
 std::shared_ptr<Material> Material::Create(Shader* shader) {
-  return std::allocate_shared<Material>(detail::PoolAllocator<Material>(), shader);
+  return detail::MakePooled<Material>(shader);
 }
 
 Material::Material(const Material& other)

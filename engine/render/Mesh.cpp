@@ -13,7 +13,7 @@ Mesh::Mesh() = default;
 Mesh::Mesh(std::string n) : Object(std::move(n)) {}
 
 std::shared_ptr<Mesh> Mesh::Create(std::string name) {
-  return std::allocate_shared<Mesh>(detail::PoolAllocator<Mesh>(), std::move(name));
+  return detail::MakePooled<Mesh>(std::move(name));
 }
 
 Mesh::Mesh(const Mesh& other)
@@ -148,11 +148,7 @@ void Mesh::SetUVs(int channel, std::span<const Vector2> uvs) {
     return;
   }
   if (!CheckLength(uvs.size(), "uv")) return;
-  auto& dst = uvs_[channel];
-  dst.clear();
-  dst.reserve(uvs.size());
-  for (const Vector2& uv : uvs) dst.emplace_back(uv.x, uv.y, 0.0f, 1.0f);
-  uvDims_[channel] = 2;
+  StoreUVs(channel, uvs);
   TouchVertices();
 }
 
@@ -214,6 +210,14 @@ void Mesh::SetTriangles(std::span<const int> indices) {
   SetTriangles(indices, 0, true);
 }
 
+void Mesh::StoreUVs(int channel, std::span<const Vector2> uvs) {
+  std::vector<Vector4>& dst = uvs_[channel];
+  dst.clear();
+  dst.reserve(uvs.size());
+  for (const Vector2& uv : uvs) dst.emplace_back(uv.x, uv.y, 0.0f, 1.0f);
+  uvDims_[channel] = 2;
+}
+
 void Mesh::SetGeometry(std::span<const Vector3> vertices, std::span<const Vector2> uv0,
                        std::span<const Vector2> uv1, Color32 color, std::span<const std::vector<int>> subMeshes) {
   const std::size_t n = vertices.size();
@@ -240,15 +244,8 @@ void Mesh::SetGeometry(std::span<const Vector3> vertices, std::span<const Vector
   colors_.assign(n, color);
   const std::span<const Vector2> given[2] = {uv0, uv1};
   for (int c = 0; c < kUVChannels; ++c) {
-    std::vector<Vector4>& dst = uvs_[c];
-    if (c < 2 && !given[c].empty()) {
-      dst.clear();
-      dst.reserve(n);
-      for (const Vector2& uv : given[c]) dst.emplace_back(uv.x, uv.y, 0.0f, 1.0f);
-      uvDims_[c] = 2;
-    } else if (!dst.empty()) {
-      dst.resize(n, Vector4(0, 0, 0, 1));
-    }
+    if (c < 2 && !given[c].empty()) StoreUVs(c, given[c]);
+    else if (!uvs_[c].empty()) uvs_[c].resize(n, Vector4(0, 0, 0, 1));
   }
   moreSubMeshes_.resize(subMeshes.empty() ? 0 : subMeshes.size() - 1);
   for (std::size_t s = 0; s < subMeshes.size(); ++s) SubMesh(s).assign(subMeshes[s].begin(), subMeshes[s].end());

@@ -112,6 +112,8 @@ class Mesh : public Object {
  private:
   bool CheckLength(std::size_t n, const char* what) const;
   bool SetIndices(std::vector<std::uint32_t> indices, int subMesh, bool calculateBounds);
+  // Two-component coordinates as stored (z = 0, w = 1); no checks, no counter.
+  void StoreUVs(int channel, std::span<const Vector2> uvs);
   void TouchVertices() { ++vertexVersion_; }
   void TouchIndices() { ++indexVersion_; }
   std::vector<std::uint32_t>& SubMesh(std::size_t i) { return i == 0 ? firstSubMesh_ : moreSubMeshes_[i - 1]; }

@@ -45,7 +45,7 @@ const ValueList* ListIn(const MapPtr& data, std::string_view key) {
 // block pools (the entries stay on the heap).
 template <class T>
 std::shared_ptr<std::vector<T>> NewVector(std::size_t capacity) {
-    auto v = std::allocate_shared<std::vector<T>>(Engine::detail::PoolAllocator<std::vector<T>>());
+    auto v = Engine::detail::MakePooled<std::vector<T>>();
     v->reserve(capacity);
     return v;
 }

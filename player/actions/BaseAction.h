@@ -142,7 +142,7 @@ private:
 // counts take one block of the engine's per-size pools instead of a trip through the heap.
 template <class T, class... Args>
 std::shared_ptr<T> NewAction(Args&&... args) {
-    return std::allocate_shared<T>(Engine::detail::PoolAllocator<T>(), std::forward<Args>(args)...);
+    return Engine::detail::MakePooled<T>(std::forward<Args>(args)...);
 }
 
 // The settings part of an action class: Derived holds Settings as a base, so its fields read

@@ -43,7 +43,7 @@ public:
     static bool RegisterClass(std::string_view typeName) {
         // From the engine's block pools, as the built-in classes are (Actions::NewAction).
         return Register(typeName, [] {
-            return std::shared_ptr<Actions::BaseAction>(std::allocate_shared<T>(Engine::detail::PoolAllocator<T>()));
+            return std::shared_ptr<Actions::BaseAction>(Engine::detail::MakePooled<T>());
         });
     }
 
