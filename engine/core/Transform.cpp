@@ -189,8 +189,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         OnLocalTransformChanged();
     }
 
-    if (oldParent) World::ForEachComponent(oldParent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
-    if (newParent) World::ForEachComponent(newParent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
+    if (oldParent) World::ForEachComponent(oldParent->gameObject(), &Component::OnTransformChildrenChanged);
+    if (newParent) World::ForEachComponent(newParent->gameObject(), &Component::OnTransformChildrenChanged);
     NotifyParentChanged();
     if (go->activeInHierarchy() != wasActive) world.RefreshSubtree(go);
 }
@@ -200,7 +200,7 @@ void Transform::NotifyParentChanged() {
     gameObject()->world().CollectSubtreePublic(gameObject(), subtree);
     std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
     for (auto& r : refs) {
-        if (GameObject* g = r.Get()) World::ForEachComponent(g, [](Component* c) { c->OnTransformParentChanged(); });
+        if (GameObject* g = r.Get()) World::ForEachComponent(g, &Component::OnTransformParentChanged);
     }
 }
 
@@ -228,7 +228,7 @@ void Transform::SetSiblingIndex(int index) {
     list.erase(it);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
-    World::ForEachComponent(parent_->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
+    World::ForEachComponent(parent_->gameObject(), &Component::OnTransformChildrenChanged);
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -53,7 +53,7 @@ void World::LogGuarded(const Object* where, const char* what) {
     Log::Exception(std::current_exception(), context);
 }
 
-void World::ForEachComponent(GameObject* go, const std::function<void(Component*)>& fn) {
+void World::ForEachComponent(GameObject* go, void (Component::*callback)()) {
     if (!go) return;
     // Most objects have a handful of components: their snapshot needs no heap. The watch
     // leaves out those that an earlier callback destroyed.
@@ -72,7 +72,7 @@ void World::ForEachComponent(GameObject* go, const std::function<void(Component*
         auto* c = static_cast<Component*>(watch.Get(i));
         if (!c) continue;
         if (auto* b = c->behaviour_; b && !b->awoken_) continue;
-        Guarded(c, "callback", [&] { fn(c); });
+        Guarded(c, "callback", [&] { (c->*callback)(); });
     }
 }
 
@@ -109,7 +109,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> go, Transform* parent) {
         if (parent->children_.empty()) parent->children_.reserve(3);
         parent->children_.push_back(raw->transform_);
         raw->sceneHandle_ = parent->gameObject()->sceneHandle_;
-        if (!raw->constructing_) ForEachComponent(parent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
+        if (!raw->constructing_) ForEachComponent(parent->gameObject(), &Component::OnTransformChildrenChanged);
     } else {
         raw->sceneHandle_ = targetSceneForNewObjects();
         roots_.push_back(raw);
@@ -393,7 +393,7 @@ void World::DestroyGameObject(GameObject* go) {
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) Release(*it);
 
     if (parent && parent->gameObject() && !parent->gameObject()->destroying_)
-        ForEachComponent(parent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
+        ForEachComponent(parent->gameObject(), &Component::OnTransformChildrenChanged);
 }
 
 void World::DestroyComponent(Component* c) {
@@ -517,7 +517,7 @@ GameObject* World::Copy(const GameObject* original, Transform* parent, bool worl
     for (GameObject* g : made) g->constructing_ = false;
 
     Ref<GameObject> alive(root);
-    if (parent) ForEachComponent(parent->gameObject(), [](Component* c) { c->OnTransformChildrenChanged(); });
+    if (parent) ForEachComponent(parent->gameObject(), &Component::OnTransformChildrenChanged);
     if (alive && root->activeInHierarchy()) RefreshSubtree(root);
     return alive.Get();
 }

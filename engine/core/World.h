@@ -59,9 +59,9 @@ public:
 
     // Calls fn inside a catch that logs an exception with the object's type.
     static void Guard(const Object* where, const char* what, const std::function<void()>& fn);
-    // Calls fn for each component of go that still exists when its turn comes, inside Guard.
-    // Behaviours that have not had Awake yet are left out.
-    static void ForEachComponent(GameObject* go, const std::function<void(Component*)>& fn);
+    // Calls `callback` on each component of go that still exists when its turn comes, inside
+    // Guard. Behaviours that have not had Awake yet are left out.
+    static void ForEachComponent(GameObject* go, void (Component::*callback)());
 
     // ---- used by GameObject, Component, Behaviour, Transform and SceneManager ----
     GameObject* Adopt(std::unique_ptr<GameObject> go, Transform* parent);
