@@ -159,6 +159,25 @@ struct BookContext {
   bool arDefaultPainting = false;
 };
 
+// One book context shared by everything that was made with it (a scene's build hands the
+// same one to all its components and actions), so that holding it costs one pointer and
+// one count rather than a copy of every service. Never changes once made; reads as the
+// empty context until one is set.
+class SharedBookContext {
+ public:
+  SharedBookContext() = default;
+  SharedBookContext(BookContext context) : context_(std::make_shared<const BookContext>(std::move(context))) {}
+  const BookContext& operator*() const { return context_ ? *context_ : Empty(); }
+  const BookContext* operator->() const { return &**this; }
+
+ private:
+  static const BookContext& Empty() {
+    static const BookContext none;
+    return none;
+  }
+  std::shared_ptr<const BookContext> context_;
+};
+
 // Hooks that libraries above the player fill at start-up.
 struct PlayerHooks {
   // Clears the mesh components' shared colour and vertex caches.

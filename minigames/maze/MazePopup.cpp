@@ -28,7 +28,7 @@ void MazePopup::Initialize() {
     BasePopup::Initialize();
     Scene* s = scene.Get();
     if (!s || !BookData::IsString(s->data, "image")) return;
-    AssetsManager* assets = s->Context().assets.Get();
+    AssetsManager* assets = s->Context()->assets.Get();
     if (!assets) return;
     Engine::Ref<MazePopup> self(this);
     assets->Register<std::shared_ptr<Engine::Texture2D>>(

@@ -49,7 +49,7 @@ AudioSettings AudioSettings::Read(const MapPtr& data, const BaseAction& owner) {
     if (MapPtr audio = BookData::Map(data, "audio")) {
         s.audioKey = BookData::String(audio, "key");
         if (MapPtr locales = BookData::Map(audio, "locales"))
-            if (MapPtr localized = BookData::Map(locales, owner.context.locale))
+            if (MapPtr localized = BookData::Map(locales, owner.context->locale))
                 if (BookData::IsString(localized, "key")) s.audioKey = BookData::String(localized, "key");
     }
     return s;
@@ -60,7 +60,7 @@ void AudioAction::Subscribe() {
     volume = 1.0f;
 
     Scene* s = scene.Get();
-    AssetsManager* assets = context.assets.Get();
+    AssetsManager* assets = context->assets.Get();
     if (assets && s && !audioKey.empty()) {
         assets_ = assets;
         std::weak_ptr<BaseAction> self = weak_from_this();
@@ -168,8 +168,8 @@ void AudioAction::Start() {
             Engine::GameObject* go = Engine::GameObject::Create("audio", s->transform());
             source = go->AddComponent<Engine::AudioSource>();
             source->SetPlayOnAwake(false);
-            source->SetOutputAudioMixerGroup(s->type == Scene::Type::Popup ? context.popupAudioGroup
-                                                                           : context.sceneAudioGroup);
+            source->SetOutputAudioMixerGroup(s->type == Scene::Type::Popup ? context->popupAudioGroup
+                                                                           : context->sceneAudioGroup);
             audioGo = go;
             audioSource = source;
         }

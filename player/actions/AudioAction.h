@@ -70,7 +70,7 @@ protected:
     void Subscribe() override;
 
 private:
-    IAudioManager* Manager() const { return context.audio.Get(); }
+    IAudioManager* Manager() const { return context->audio.Get(); }
     bool TagOn() const;
     float TagVolume() const;
     // The target's audio-component source, else the own source (with a clip); null otherwise.

@@ -106,7 +106,7 @@ public:
 
     int32_t id = 0;
     // The player's services; the player itself is for what only it does (turning pages...).
-    BookContext context;
+    SharedBookContext context;
     Engine::Ref<Player> player;
     Engine::Ref<Project> project;
     Engine::Ref<Scene> scene;

@@ -87,7 +87,7 @@ void DragAction::DragStart(DragAndDrop*, Node* node) {
 
 void DragAction::SetShiftOrder(Node* node, int32_t order) {
     if (!node) return;
-    auto* manager = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
+    auto* manager = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get());
     for (Components::MeshComponent* mesh : node->gameObject()->GetComponentsInChildren<Components::MeshComponent>(true)) {
         mesh->shiftSortingOrder = order;
         if (manager) manager->UpdatePosition(mesh);
@@ -114,7 +114,7 @@ void DragAction::RemoveCompanion(DragAndDrop* dragAndDrop) {
 
 void DragAction::Glide(Node* node, const Engine::Vector3& to, bool world, std::function<void()> onComplete) {
     Tween::TagList tags{kTweenTag};
-    if (!context.tweenScope.empty()) tags.push_back(context.tweenScope);
+    if (!context->tweenScope.empty()) tags.push_back(context->tweenScope);
     std::weak_ptr<BaseAction> weak = weak_from_this();
     Engine::Ref<Node> target(node);
     auto glide = Tween::Move(Tween::Key(node->transform()), time);

@@ -22,7 +22,7 @@ HintSettings HintSettings::Read(const MapPtr& data, const BaseAction& owner) {
     s.color = BookData::Color32(data, "color", Engine::Color32(255, 255, 255, 255));
     s.hasBorder = BookData::Bool(data, "has_border", false);
     if (MapPtr locales = BookData::Map(data, "locales")) {
-        if (MapPtr here = BookData::Map(locales, owner.context.locale); here && BookData::IsString(here, "text"))
+        if (MapPtr here = BookData::Map(locales, owner.context->locale); here && BookData::IsString(here, "text"))
             s.text = BookData::String(here, "text");
     }
     const std::string where = BookData::String(data, "position");

@@ -36,7 +36,7 @@ protected:
     void Subscribe() override;
 
 private:
-    IAudioManager* Manager() const { return context.audio.Get(); }
+    IAudioManager* Manager() const { return context->audio.Get(); }
     bool TagOn() const;
 };
 

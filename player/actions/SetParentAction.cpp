@@ -71,7 +71,7 @@ void SetParentAction::MoveNode(Node* node, BaseBehaviour* newParent) {
     Scene* s = scene.Get();
     if (!s) return;
     s->UpdateHierarchyOrder();
-    auto* orders = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
+    auto* orders = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get());
     if (!orders) return;
     for (const Engine::Ref<BaseBehaviour>& child : s->children)
         if (BaseBehaviour* c = child.Get()) orders->UpdateHierarchy(c);

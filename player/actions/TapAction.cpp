@@ -94,7 +94,7 @@ TapSettings TapSettings::Read(const MapPtr& data, const BaseAction& owner) {
     if (const Value* v = BookData::Find(data, "volume"); v && v->kind() == ValueKind::Float) s.volume = v->AsFloat();
 
     if (MapPtr locales = BookData::Map(data, "locales")) {
-        if (MapPtr here = BookData::Map(locales, owner.context.locale); here && BookData::IsString(here, "text"))
+        if (MapPtr here = BookData::Map(locales, owner.context->locale); here && BookData::IsString(here, "text"))
             s.text = BookData::String(here, "text");
     }
     if (MapPtr audio = BookData::Map(data, "audio")) BookData::StringInto(s.audioKey, audio, "key");
@@ -105,7 +105,7 @@ void TapAction::Subscribe() {
     BaseAction::Subscribe();
     font = nullptr;
     if (!text.empty() && !fontName.empty()) {
-        for (const auto& f : context.fonts) {
+        for (const auto& f : context->fonts) {
             if (f && f->name() == fontName) {
                 font = f;
                 break;
@@ -114,7 +114,7 @@ void TapAction::Subscribe() {
     }
 
     std::weak_ptr<BaseAction> weak = weak_from_this();
-    AssetsManager* assets = context.assets.Get();
+    AssetsManager* assets = context->assets.Get();
     Scene* s = scene.Get();
     if (assets && s && !audioKey.empty()) {
         assets->Register<std::shared_ptr<Engine::AudioClip>>(

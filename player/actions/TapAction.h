@@ -90,7 +90,7 @@ private:
     void PlaySound();
     void ShowText(Node* node, const Engine::Vector3& position);
     void Bounce(Node* node);
-    IAudioManager* Audio() const { return context.audio.Get(); }
+    IAudioManager* Audio() const { return context->audio.Get(); }
     bool SoundCategoryOn() const;
     std::string BounceTag() const;
 };

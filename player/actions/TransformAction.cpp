@@ -109,7 +109,7 @@ TransformAction::TweenList* TransformAction::SetupTweens() {
             if (node->Get<Components::MeshComponent>()) {
                 // Depth changes the drawing order.
                 Engine::Ref<Node> target(node);
-                Engine::Ref<IRenderOrderManager> manager = context.renderOrder;
+                Engine::Ref<IRenderOrderManager> manager = context->renderOrder;
                 move->OnUpdate(Tween::Action([target, manager] {
                     Node* n = target.Get();
                     if (!n) return;

@@ -18,7 +18,7 @@ AudioComponent::AudioComponent() = default;
 AudioComponent::~AudioComponent() = default;
 
 float AudioComponent::TagVolume() const {
-    IAudioManager* manager = context.audio.Get();
+    IAudioManager* manager = context->audio.Get();
     return manager ? manager->VolumeByTag(gameObject()->tag()) : 1.0f;
 }
 
@@ -27,7 +27,7 @@ AudioSettings AudioSettings::Read(const MapPtr& data, const BaseComponent& owner
     out.volume = BookData::Float(data, "volume", 1.0f);
     out.pitch = BookData::Float(data, "pitch", 1.0f);
     out.audioKey = BookData::String(data, "key");
-    const std::string& locale = owner.context.locale;
+    const std::string& locale = owner.context->locale;
     if (MapPtr localized = BookData::Map(data, locale)) out.clipKey = BookData::String(localized, "key");
     else if (MapPtr fallback = BookData::Map(data, "default")) out.clipKey = BookData::String(fallback, "key");
     else out.clipKey = out.audioKey;
@@ -40,11 +40,11 @@ void AudioComponent::Prepare() {
     source->SetPitch(pitch);
     Node* n = node.Get();
     Scene* s = n ? n->scene.Get() : nullptr;
-    source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? context.popupAudioGroup
-                                                                        : context.sceneAudioGroup);
+    source->SetOutputAudioMixerGroup(s && s->type == Scene::Type::Popup ? context->popupAudioGroup
+                                                                        : context->sceneAudioGroup);
     audioSource = source;
 
-    AssetsManager* assets = context.assets.Get();
+    AssetsManager* assets = context->assets.Get();
     if (!assets) return;
     assets_ = assets;
     Engine::Ref<AudioComponent> self(this);

@@ -42,7 +42,7 @@ public:
     // The node that owns the component; null for a scene's own components.
     Engine::Ref<Node> node;
     // The player's services, set by the factory before Initialize.
-    BookContext context;
+    SharedBookContext context;
 
 protected:
     BaseComponent(const BaseComponent& other);

@@ -108,7 +108,7 @@ Player* ButtonComponent::OwnPlayer() const {
     return n ? n->player.Get() : nullptr;
 }
 
-AudioManager* ButtonComponent::Audio() const { return dynamic_cast<AudioManager*>(context.audio.Get()); }
+AudioManager* ButtonComponent::Audio() const { return dynamic_cast<AudioManager*>(context->audio.Get()); }
 
 ScreenOrientationManager* ButtonComponent::Orientation() const {
     Player* p = OwnPlayer();
@@ -143,7 +143,7 @@ ButtonSettings ButtonSettings::Read(const MapPtr& data, const BaseComponent& own
     Scene* scene = n ? n->scene.Get() : nullptr;
     out.safeAreaEnabled = BookData::Bool(data, "safe_area", scene && scene->type == Scene::Type::HUD);
     if (BookData::Find(data, "normal")) {
-        const std::string& locale = owner.context.locale;
+        const std::string& locale = owner.context->locale;
         if (MapPtr look = BookData::Map(data, "normal")) out.normalShape = MeshShape::ReadGeometry(look, locale, nullptr);
         if (MapPtr look = BookData::Map(data, "active")) out.activeShape = MeshShape::ReadGeometry(look, locale, nullptr);
     }
@@ -180,7 +180,7 @@ void ButtonComponent::CreateSubMesh(const std::shared_ptr<const MeshShape>& shap
     const std::string shaderName = GetShaderName(*shape);
     if (!shape->materials.empty()) {
         Node* n = node.Get();
-        auto* pool = dynamic_cast<MaterialPool*>(context.materials.Get());
+        auto* pool = dynamic_cast<MaterialPool*>(context->materials.Get());
         outMaterials.assign(shape->materials.size(), nullptr);
         Engine::Ref<ButtonComponent> self(this);
         for (std::size_t i = 0; i < shape->materials.size() && pool; ++i) {
@@ -538,7 +538,7 @@ void ButtonComponent::OnPointerClick(Engine::PointerEventData& eventData) {
     Player* player = OwnPlayer();
     if (player) {
         if (player->loading) return;
-        if (AssetsManager* assets = context.assets.Get(); assets && assets->Loading()) return;
+        if (AssetsManager* assets = context->assets.Get(); assets && assets->Loading()) return;
         if (IFlipBook* book = player->flipBook(); book && book->processing()) return;
     }
     if (eventData.dragging) return;
@@ -651,7 +651,7 @@ void ButtonComponent::ClickReadingMode(bool readMyself) {
     Player* player = OwnPlayer();
     if (!player) return;
     player->SetReadMyself(readMyself);
-    if (IAudioManager* audio = context.audio.Get()) {
+    if (IAudioManager* audio = context->audio.Get()) {
         audio->Set("narration", !readMyself);
         audio->Set("tips", readMyself);
     }

@@ -28,7 +28,7 @@ void EngineObjectComponent::Prepare() {
     MeshComponent::Prepare();
     // Made on a page that already shows: the enable came before the node and the settings.
     if (!isActiveAndEnabled()) return;
-    auto* orders = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
+    auto* orders = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get());
     if (node && orders && !orders->IsRegistered(this)) orders->Register(this);
     Place();
 }

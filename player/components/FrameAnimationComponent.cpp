@@ -172,7 +172,7 @@ void FrameAnimationComponent::CreateMesh() {
     look.shader = shader;
     look.augmentedPaint = augmentedPaint;
     const std::string shaderName = GetShaderName(look);
-    auto* pool = dynamic_cast<MaterialPool*>(context.materials.Get());
+    auto* pool = dynamic_cast<MaterialPool*>(context->materials.Get());
     Node* n = node.Get();
     frameMaterials.resize(frames->size());
     for (std::size_t f = 0; f < frames->size(); ++f) {

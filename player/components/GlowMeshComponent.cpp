@@ -14,7 +14,7 @@ GlowMeshSettings GlowMeshSettings::Read(const MapPtr& data, const BaseComponent&
     // The same choice of table as the mesh makes for its materials.
     MapPtr table = data;
     if (table && !BookData::Find(table, "materials")) {
-        const std::string& locale = owner.context.locale;
+        const std::string& locale = owner.context->locale;
         MapPtr chosen = BookData::Find(table, locale) ? BookData::Map(table, locale) : BookData::Map(table, "default");
         if (chosen) table = chosen;
     }

@@ -34,7 +34,7 @@ KaraokeSettings KaraokeSettings::Read(const MapPtr& data, const BaseComponent& o
             list = timings->AsList();
         } else if (timings->IsMap()) {
             const MapPtr& table = timings->AsMap();
-            list = BookData::List(table, owner.context.locale);
+            list = BookData::List(table, owner.context->locale);
             if (!list) list = BookData::List(table, "default");
         }
     }

@@ -176,7 +176,7 @@ MeshSettings MeshSettings::Read(const MapPtr& data, const BaseComponent& owner) 
     // Referred to, not copied: a count taken and dropped per component otherwise.
     static const MapPtr kNoSceneData;
     const MapPtr& sceneData = scene ? scene->data : kNoSceneData;
-    out.shape = MeshShape::Read(data, owner.context.locale, &sceneData);
+    out.shape = MeshShape::Read(data, owner.context->locale, &sceneData);
     // The mesh holds the geometry from here on.
     if (data) {
         data->Remove("vertices");
@@ -258,7 +258,7 @@ std::string MeshComponent::GetShaderName(const MeshShape& shape) const {
     if (scene && scene->type == Scene::Type::Popup) return name + "Popup";
     if (!shape.augmentedPaint) return name;
     name += "ARPaint";
-    if (context.arDefaultPainting) return name + "Default";
+    if (context->arDefaultPainting) return name + "Default";
     if (autoFill) return name + "AutoFill";
     return name;
 }
@@ -299,7 +299,7 @@ void MeshComponent::CreateMesh() {
     }
 
     Scene* scene = NodeScene();
-    if (!shape->quad && shape->augmentedPaint && context.arDefaultPainting && scene && node) {
+    if (!shape->quad && shape->augmentedPaint && context->arDefaultPainting && scene && node) {
         if (!scene->defaultArTextureMaterials) scene->defaultArTextureMaterials.emplace();
         (*scene->defaultArTextureMaterials)[node->id] = materials;
     }
@@ -311,12 +311,12 @@ void MeshComponent::CreateMesh() {
 MeshComponent::MaterialPtr MeshComponent::RegisterMaterial(const std::string& shaderName, const std::string& key,
                                                           const std::optional<std::string>& key2, int index) {
     Node* n = node.Get();
-    auto* pool = dynamic_cast<MaterialPool*>(context.materials.Get());
+    auto* pool = dynamic_cast<MaterialPool*>(context->materials.Get());
     if (!pool) {
         // Without a pool no page mesh gets a material and nothing is drawn: say so once (for
         // a book that has its other services).
         static bool told = false;
-        if ((context.assets || context.audio) && !told) {
+        if ((context->assets || context->audio) && !told) {
             told = true;
             Engine::Log::Warning("MeshComponent: the book has no material pool; meshes get no materials");
         }
@@ -508,7 +508,7 @@ const std::vector<MeshComponent::MaterialPtr>& MeshComponent::MaterialsClone() {
     ShowMaterials();
     Node* n = node.Get();
     Scene* scene = NodeScene();
-    if (n && context.arDefaultPainting && scene && scene->defaultArTextureMaterials) {
+    if (n && context->arDefaultPainting && scene && scene->defaultArTextureMaterials) {
         auto it = scene->defaultArTextureMaterials->find(n->id);
         if (it != scene->defaultArTextureMaterials->end()) it->second = *materialsClone;
     }
@@ -617,12 +617,12 @@ std::vector<Engine::Vector3>& MeshComponent::GetVerticesArray(int count) {
 
 void MeshComponent::OnEnable() {
     if (!node) return;
-    if (auto* m = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get())) m->Register(this);
+    if (auto* m = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get())) m->Register(this);
 }
 
 void MeshComponent::OnDisable() {
     if (node) {
-        if (auto* m = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get())) m->UnRegister(this);
+        if (auto* m = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get())) m->UnRegister(this);
     }
     if (mesh && swfOriginalVertices) {
         mesh->SetVertices(*swfOriginalVertices);

@@ -86,7 +86,7 @@ PagesPanelComponent::~PagesPanelComponent() = default;
 void PagesPanelComponent::Prepare() {
     Node* n = node.Get();
     Project* project = n ? n->project.Get() : nullptr;
-    AssetsManager* assets = context.assets.Get();
+    AssetsManager* assets = context->assets.Get();
     const AssetsManager::Subscriber subscriber{this, this, project ? project->id : -1};
 
     if (assets && image) {
@@ -170,7 +170,7 @@ void PagesPanelComponent::CreateThumbnail(int index, int32_t sceneId) {
     if (buttonTexture_) item->SetButtonTexture(buttonTexture_);
     items.emplace_back(item);
 
-    AssetsManager* assets = context.assets.Get();
+    AssetsManager* assets = context->assets.Get();
     Node* n = node.Get();
     Project* project = n ? n->project.Get() : nullptr;
     if (!assets) return;
@@ -212,7 +212,7 @@ void PagesPanelComponent::OnEnable() {
 }
 
 void PagesPanelComponent::OnDestroy() {
-    if (AssetsManager* assets = context.assets.Get()) assets->UnRegister(static_cast<const void*>(this));
+    if (AssetsManager* assets = context->assets.Get()) assets->UnRegister(static_cast<const void*>(this));
     MeshComponent::OnDestroy();
 }
 

@@ -50,7 +50,7 @@ ScrollSettings ScrollSettings::Read(const MapPtr& data, const BaseComponent& own
     const auto* mesh = dynamic_cast<const MeshComponent*>(&owner);
     const bool quad = mesh && mesh->shape && mesh->shape->quad;
     if (!quad && !BookData::Find(table, "materials")) {
-        MapPtr chosen = BookData::Find(table, owner.context.locale) ? BookData::Map(table, owner.context.locale)
+        MapPtr chosen = BookData::Find(table, owner.context->locale) ? BookData::Map(table, owner.context->locale)
                                                                     : BookData::Map(table, "default");
         if (chosen) table = chosen;
     }

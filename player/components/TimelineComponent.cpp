@@ -347,7 +347,7 @@ void TimelineComponent::Prepare() {
     framesCount_ = 0;
 
     if (swf) {
-        AssetsManager* assets = context.assets.Get();
+        AssetsManager* assets = context->assets.Get();
         if (!assets || swf->empty()) return;
         assets_ = assets;
         Engine::Ref<TimelineComponent> self(this);
@@ -456,7 +456,7 @@ void TimelineComponent::ApplyTrack(Timeline& track, float time) {
     if (!Exactly(track.scale, scale)) tr->SetLocalScale(track.scale);
 
     if (tr->localPosition().z != position.z) {
-        if (auto* m = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get())) m->UpdateHierarchy(target);
+        if (auto* m = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get())) m->UpdateHierarchy(target);
     }
 }
 
@@ -475,7 +475,7 @@ void TimelineComponent::SetFrame(int32_t frame) {
     frame = std::clamp(frame, 0, framesCount_ - 1);
     if (frame == swfData->currentFrame) return;
     swfData->currentFrame = frame;
-    auto* manager = dynamic_cast<RenderOrderManager*>(context.renderOrder.Get());
+    auto* manager = dynamic_cast<RenderOrderManager*>(context->renderOrder.Get());
     for (SwfData::Timeline& t : swfData->timelines) {
         MeshComponent* mesh = t.meshComponent.Get();
         if (!mesh) continue;

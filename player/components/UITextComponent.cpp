@@ -210,7 +210,7 @@ UITextSettings UITextSettings::Read(const MapPtr& data, const BaseComponent& own
             BookData::NoteReadAll(table);
             if (const Value* def = table->Find("default")) out.text = AsText(*def);
             table->Remove("default");
-            const std::string& locale = owner.context.locale;
+            const std::string& locale = owner.context->locale;
             for (const auto& [key, value] : *table) {
                 const std::string k = AsText(key);
                 if (k.size() >= 2 && k.compare(0, 2, locale) == 0) out.text = AsText(value);

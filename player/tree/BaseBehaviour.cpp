@@ -107,7 +107,7 @@ void BaseBehaviour::CreateComponents(const MapPtr& table) {
         entries = heapEntries;
     }
     Node* asNode = typeid(*this) == typeid(Node) ? static_cast<Node*>(this) : dynamic_cast<Node*>(this);
-    const BookContext context = Context();
+    const SharedBookContext context = Context();
     BookData::NoteReadAll(table);
     for (const auto& [key, value] : entries) {
         if (value.IsNull()) continue;
@@ -170,9 +170,9 @@ void BaseBehaviour::Reset() {
     }
 }
 
-BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
+SharedBookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
     // While a scene builds, its one context for the build (the same services).
-    if (const BookContext* built = scene ? scene->BuildContext(player) : nullptr) return *built;
+    if (const SharedBookContext* built = scene ? scene->BuildContext(player) : nullptr) return *built;
     BookContext context;
     if (player) {
         context.assets = player->assetsManager();
@@ -186,7 +186,7 @@ BookContext BaseBehaviour::ContextOf(Player* player, Scene* scene) {
         context.arDefaultPainting = player->setup.arDefaultPainting;
     }
     if (scene) context.tweenScope = scene->tweenSceneTag;
-    return context;
+    return SharedBookContext(std::move(context));
 }
 
 std::vector<BaseBehaviour*> BaseBehaviour::ChildrenEnumerator() const {

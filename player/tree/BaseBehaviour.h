@@ -61,9 +61,9 @@ public:
     void SetLocalRotation(const Engine::Vector3& rotation);
 
     // The services the object's components and actions get when they are made.
-    BookContext Context() const { return ContextOf(player.Get(), scene.Get()); }
+    SharedBookContext Context() const { return ContextOf(player.Get(), scene.Get()); }
     // Those of a player (null: none) for a scene (null: no tween scope).
-    static BookContext ContextOf(Player* player, Scene* scene);
+    static SharedBookContext ContextOf(Player* player, Scene* scene);
 
     // Nesting level below the object that made the project (see MAX_DEPTH).
     int depth() const { return depth_; }

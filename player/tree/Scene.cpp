@@ -220,7 +220,7 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
     return result;
 }
 
-const BookContext* Scene::BuildContext(const Player* forPlayer) const {
+const SharedBookContext* Scene::BuildContext(const Player* forPlayer) const {
     return buildContext_ && buildContextPlayer_ == forPlayer ? &*buildContext_ : nullptr;
 }
 

@@ -94,7 +94,7 @@ public:
     // While the scene builds its nodes and actions: the services they get (ContextOf of
     // `forPlayer` and this scene), worked out once for the whole build. Null at other times
     // or for another player.
-    const BookContext* BuildContext(const Player* forPlayer) const;
+    const SharedBookContext* BuildContext(const Player* forPlayer) const;
 
     void Update() override;
     void OnEnable() override;
@@ -140,7 +140,7 @@ private:
 
     // Holds the build context from its making until the end of the scope, also on a throw.
     class BuildScope;
-    std::optional<BookContext> buildContext_;
+    std::optional<SharedBookContext> buildContext_;
     const Player* buildContextPlayer_ = nullptr;
 };
 

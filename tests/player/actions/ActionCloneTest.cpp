@@ -705,7 +705,9 @@ TEST_F(BookContextTest, ComponentsActionsAndClonesGetThePlayersServices) {
     std::shared_ptr<BaseAction> clone = action->Clone();
     ASSERT_NE(clone, nullptr);
 
-    for (const ZozuVeradi::BookContext* got : {&component->context, &action->context, &clone->context}) {
+    // One context for the whole build, shared rather than copied into each.
+    EXPECT_EQ(&*component->context, &*action->context);
+    for (const ZozuVeradi::BookContext* got : {&*component->context, &*action->context, &*clone->context}) {
         EXPECT_EQ(got->assets.Get(), assets);
         EXPECT_EQ(got->audio.Get(), audio);
         EXPECT_EQ(got->renderOrder.Get(), renderOrder);
@@ -734,13 +736,13 @@ TEST_F(BookContextTest, WhatIsMadeAfterTheBuildSeesTheServicesAsTheyAreThen) {
     auto* component = node->Get<ZozuVeradi::Components::AudioComponent>();
     ASSERT_NE(component, nullptr);
 
-    for (const ZozuVeradi::BookContext* got : {&later[0]->context, &component->context}) {
+    for (const ZozuVeradi::BookContext* got : {&*later[0]->context, &*component->context}) {
         EXPECT_EQ(got->locale, "fr");
         EXPECT_EQ(got->tweenScope, s->tweenSceneTag);
         EXPECT_EQ(got->audio.Get(), audio);
     }
-    EXPECT_EQ(project->GetAction(1)->context.locale, "de");
-    EXPECT_EQ(NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>()->context.locale, "de");
+    EXPECT_EQ(project->GetAction(1)->context->locale, "de");
+    EXPECT_EQ(NodeOf(10)->Get<ZozuVeradi::Components::AudioComponent>()->context->locale, "de");
 }
 
 }  // namespace

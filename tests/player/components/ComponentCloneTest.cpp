@@ -396,7 +396,7 @@ const std::map<std::string, Case>& Cases() {
                                       auto& e = static_cast<ZozuVeradi::Components::EngineObjectComponent&>(b);
                                       Engine::GameObject* copy = e.Instance();
                                       auto* marker = copy ? copy->GetComponent<ZozuVeradi::Components::LayeredEngineObject>() : nullptr;
-                                      auto* orders = dynamic_cast<ZozuVeradi::RenderOrderManager*>(e.context.renderOrder.Get());
+                                      auto* orders = dynamic_cast<ZozuVeradi::RenderOrderManager*>(e.context->renderOrder.Get());
                                       return "placed " + std::to_string(copy != nullptr) + " under host " +
                                              std::to_string(copy && copy->transform()->parent() == e.transform()) +
                                              " layers " + std::to_string(marker ? marker->layers.size() : 0) +
@@ -567,9 +567,9 @@ TEST_F(ComponentCopyTest, SoundsAreMixedIntoTheGroupOfTheirSceneFromTheContext) 
     for (int id : {10, 11}) {
         auto* sound = NodeOf(id)->Get<AudioComponent>();
         ASSERT_NE(sound, nullptr);
-        EXPECT_EQ(sound->context.sceneAudioGroup, player->setup.sceneAudioGroup);
-        EXPECT_EQ(sound->context.popupAudioGroup, player->setup.popupAudioGroup);
-        EXPECT_TRUE(sound->context.arDefaultPainting);
+        EXPECT_EQ(sound->context->sceneAudioGroup, player->setup.sceneAudioGroup);
+        EXPECT_EQ(sound->context->popupAudioGroup, player->setup.popupAudioGroup);
+        EXPECT_TRUE(sound->context->arDefaultPainting);
         const auto& want = id == 10 ? player->setup.sceneAudioGroup : player->setup.popupAudioGroup;
         ASSERT_TRUE(sound->audioSource);
         EXPECT_EQ(sound->audioSource->outputAudioMixerGroup(), want);
