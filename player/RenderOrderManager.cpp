@@ -45,7 +45,7 @@ void RenderOrderManager::UpdateHierarchy(BaseBehaviour* node) {
     if (!node) return;
     if (INodeMesh* mesh = node->nodeMesh.Get()) UpdatePosition(dynamic_cast<IRenderOrder*>(mesh));
     // A copy: moving a node may change the list.
-    const std::vector<Engine::Ref<BaseBehaviour>> children = node->children;
+    const BehaviourList children = node->children;
     for (const auto& child : children) UpdateHierarchy(child.Get());
 }
 

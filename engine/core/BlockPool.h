@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 // Sanitizer builds take every block from the global heap, where use-after-free and leaks
 // stay visible.
@@ -155,5 +156,26 @@ inline void FreeSized(void* p, std::size_t size) noexcept {
     if (!ENGINE_BLOCK_POOL_ENABLED || size == 0 || size > kMaxSizedBlock) ::operator delete(p);
     else sized::kTable[sized::ClassOf(size)].free(p);
 }
+
+// Allocator for the short lists a book makes by the thousand (a node's children, its
+// components, an action's relations): buffers up to kMaxSizedBlock bytes come from the
+// size-class pools, longer ones from the heap.
+template <class T>
+struct SizedAllocator {
+    static_assert(alignof(T) <= kSizedBlockStep, "pooled blocks are aligned to kSizedBlockStep");
+    using value_type = T;
+    SizedAllocator() = default;
+    template <class U>
+    SizedAllocator(const SizedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateSized(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeSized(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const SizedAllocator<U>&) const noexcept { return true; }
+};
+
+// A vector whose buffer comes from the size-class pools.
+template <class T>
+using PooledVector = std::vector<T, SizedAllocator<T>>;
 
 }  // namespace Engine::detail

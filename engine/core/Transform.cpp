@@ -254,7 +254,7 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 void Transform::DetachChildren() {
-    std::vector<Transform*> copy = children_;
+    const auto copy = children_;
     for (Transform* c : copy) c->SetParent(nullptr, true);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
@@ -62,7 +63,7 @@ public:
     Transform* root() const;
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& children() const { return children_; }
+    const detail::PooledVector<Transform*>& children() const { return children_; }
     // Room for `n` children without regrowing, for a caller about to add many.
     void ReserveChildren(std::size_t n) { children_.reserve(n); }
     int GetSiblingIndex() const;
@@ -113,7 +114,7 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_{1.0f, 1.0f, 1.0f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    detail::PooledVector<Transform*> children_;
     std::uint64_t localVersion_ = 0;
     mutable std::uint64_t cachedVersion_ = ~std::uint64_t{0};
     mutable Matrix4x4 cachedWorld_ = Matrix4x4::identity;

@@ -226,7 +226,7 @@ void Canvas::Walk(Transform* t, float alpha, bool clipped, const Rect& clip, int
         e.clip = c;
         if (e.material) entries_.push_back(std::move(e));
     }
-    const std::vector<Transform*> kids = t->children();
+    const auto kids = t->children();
     for (Transform* child : kids) Walk(child, alpha, isClipped, c, depth, scaledDt, unscaledDt);
 }
 

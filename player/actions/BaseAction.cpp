@@ -41,11 +41,11 @@ const ValueList* ListIn(const MapPtr& data, std::string_view key) {
     return nullptr;
 }
 
-// Nearly every action has relations: their vector and its counts come from the engine's
-// block pools (the entries stay on the heap).
-template <class T>
-std::shared_ptr<std::vector<T>> NewVector(std::size_t capacity) {
-    auto v = Engine::detail::MakePooled<std::vector<T>>();
+// Nearly every action has relations: the list, its counts and (for a short list) its
+// entries come from the engine's block pools.
+template <class List>
+std::shared_ptr<List> NewList(std::size_t capacity) {
+    auto v = Engine::detail::MakePooled<List>();
     v->reserve(capacity);
     return v;
 }
@@ -56,7 +56,7 @@ void ReadSettingsInto(ActionSettings& out, const MapPtr& data, float defaultTime
     out.time = defaultTime;
     out.relations = nullptr;
     if (const ValueList* list = ListIn(data, "relations")) {
-        auto rels = NewVector<Relation>(list->size());
+        auto rels = NewList<RelationList>(list->size());
         for (const Value& entry : *list)
             if (entry.IsMap()) rels->emplace_back().ReadFrom(entry.AsMap());
         out.relations = std::move(rels);
@@ -67,7 +67,7 @@ void ReadSettingsInto(ActionSettings& out, const MapPtr& data, float defaultTime
     }
     out.targetObjectIds = nullptr;
     if (const ValueList* list = ListIn(data, "objects")) {
-        auto ids = NewVector<int32_t>(list->size());
+        auto ids = NewList<std::vector<int32_t>>(list->size());
         for (const Value& entry : *list)
             if (entry.IsNumber()) ids->push_back(BookData::ToInt(entry, 0));
         out.targetObjectIds = std::move(ids);
@@ -191,7 +191,7 @@ bool BaseAction::HasRelation(std::string_view exitPoint) const {
 
 void BaseAction::InvokeRelations(std::string_view exitPoint) {
     // The array as it is now; a target that replaces our relations does not upset the walk.
-    std::shared_ptr<const std::vector<Relation>> rels = relations;
+    std::shared_ptr<const RelationList> rels = relations;
     if (!rels) return;
     for (const Relation& r : *rels) {
         if (r.exitPoint != exitPoint) continue;

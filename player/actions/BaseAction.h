@@ -33,7 +33,7 @@ class ISwipeAction;
 // and target ids stay shared with the action they were read for.
 struct ActionSettings {
     // Null when the data has no "relations".
-    std::shared_ptr<const std::vector<Relation>> relations;
+    std::shared_ptr<const RelationList> relations;
     float time = 0.0f;
     int32_t targetObjectId = -1;
     std::shared_ptr<const std::vector<int32_t>> targetObjectIds;

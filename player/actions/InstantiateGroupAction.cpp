@@ -332,7 +332,7 @@ void InstantiateGroupAction::RebindRelations(const ActionMap& actions) const {
     Project* p = project.Get();
     for (const auto& [source, clone] : actions.order) {
         if (!source->relations || source->relations->empty()) continue;
-        auto rels = std::make_shared<std::vector<Relation>>();
+        auto rels = std::make_shared<RelationList>();
         rels->reserve(source->relations->size());
         for (const Relation& r : *source->relations) {
             Relation copy;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/BlockPool.h"
 #include "foundation/formats/Value.h"
 
 namespace ZozuVeradi::Actions {
@@ -30,5 +31,8 @@ struct Relation {
     // True when `action` was given (even if that target is gone by now).
     bool HasCachedAction() const;
 };
+
+// An action's relations: nearly every action has a short list, kept in pooled blocks.
+using RelationList = Engine::detail::PooledVector<Relation>;
 
 }  // namespace ZozuVeradi::Actions

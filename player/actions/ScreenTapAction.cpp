@@ -121,7 +121,7 @@ std::shared_ptr<BaseAction> ScreenTapAction::TargetOf(const Relation& relation) 
 }
 
 void ScreenTapAction::RunInstantiate(std::string_view exitPoint) {
-    if (std::shared_ptr<const std::vector<Relation>> rels = relations) {
+    if (std::shared_ptr<const RelationList> rels = relations) {
         for (const Relation& r : *rels) {
             if (r.exitPoint != exitPoint || r.inPoint != "Return") continue;
             auto spawner = std::dynamic_pointer_cast<InstantiateAction>(TargetOf(r));

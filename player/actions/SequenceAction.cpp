@@ -15,7 +15,7 @@ SequenceSettings SequenceSettings::Read(const MapPtr& data, const BaseAction&) {
 
 void SequenceAction::Start() {
     // Keep the relations alive for the step even if the target replaces ours.
-    std::shared_ptr<const std::vector<Relation>> rels = relations;
+    std::shared_ptr<const RelationList> rels = relations;
     const auto count = rels ? static_cast<int32_t>(rels->size()) : 0;
     const int32_t i = index;
 

@@ -53,7 +53,7 @@ void MaskComponent::Update() {
     Node* own = node.Get();
     if (!own) return;
     // Over a copy of the list, so that the walk holds whatever a mesh does meanwhile.
-    const std::vector<Engine::Ref<BaseBehaviour>> children = own->children;
+    const BehaviourList children = own->children;
     for (const auto& child : children)
         if (BaseBehaviour* c = child.Get()) HandDown(*c, rect);
 }
@@ -66,7 +66,7 @@ void MaskComponent::HandDown(BaseBehaviour& target, const Engine::Vector4& maskR
         inner->MarkChanged();
         return;
     }
-    const std::vector<Engine::Ref<BaseBehaviour>> children = target.children;
+    const BehaviourList children = target.children;
     for (const auto& child : children)
         if (BaseBehaviour* c = child.Get()) HandDown(*c, maskRect);
 }

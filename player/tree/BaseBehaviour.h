@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/BlockPool.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector3.h"
 #include "foundation/formats/Value.h"
@@ -19,6 +20,10 @@ class Node;
 class Player;
 class Project;
 class Scene;
+class BaseBehaviour;
+
+// A node's children: most lists are short, so their buffers come from the block pools.
+using BehaviourList = Engine::detail::PooledVector<Engine::Ref<BaseBehaviour>>;
 
 // Base of every object of a loaded book (the project, its scenes and their nodes): a
 // behaviour on a scene object of its own, made from one table of the book data and
@@ -73,11 +78,11 @@ public:
     Engine::Ref<Project> project;
     Engine::Ref<Scene> scene;
     Engine::Ref<BaseBehaviour> parent;
-    std::vector<Engine::Ref<BaseBehaviour>> children;
+    BehaviourList children;
     // Copies added at run time by actions; destroyed by Reset.
     std::optional<std::vector<Engine::Ref<BaseBehaviour>>> instantiatedChildren;
     // Every component the factory made, in creation order.
-    std::vector<Engine::Ref<Components::BaseComponent>> components;
+    Engine::detail::PooledVector<Engine::Ref<Components::BaseComponent>> components;
     // The object's table, shared with the decoded book tree.
     MapPtr data;
     Engine::Vector3 _localRotation;

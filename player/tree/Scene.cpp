@@ -461,7 +461,7 @@ void Scene::UpdateRenderHierarchy() {
     RenderOrderManager* orders = OrderManagerOf(player.Get());
     if (!orders) return;
     // A copy: moving a node may change the list.
-    std::vector<Engine::Ref<BaseBehaviour>> top = children;
+    BehaviourList top = children;
     for (const auto& node : top) orders->UpdateHierarchy(node.Get());
 }
 

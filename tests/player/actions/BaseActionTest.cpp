@@ -192,7 +192,7 @@ TEST(BaseActionGuard, StartsAfreshWithANewApp) {
     second.Step(0.016f);
     auto a = std::make_shared<ProbeAction>();
     auto b = std::make_shared<ProbeAction>();
-    auto rels = std::make_shared<std::vector<ZozuVeradi::Actions::Relation>>(1);
+    auto rels = std::make_shared<ZozuVeradi::Actions::RelationList>(1);
     (*rels)[0].inPoint = "Start";
     (*rels)[0].exitPoint = "Start";
     (*rels)[0].action = b;
@@ -253,7 +253,7 @@ TEST_F(BaseActionTest, CachedTargetIsUsedAndAGoneOneIsSkipped) {
     Build1({Action(1), Action(2)});
     auto clone = std::make_shared<ProbeAction>();
     clone->id = 2;
-    auto rels = std::make_shared<std::vector<ZozuVeradi::Actions::Relation>>();
+    auto rels = std::make_shared<ZozuVeradi::Actions::RelationList>();
     ZozuVeradi::Actions::Relation toClone;
     toClone.actionId = 2;
     toClone.inPoint = "Start";

@@ -13,6 +13,7 @@ using namespace flowtest;
 using ZozuVeradi::Actions::BaseAction;
 using ZozuVeradi::Actions::ComponentAction;
 using ZozuVeradi::Actions::Relation;
+using ZozuVeradi::Actions::RelationList;
 using ZozuVeradi::Actions::TimerAction;
 
 namespace {
@@ -39,7 +40,7 @@ protected:
 
     // Points the root's "Start" at probe 10 and its "Complete" at the given probe.
     void ReportInto(BaseAction& root, int completeProbe) {
-        auto rels = std::make_shared<std::vector<Relation>>(2);
+        auto rels = std::make_shared<RelationList>(2);
         (*rels)[0] = Relation{10, project->GetAction(10), "Start", "Start"};
         (*rels)[1] = Relation{completeProbe, project->GetAction(completeProbe), "Start", "Complete"};
         root.relations = rels;
@@ -62,7 +63,7 @@ protected:
         std::shared_ptr<BaseAction> out = copy(root, nullptr);
         for (auto& [source, clone] : order) {
             if (!source->relations) continue;
-            auto rels = std::make_shared<std::vector<Relation>>(*source->relations);
+            auto rels = std::make_shared<RelationList>(*source->relations);
             for (Relation& r : *rels) {
                 std::shared_ptr<BaseAction> target = project->GetAction(r.actionId);
                 auto it = map.find(target.get());
