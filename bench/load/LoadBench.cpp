@@ -2,6 +2,8 @@
 // file, LZF decompression, BOR decoding and building the project, scenes, nodes and actions
 // (no textures). The full size is 200 scenes, 20,000 nodes and 5,000 actions; the half size
 // shows that the cost grows linearly. Target: under 150 ms for all stages together.
+// Each figure is the median of five repetitions, each after a short warm-up, so that one
+// disturbed run on a shared machine does not decide it.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -201,12 +203,16 @@ void BM_All(benchmark::State& state) {
   SetCounters(state, int(state.range(0)));
 }
 
+void Staged(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Read)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lzf)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tree)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_All)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Apply(Staged);
+BENCHMARK(BM_Lzf)->Apply(Staged);
+BENCHMARK(BM_Decode)->Apply(Staged);
+BENCHMARK(BM_Tree)->Apply(Staged);
+BENCHMARK(BM_All)->Apply(Staged);
 
 BENCHMARK_MAIN();
