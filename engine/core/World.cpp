@@ -105,7 +105,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> go, Transform* parent) {
     if (parent && parent->gameObject() && parent->gameObject()->world_ != this) parent = nullptr;
     if (parent && parent->gameObject()) {
         raw->transform_->parent_ = parent;
-        // Room for a few children at once: the first child alone takes the smallest block anyway.
+        // Room for a few children at once, so that the first ones do not regrow the list step by step.
         if (parent->children_.empty()) parent->children_.reserve(3);
         parent->children_.push_back(raw->transform_);
         raw->sceneHandle_ = parent->gameObject()->sceneHandle_;
