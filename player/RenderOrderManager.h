@@ -43,7 +43,7 @@ public:
         IRenderOrder* item = nullptr;
         // The life of an item that is an engine object; empty for plain items, which their
         // owners unregister before they go.
-        std::shared_ptr<Engine::detail::ObjectToken> life;
+        Engine::detail::TokenPtr life;
         bool Alive() const { return !life || life->object != nullptr; }
     };
 

@@ -89,12 +89,12 @@ private:
     struct Entry {
         EventHandle id;
         Handler fn;
-        std::shared_ptr<detail::ObjectToken> owner;
+        detail::TokenPtr owner;
         bool hasOwner;
         bool removed;
     };
 
-    EventHandle AddEntry(Handler fn, std::shared_ptr<detail::ObjectToken> owner) {
+    EventHandle AddEntry(Handler fn, detail::TokenPtr owner) {
         if (!fn) return 0;
         EventHandle id = ++lastId_;
         bool hasOwner = static_cast<bool>(owner);

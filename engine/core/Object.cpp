@@ -47,8 +47,19 @@ Object::~Object() {
     detail::DestroyWatch::Forget(this);
 }
 
+namespace detail {
+
+TokenPtr TokenPtr::Make() { return TokenPtr(new (PoolFor<ObjectToken>::Allocate()) ObjectToken); }
+
+void TokenPtr::Free(ObjectToken* t) noexcept {
+    t->~ObjectToken();
+    PoolFor<ObjectToken>::Free(t);
+}
+
+}  // namespace detail
+
 void Object::MakeToken() const {
-    token_ = detail::MakePooled<detail::ObjectToken>();
+    token_ = detail::TokenPtr::Make();
     // A token first asked for after destruction must read null like every earlier one.
     if (!invalidated_) token_->object = const_cast<Object*>(this);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Engine {
 
@@ -10,8 +12,45 @@ class Object;
 
 namespace detail {
 // Shared by an object and every Ref to it; `object` is cleared when the object is destroyed.
+// A 16-byte pooled block counted by the TokenPtrs that hold it. The count is atomic, as a
+// shared_ptr's would be, so that a handle may still be dropped on another thread.
 struct ObjectToken {
     Object* object = nullptr;
+    std::atomic<std::uint32_t> holders{1};
+};
+
+// Owning pointer to a token: copies share it, and the last one gives the block back.
+class TokenPtr {
+public:
+    TokenPtr() = default;
+    TokenPtr(std::nullptr_t) {}
+    TokenPtr(const TokenPtr& o) noexcept : token_(o.token_) {
+        if (token_) token_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    TokenPtr(TokenPtr&& o) noexcept : token_(std::exchange(o.token_, nullptr)) {}
+    TokenPtr& operator=(TokenPtr o) noexcept {
+        std::swap(token_, o.token_);
+        return *this;
+    }
+    ~TokenPtr() { reset(); }
+
+    // A new token, held by this pointer alone.
+    static TokenPtr Make();
+
+    ObjectToken* get() const { return token_; }
+    ObjectToken* operator->() const { return token_; }
+    explicit operator bool() const { return token_ != nullptr; }
+    friend bool operator==(const TokenPtr& a, const TokenPtr& b) { return a.token_ == b.token_; }
+    friend bool operator==(const TokenPtr& a, std::nullptr_t) { return a.token_ == nullptr; }
+    void reset() noexcept {
+        if (token_ && token_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(token_);
+        token_ = nullptr;
+    }
+
+private:
+    explicit TokenPtr(ObjectToken* t) : token_(t) {}
+    static void Free(ObjectToken* t) noexcept;
+    ObjectToken* token_ = nullptr;
 };
 
 // Raw pointers to objects that a running call goes through while callbacks it makes may
@@ -59,7 +98,7 @@ public:
     bool IsAlive() const { return !invalidated_; }
     // Made on first use: most objects are never referenced, and a token per object was a
     // heap allocation each. Like Refs, meant for one thread at a time.
-    const std::shared_ptr<detail::ObjectToken>& token() const {
+    const detail::TokenPtr& token() const {
         if (!token_) MakeToken();
         return token_;
     }
@@ -96,7 +135,7 @@ private:
     std::string name_;
     int instanceId_;
     bool invalidated_ = false;
-    mutable std::shared_ptr<detail::ObjectToken> token_;
+    mutable detail::TokenPtr token_;
 };
 
 inline Object* detail::DestroyWatch::Get(std::size_t i) const {

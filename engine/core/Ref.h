@@ -53,7 +53,7 @@ public:
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     bool operator==(const T* p) const { return Get() == p; }
 
-    const std::shared_ptr<detail::ObjectToken>& token() const { return token_; }
+    const detail::TokenPtr& token() const { return token_; }
 
 private:
     template <class U>
@@ -73,7 +73,7 @@ private:
         else ptr_ = nullptr;
     }
 
-    std::shared_ptr<detail::ObjectToken> token_;
+    detail::TokenPtr token_;
     T* ptr_ = nullptr;
 };
 

@@ -203,7 +203,7 @@ struct RoutineState {
     std::uint64_t waitFrame = 0;
     std::function<bool()> predicate;
     Behaviour* owner = nullptr;
-    std::shared_ptr<ObjectToken> ownerToken;
+    TokenPtr ownerToken;
     bool running = false;
     bool stopRequested = false;
     bool finished = false;

@@ -263,7 +263,7 @@ TEST(Object, RefsAgreeWithIsAliveWhenEverTheyAreMade) {
 // without Destroy too.
 TEST(Object, TokenOutlivesItsObject) {
     Ref<Object> ref;
-    std::shared_ptr<detail::ObjectToken> token;
+    detail::TokenPtr token;
     {
         auto res = std::make_shared<Resource>();
         ref = res.get();
