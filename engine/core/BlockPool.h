@@ -91,32 +91,25 @@ private:
 template <class T>
 using PoolFor = BlockPool<sizeof(T), alignof(T)>;
 
-// Allocator handing out up to N objects at a time from a BlockPool (larger requests go to the
-// heap): N = 1 for std::allocate_shared, more for the first buffer of a small vector.
-template <class T, std::size_t N = 1>
+// Allocator handing out one object at a time from the BlockPool of its size, for
+// std::allocate_shared (larger requests go to the heap). Lists use SizedAllocator below.
+template <class T>
 struct PoolAllocator {
     using value_type = T;
-    template <class U>
-    struct rebind {
-        using other = PoolAllocator<U, N>;
-    };
     PoolAllocator() = default;
     template <class U>
-    PoolAllocator(const PoolAllocator<U, N>&) noexcept {}
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
-        if (n <= N) return static_cast<T*>(Pool::Allocate());
+        if (n == 1) return static_cast<T*>(PoolFor<T>::Allocate());
         return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n <= N) Pool::Free(p);
+        if (n == 1) PoolFor<T>::Free(p);
         else ::operator delete(p, std::align_val_t{alignof(T)});
     }
     template <class U>
-    bool operator==(const PoolAllocator<U, N>&) const noexcept { return true; }
-
-private:
-    using Pool = BlockPool<sizeof(T) * N, alignof(T)>;
+    bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
 };
 
 // std::make_shared with the object and its counts in one pooled block, for what a book makes

@@ -94,10 +94,11 @@ private:
     void ForEachInChildren(const std::function<bool(GameObject*)>& fn, bool includeInactive) const;
     void ForEachInParents(const std::function<bool(GameObject*)>& fn, bool includeInactive) const;
 
-    // The transform and the few components most objects get fit in the pooled first buffer:
-    // a page picture's object holds five (transform, node, mesh component, renderer, filter).
+    // The list comes from the block pools, with room from the start for the transform and the
+    // few components most objects get: a page picture's object holds five (transform, node,
+    // mesh component, renderer, filter).
     static constexpr std::size_t kPooledComponents = 6;
-    std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>, kPooledComponents>> components_;
+    detail::PooledVector<std::unique_ptr<Component>> components_;
     World* world_ = nullptr;
     // Where the world keeps this object (World::objects_); -1 while not owned by one.
     std::ptrdiff_t worldSlot_ = -1;
