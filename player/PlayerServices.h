@@ -169,6 +169,8 @@ class SharedBookContext {
   SharedBookContext(BookContext context) : context_(std::make_shared<const BookContext>(std::move(context))) {}
   const BookContext& operator*() const { return context_ ? *context_ : Empty(); }
   const BookContext* operator->() const { return &**this; }
+  // Whether a context was set.
+  explicit operator bool() const { return context_ != nullptr; }
 
  private:
   static const BookContext& Empty() {

@@ -13,7 +13,7 @@ GameObject::GameObject(std::string name, std::unique_ptr<Transform> transform) :
     transform_->gameObject_ = this;
     // Room for the transform and the few components most objects get, so adding them does
     // not regrow the list one by one.
-    components_.reserve(kPooledComponents);
+    components_.reserve(kReservedComponents);
     components_.push_back(std::move(transform));
 }
 

@@ -97,7 +97,7 @@ private:
     // The list comes from the block pools, with room from the start for the transform and the
     // few components most objects get: a page picture's object holds five (transform, node,
     // mesh component, renderer, filter).
-    static constexpr std::size_t kPooledComponents = 6;
+    static constexpr std::size_t kReservedComponents = 6;
     detail::PooledVector<std::unique_ptr<Component>> components_;
     World* world_ = nullptr;
     // Where the world keeps this object (World::objects_); -1 while not owned by one.

@@ -83,11 +83,11 @@ class Scene::BuildScope {
 public:
     explicit BuildScope(Scene& scene) : scene_(scene) {
         Player* p = scene.player.Get();
-        scene.buildContext_.emplace(ContextOf(p, &scene));
+        scene.buildContext_ = ContextOf(p, &scene);
         scene.buildContextPlayer_ = p;
     }
     ~BuildScope() {
-        scene_.buildContext_.reset();
+        scene_.buildContext_ = {};
         scene_.buildContextPlayer_ = nullptr;
     }
     BuildScope(const BuildScope&) = delete;
@@ -221,7 +221,7 @@ std::vector<Scene::ActionPtr> Scene::ParseActionsAt(const MapPtr& source, Action
 }
 
 const SharedBookContext* Scene::BuildContext(const Player* forPlayer) const {
-    return buildContext_ && buildContextPlayer_ == forPlayer ? &*buildContext_ : nullptr;
+    return buildContext_ && buildContextPlayer_ == forPlayer ? &buildContext_ : nullptr;
 }
 
 void Scene::FindSceneCamera() {

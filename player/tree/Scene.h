@@ -140,7 +140,7 @@ private:
 
     // Holds the build context from its making until the end of the scope, also on a throw.
     class BuildScope;
-    std::optional<SharedBookContext> buildContext_;
+    SharedBookContext buildContext_;
     const Player* buildContextPlayer_ = nullptr;
 };
 
